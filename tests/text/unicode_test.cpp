@@ -1,0 +1,76 @@
+#include "vq/text/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vq::text {
+namespace {
+
+struct FoldCase {
+  const char* input;
+  const char* folded;
+  const char* key;
+  const char* why;
+};
+
+TEST(Unicode, FoldAndMatchKey) {
+  const FoldCase cases[] = {
+      {"L\u2019\u00c9T\u00c9", "l'ete", "lete", "U+2019 becomes an apostrophe, accents go"},
+      {"R\u00e9f\u00e9r\u00e9", "refere", "refere", "precomposed accents"},
+      {"Re\u0301fe\u0301re\u0301", "refere", "refere", "already decomposed accents"},
+      {"Jean-Pierre DUPONT", "jean-pierre dupont", "jeanpierredupont", "hyphen and blank removed from the key"},
+      {"jean pierre dupont", "jean pierre dupont", "jeanpierredupont", "same key as the hyphenated form"},
+      {"06 12 34 56 78", "06 12 34 56 78", "0612345678", "digits kept"},
+      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c3", "\u03bf\u03b4\u03bf\u03c3",
+       "per-character lower case: no final sigma"},
+      {"STRA\u00dfE \u0130", "stra\u00dfe i", "stra\u00dfei", "sharp s is already lower case; dotted I loses its dot"},
+      {"\u00bd \u2167 \u0661", "\u00bd \u2177 \u0661", "\u00bd\u2177\u0661", "No, Nl and Nd numbers are kept; roman numerals lower-case"},
+      {" ,.;-\u00a0", " ,.;-\u00a0", "", "no letters or digits: empty key"},
+      {"", "", "", "empty text"},
+  };
+  for (const FoldCase& c : cases) {
+    EXPECT_EQ(fold_text(c.input), c.folded) << c.why << ": " << c.input;
+    EXPECT_EQ(match_key(c.input), c.key) << c.why << ": " << c.input;
+  }
+}
+
+TEST(Unicode, LongestByCharsCountsCodePointsAndPrefersTheLater) {
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9", "Zoe"}), "Zoe");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zoe", "Zo\u00e9"}), "Zo\u00e9");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9s", "Zoe"}), "Zo\u00e9s");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{}), "");
+}
+
+TEST(Unicode, IsWordLike) {
+  struct Case {
+    const char* text;
+    bool generated;
+    bool expected;
+  } cases[] = {
+      {"a", false, true},       {"\u00e9", false, true}, {"7", false, true},
+      {"\u2019", false, true},  {"'", false, true},      {"-", false, true},
+      {" ", false, false},      {",", false, false},     {"", false, false},
+      {"a", true, false},       {" ", true, false},      {"\ufb01", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_word_like(c.text, c.generated), c.expected)
+        << "'" << c.text << "' generated=" << c.generated;
+  }
+}
+
+TEST(Unicode, SmallHelpers) {
+  EXPECT_EQ(digits_only("+33 (0)6 \u0661\u0662 12"), "330612") << "only ASCII digits count";
+  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{1, 2, 10}), "1, 2, 10");
+  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{7}), "7");
+  EXPECT_EQ(trim("\u00a0\u2003 Jean \t\n"), "Jean");
+  EXPECT_EQ(trim(" \u3000 "), "");
+  EXPECT_EQ(to_upper("toque stra\u00dfe \u00e9"), "TOQUE STRASSE \u00c9");
+  EXPECT_TRUE(is_valid_utf8("\u00e9t\u00e9"));
+  EXPECT_FALSE(is_valid_utf8("\xc3"));
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a UTF-16 surrogate encoded in UTF-8
+}
+
+}  // namespace
+}  // namespace vq::text
