@@ -1,0 +1,106 @@
+// A compiled regular expression over UTF-8 texts, with byte offsets out.
+//
+// The pattern dialect is Perl-style with leftmost-first alternation, lazy and
+// counted repetition, inline flags and capture groups, read the Unicode way:
+// `\d` is a decimal digit (Nd), `\s` a White_Space character, `\b` a boundary
+// between a word character (Alphabetic, combining mark, Nd, Pc, Join_Control)
+// and anything else, so that a decomposed 'E' + U+0301 stays one word; `^`
+// and `$` match only at the very start and end of the subject (no multi-line
+// mode); (?i) uses Unicode simple case folding.
+//
+// A search sees only the subject it is given: to search inside a slice of a
+// text, pass the slice, and `\b`, `^`, `$` will not look past its ends. All
+// offsets are byte offsets into that subject, on character boundaries.
+//
+// A search is bounded: an input that would make the engine backtrack for too
+// long counts as "no match" from there on (see regex_limit_hits()), never as a
+// hang or a crash.
+//
+// Ownership and threads: a Regex is a cheap handle on an immutable compiled
+// pattern; copies share it. Every const method may be called from any number
+// of threads at once; each thread gets its own scratch space.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::text {
+
+// Bytes [start, end) of a subject.
+struct ByteSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  std::size_t size() const { return end - start; }
+  bool empty() const { return end == start; }
+  std::string_view in(std::string_view subject) const { return subject.substr(start, end - start); }
+  bool operator==(const ByteSpan&) const = default;
+};
+
+// One match: group 0 is the whole match, groups 1.. the capture groups.
+class RegexMatch {
+ public:
+  explicit RegexMatch(std::vector<std::optional<ByteSpan>> groups) : groups_(std::move(groups)) {}
+
+  ByteSpan span() const { return *groups_.front(); }
+  // The span of group `index`, or nullopt when the group did not take part in
+  // the match or does not exist.
+  std::optional<ByteSpan> group(std::size_t index) const {
+    return index < groups_.size() ? groups_[index] : std::nullopt;
+  }
+  // Number of groups, group 0 included.
+  std::size_t group_count() const { return groups_.size(); }
+
+ private:
+  std::vector<std::optional<ByteSpan>> groups_;
+};
+
+class Regex {
+ public:
+  // Compiles `pattern` once; the error is the engine's message, for instance
+  // when a pattern is too large for the engine.
+  static std::expected<Regex, std::string> compile(std::string_view pattern);
+
+  // The first match that starts at or after byte `start`; `\b` and look-behind
+  // still see the bytes before `start`.
+  // Requires: subject is valid UTF-8; start <= subject.size() on a character
+  // boundary (otherwise: no match).
+  std::optional<RegexMatch> find(std::string_view subject, std::size_t start = 0) const;
+
+  // Whether the pattern matches anywhere in the subject.
+  bool is_match(std::string_view subject) const;
+
+  // Every non-overlapping match, left to right: whole-match spans, or the
+  // matches with their groups. An empty match right where the previous match
+  // ended is not reported; after an empty match the search moves on one
+  // character.
+  std::vector<ByteSpan> find_all(std::string_view subject) const;
+  std::vector<RegexMatch> captures_all(std::string_view subject) const;
+
+  // Number of capture groups, group 0 not counted.
+  std::size_t capture_count() const;
+
+  // The pattern as given to compile().
+  const std::string& pattern() const;
+
+  struct Compiled;
+
+ private:
+  explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  std::shared_ptr<const Compiled> compiled_;
+};
+
+// `text` written so that the engine reads every character literally.
+std::string regex_escape(std::string_view text);
+
+// How many searches, in this process, stopped early on the engine's work or
+// stack limit (each counted as "no further match").
+std::uint64_t regex_limit_hits();
+
+}  // namespace vq::text

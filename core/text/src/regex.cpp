@@ -1,0 +1,234 @@
+// PCRE2 behind vq::text::Regex: UTF + UCP, JIT when the machine allows it,
+// scratch space per thread, bounded work per search.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+#include <cassert>
+
+#include "regex_dialect.h"
+#include "vq/text/regex.h"
+
+namespace vq::text {
+
+struct Regex::Compiled {
+  pcre2_code* code = nullptr;
+  std::string pattern;
+  std::uint32_t captures = 0;
+
+  Compiled() = default;
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
+  ~Compiled() { pcre2_code_free(code); }
+};
+
+namespace {
+
+// Bounds on one pcre2_match call. The built-in patterns on pathological texts
+// (hundreds of kilobytes of name-like words) stay well below them; beyond
+// them a search gives up rather than holding an analysis for seconds.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+constexpr std::size_t kJitStackStart = 64 * 1024;
+constexpr std::size_t kJitStackMax = 16 * 1024 * 1024;
+
+std::atomic<std::uint64_t> g_limit_hits{0};
+
+// Per-thread match context (limits, JIT stack) and match data, grown to the
+// largest group count seen on this thread.
+class Scratch {
+ public:
+  Scratch() {
+    context_ = pcre2_match_context_create(nullptr);
+    stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (context_ != nullptr) {
+      pcre2_set_match_limit(context_, kMatchLimit);
+      pcre2_set_depth_limit(context_, kDepthLimit);
+      pcre2_set_heap_limit(context_, kHeapLimitKib);
+      if (stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, stack_);
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    pcre2_match_data_free(data_);
+    pcre2_jit_stack_free(stack_);
+    pcre2_match_context_free(context_);
+  }
+
+  pcre2_match_context* context() const { return context_; }
+
+  pcre2_match_data* data(std::uint32_t captures) {
+    const std::uint32_t pairs = captures + 1;
+    if (data_ == nullptr || pairs > pairs_) {
+      pcre2_match_data_free(data_);
+      pairs_ = pairs < 16 ? 16 : pairs;
+      data_ = pcre2_match_data_create(pairs_, nullptr);
+    }
+    return data_;
+  }
+
+ private:
+  pcre2_match_context* context_ = nullptr;
+  pcre2_jit_stack* stack_ = nullptr;
+  pcre2_match_data* data_ = nullptr;
+  std::uint32_t pairs_ = 0;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+std::string engine_message(int code) {
+  PCRE2_UCHAR buffer[256];
+  const int n = pcre2_get_error_message(code, buffer, sizeof buffer);
+  if (n < 0) return "erreur " + std::to_string(code);
+  return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+bool is_limit_error(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
+         rc == PCRE2_ERROR_NOMEMORY;
+}
+
+std::size_t next_boundary(std::string_view s, std::size_t pos) {
+  ++pos;
+  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+// One pcre2_match call. Returns the ovector on a match, nullptr otherwise.
+// `checked` says the subject was already found valid, so PCRE2 need not scan
+// it again (which would make a left-to-right iteration quadratic).
+const PCRE2_SIZE* run(const Regex::Compiled& c, std::string_view subject, std::size_t start,
+                      bool checked, pcre2_match_data* data, pcre2_match_context* context) {
+  const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
+  const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                             start, options, data, context);
+  if (rc > 0) return pcre2_get_ovector_pointer(data);
+  if (rc == PCRE2_ERROR_NOMATCH) return nullptr;
+  if (is_limit_error(rc)) {
+    g_limit_hits.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  // A UTF error or a bad offset: callers promise valid UTF-8 on boundaries.
+  assert(false && "invalid UTF-8 subject or offset given to Regex");
+  return nullptr;
+}
+
+RegexMatch to_match(const PCRE2_SIZE* ov, std::uint32_t captures) {
+  std::vector<std::optional<ByteSpan>> groups(captures + 1);
+  for (std::uint32_t g = 0; g <= captures; ++g) {
+    if (ov[2 * g] != PCRE2_UNSET) groups[g] = ByteSpan{ov[2 * g], ov[2 * g + 1]};
+  }
+  return RegexMatch(std::move(groups));
+}
+
+// Calls `on_match(ovector)` for every non-overlapping match, left to right.
+template <typename OnMatch>
+void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_match) {
+  Scratch& s = scratch();
+  pcre2_match_data* data = s.data(c.captures);
+  if (data == nullptr) return;
+  std::size_t pos = 0;
+  std::size_t last_end = std::string_view::npos;
+  bool checked = false;
+  while (pos <= subject.size()) {
+    const PCRE2_SIZE* ov = run(c, subject, pos, checked, data, s.context());
+    if (ov == nullptr) return;
+    checked = true;
+    const std::size_t start = ov[0];
+    const std::size_t end = ov[1];
+    if (start == end) {
+      if (start != last_end) on_match(ov);
+      if (start >= subject.size()) return;
+      pos = next_boundary(subject, start);
+      continue;
+    }
+    on_match(ov);
+    last_end = end;
+    pos = end;
+  }
+}
+
+}  // namespace
+
+std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
+  const std::string translated = detail::translate_dialect(pattern);
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  if (context == nullptr) return std::unexpected("Expression régulière impossible à compiler : mémoire insuffisante");
+  pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
+                                   PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C,
+                                   &error, &offset, context);
+  pcre2_compile_context_free(context);
+  if (code == nullptr) {
+    return std::unexpected("Expression régulière impossible à compiler : " + engine_message(error));
+  }
+  // Without JIT (no executable memory, unsupported CPU) the interpreter does
+  // the same work, only slower.
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+
+  auto compiled = std::make_shared<Compiled>();
+  compiled->code = code;
+  compiled->pattern = std::string(pattern);
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captures);
+  return Regex(std::move(compiled));
+}
+
+std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t start) const {
+  if (start > subject.size()) return std::nullopt;
+  Scratch& s = scratch();
+  pcre2_match_data* data = s.data(compiled_->captures);
+  if (data == nullptr) return std::nullopt;
+  const PCRE2_SIZE* ov = run(*compiled_, subject, start, false, data, s.context());
+  if (ov == nullptr) return std::nullopt;
+  return to_match(ov, compiled_->captures);
+}
+
+bool Regex::is_match(std::string_view subject) const {
+  Scratch& s = scratch();
+  pcre2_match_data* data = s.data(compiled_->captures);
+  if (data == nullptr) return false;
+  return run(*compiled_, subject, 0, false, data, s.context()) != nullptr;
+}
+
+std::vector<ByteSpan> Regex::find_all(std::string_view subject) const {
+  std::vector<ByteSpan> out;
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(ByteSpan{ov[0], ov[1]}); });
+  return out;
+}
+
+std::vector<RegexMatch> Regex::captures_all(std::string_view subject) const {
+  std::vector<RegexMatch> out;
+  const std::uint32_t captures = compiled_->captures;
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(to_match(ov, captures)); });
+  return out;
+}
+
+std::size_t Regex::capture_count() const { return compiled_->captures; }
+
+const std::string& Regex::pattern() const { return compiled_->pattern; }
+
+std::string regex_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    // A backslash before any ASCII character that is not a letter or digit
+    // makes it literal; letters, digits and non-ASCII bytes are literal as is.
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+    if (u < 0x80 && !alnum) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::uint64_t regex_limit_hits() { return g_limit_hits.load(std::memory_order_relaxed); }
+
+}  // namespace vq::text
