@@ -1,0 +1,109 @@
+// What the engine knows of one document after analysis: its pages, every
+// finding shown to the user, notes, pages read by OCR, format, text blocks,
+// spreadsheet sheets and classification.
+//
+// Plain values that own all their texts and lists; no behaviour beyond
+// comparison. Safe to copy and move between threads; not synchronised.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vq/detect/category.h"
+#include "vq/detect/classification.h"
+
+namespace vq::records {
+
+// Highlight rectangle in points, y measured downward from the page's top edge.
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// [left, bottom, right, top] in page points, origin at the lower-left corner.
+using Box = std::array<float, 4>;
+
+struct PageInfo {
+  std::uint16_t index = 0;
+  float width = 0;
+  float height = 0;
+  std::uint64_t char_count = 0;   // not counting characters the engine generates
+  std::uint64_t image_count = 0;  // the page's own image objects
+  bool ocr = false;
+
+  bool operator==(const PageInfo&) const = default;
+};
+
+struct Detection {
+  std::string id;  // "p<page>-<n>", "b<block>…" or "m<n>"
+  std::uint16_t page = 0;
+  // PDF and image: character indexes into the page's characters;
+  // Office, text and CSV: byte offsets into the block's text.
+  std::uint64_t char_start = 0;
+  std::uint64_t char_end = 0;
+  std::string text;
+  detect::Category category = detect::Category::terme;
+  std::string category_label;
+  std::string reason;
+  std::string key;
+  std::vector<Rect> rects;
+  bool enabled = true;
+  std::optional<Box> area;  // a zone drawn by hand
+  std::vector<Box> boxes;   // areas to cover on pages read by OCR
+  bool ocr = false;
+  std::optional<std::uint32_t> block;
+  std::optional<std::string> cell;     // "<sheet index>!<column letters><row>"
+  std::optional<std::string> general;  // generalised value replacing the cell
+
+  bool operator==(const Detection&) const = default;
+};
+
+struct Block {
+  std::uint32_t index = 0;
+  std::string label;  // kind of zone; empty for the lines of a text document
+  std::string text;
+
+  bool operator==(const Block&) const = default;
+};
+
+// One non-blank cell of a sheet's grid view.
+struct Cell {
+  std::uint32_t row = 0;  // from 1
+  std::uint32_t col = 0;  // from 1
+  std::string text;
+  std::optional<std::uint32_t> block;
+  std::optional<std::uint64_t> start;  // CSV only: character positions in the line
+  std::optional<std::uint64_t> end;
+
+  bool operator==(const Cell&) const = default;
+};
+
+struct Sheet {
+  std::string name;
+  bool hidden = false;
+  std::uint32_t rows = 0;
+  std::uint32_t cols = 0;
+  std::vector<Cell> cells;
+  bool truncated = false;
+  std::uint32_t total_rows = 0;
+
+  bool operator==(const Sheet&) const = default;
+};
+
+struct Analysis {
+  std::vector<PageInfo> pages;  // PDF and image documents only
+  std::vector<Detection> detections;
+  std::vector<std::string> warnings;
+  std::vector<std::uint16_t> ocr_pages;
+  std::string format;  // "pdf", "image", "docx", "xlsx", "pptx", "texte" or "csv"
+  std::vector<Block> blocks;  // Office, text and CSV documents only
+  detect::DocClassification classification;
+  std::vector<Sheet> sheets;
+
+  bool operator==(const Analysis&) const = default;
+};
+
+}  // namespace vq::records

@@ -1,0 +1,87 @@
+#include "vq/records/json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vq::records {
+namespace {
+
+Detection office_finding() {
+  Detection d;
+  d.id = "b0-1";
+  d.char_start = 4;
+  d.char_end = 15;
+  d.text = "Jean \"Dupont\"";
+  d.category = detect::Category::personne;
+  d.category_label = "Nom de personne";
+  d.reason = "Nom pr\u00e9c\u00e9d\u00e9 d\u2019une civilit\u00e9";
+  d.key = "PERSONNE:jeandupont";
+  d.block = 0;
+  return d;
+}
+
+TEST(RecordsJson, DetectionKeysInOrderAbsentOptionalsNull) {
+  EXPECT_EQ(to_json(office_finding()),
+            "{\"id\":\"b0-1\",\"page\":0,\"char_start\":4,\"char_end\":15,"
+            "\"text\":\"Jean \\\"Dupont\\\"\",\"category\":\"personne\","
+            "\"category_label\":\"Nom de personne\","
+            "\"reason\":\"Nom pr\u00e9c\u00e9d\u00e9 d\u2019une civilit\u00e9\","
+            "\"key\":\"PERSONNE:jeandupont\",\"rects\":[],\"enabled\":true,\"area\":null,"
+            "\"boxes\":[],\"ocr\":false,\"block\":0,\"cell\":null,\"general\":null}");
+}
+
+TEST(RecordsJson, FloatsShortestAndNonFiniteAsNull) {
+  Detection d;
+  d.id = "p1-1";
+  d.category = detect::Category::zone;
+  d.rects = {{0.1f, 612.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}};
+  d.area = Box{98.8f, 698.8f, 151.2f, 713.2f};
+  d.boxes = {Box{1.5f, -2.25f, 3.0f, 4.0f}};
+  const std::string json = to_json(d);
+  EXPECT_NE(json.find("\"rects\":[{\"x\":0.1,\"y\":612.0,\"w\":null,\"h\":null}]"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"area\":[98.8,698.8,151.2,713.2]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"boxes\":[[1.5,-2.25,3.0,4.0]]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"category\":\"zone\""), std::string::npos) << json;
+}
+
+TEST(RecordsJson, AnalysisTopLevelOrderAndSheetCells) {
+  Analysis a;
+  a.pages = {{0, 595.0f, 842.0f, 120, 1, false}};
+  a.warnings = {"Page 2 lue par reconnaissance de texte."};
+  a.ocr_pages = {1};
+  a.format = "csv";
+  a.blocks = {{0, "", "nom;ville"}};
+  a.classification.sous_type = "courrier";
+  a.classification.auto_type = true;
+  Sheet s;
+  s.name = "Tableau";
+  s.rows = 1;
+  s.cols = 2;
+  s.total_rows = 1;
+  s.cells = {{1, 1, "nom", 0, 0, 3}, {1, 2, "x", std::nullopt, std::nullopt, std::nullopt}};
+  a.sheets = {s};
+  EXPECT_EQ(to_json(a),
+            "{\"pages\":[{\"index\":0,\"width\":595.0,\"height\":842.0,\"char_count\":120,"
+            "\"image_count\":1,\"ocr\":false}],\"detections\":[],"
+            "\"warnings\":[\"Page 2 lue par reconnaissance de texte.\"],\"ocr_pages\":[1],"
+            "\"format\":\"csv\",\"blocks\":[{\"index\":0,\"label\":\"\",\"text\":\"nom;ville\"}],"
+            "\"classification\":{\"type_id\":null,\"type_label\":null,\"sous_type\":\"courrier\","
+            "\"sous_type_label\":null,\"resume\":null,\"profil\":null,\"profil_label\":null,"
+            "\"auto_type\":true,\"auto_profil\":false},"
+            "\"sheets\":[{\"name\":\"Tableau\",\"hidden\":false,\"rows\":1,\"cols\":2,"
+            "\"cells\":[{\"row\":1,\"col\":1,\"text\":\"nom\",\"block\":0,\"start\":0,\"end\":3},"
+            "{\"row\":1,\"col\":2,\"text\":\"x\"}],\"truncated\":false,\"total_rows\":1}]}");
+}
+
+TEST(RecordsJson, ReportAndVerification) {
+  EXPECT_EQ(to_json(ExportReport{2, 3, 1, 4, {"Attention."}}),
+            "{\"zones\":2,\"text_objects_rewritten\":3,\"images_modified\":1,"
+            "\"annotations_removed\":4,\"warnings\":[\"Attention.\"]}");
+  EXPECT_EQ(to_json(Verification{false, 5, {"Trouv\u00e9."}}),
+            "{\"ok\":false,\"checked_values\":5,\"problems\":[\"Trouv\u00e9.\"]}");
+}
+
+}  // namespace
+}  // namespace vq::records
