@@ -1,11 +1,18 @@
 // The document type and profession profile settled for one document, as the
-// analysis reports them to the interface.
+// analysis reports them to the interface, and the step that settles them from
+// the document's whole text before detection.
 //
-// A plain value: owns its texts; safe to copy between threads.
+// DocClassification is a plain value: owns its texts; safe to copy between
+// threads. resolve_doctype_and_profile may run on several threads at once;
+// its only shared state is the cache of compiled field expressions, which
+// locks itself.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "vq/detect/options.h"
 
 namespace vq::detect {
 
@@ -24,5 +31,18 @@ struct DocClassification {
 
   bool operator==(const DocClassification&) const = default;
 };
+
+struct ResolvedClassification {
+  // The analysis's terms without their "doctype" and "profil" settings, then
+  // one of each for the chosen type and profile, when chosen.
+  TermList terms;
+  DocClassification classification;
+};
+
+// Settles the "doctype" and "profil" settings of `terms` for a document whose
+// whole text is `text`: an explicit id is kept when the catalogue knows it,
+// "auto" chooses by keywords (type) and by field occurrences (profile).
+// Never fails; `terms` is not changed.
+ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms);
 
 }  // namespace vq::detect

@@ -1,0 +1,169 @@
+// Automatic choice of the document type (keywords in the folded text) and of
+// the profession profile (occurrences of its fields), and the rewriting of
+// the option list around them.
+#include "vq/detect/classification.h"
+
+#include <cstring>
+
+#include "vq/detect/catalogue.h"
+#include "vq/detect/fields.h"
+#include "vq/text/regex.h"
+#include "vq/text/unicode.h"
+
+namespace vq::detect {
+namespace {
+
+// Keywords near the top of a document say more about its type than the
+// same words further down.
+constexpr std::size_t kPrefixChars = 700;
+constexpr unsigned kPrefixKeywordScore = 5;
+constexpr unsigned kBodyKeywordScore = 2;
+constexpr unsigned kMinTypeScore = 5;
+constexpr unsigned kMaxMatchesPerField = 3;
+constexpr unsigned kMinProfileScore = 2;
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  // glibc's memmem is a two-way search: linear, whatever the keyword.
+  return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// The bytes of the first `chars` code points of `text`.
+std::string_view first_chars(std::string_view text, std::size_t chars) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) text::next_code_point(text, pos);
+  return text.substr(0, pos);
+}
+
+unsigned type_score(const DocFamily& family, const DocType& type, std::string_view folded,
+                    std::string_view prefix) {
+  unsigned score = 0;
+  for (const std::string_view keyword : type.keywords) {
+    if (contains(prefix, keyword)) {
+      score += kPrefixKeywordScore;
+    } else if (contains(folded, keyword)) {
+      score += kBodyKeywordScore;
+    }
+  }
+  // Letter formulas turn up in documents of every kind.
+  if (family.id == "correspondance") score /= 2;
+  return score;
+}
+
+std::optional<DocTypeEntry> choose_type(std::string_view text) {
+  const std::string folded = text::fold_text(text);
+  const std::string_view prefix = first_chars(folded, kPrefixChars);
+  std::optional<DocTypeEntry> best;
+  unsigned best_score = 0;
+  for (const DocFamily& family : DOC_FAMILIES) {
+    for (const DocType& type : family.types) {
+      const unsigned score = type_score(family, type, folded, prefix);
+      if (!best || score > best_score) {
+        best = DocTypeEntry{&family, &type};
+        best_score = score;
+      }
+    }
+  }
+  if (best_score < kMinTypeScore) return std::nullopt;
+  return best;
+}
+
+// Matches of the field in `text`, counted up to the cap: past it the count
+// cannot change the score.
+unsigned field_score(const ProfileField& field, std::string_view text) {
+  const text::Regex& re = profile_field_regex(field);
+  unsigned count = 0;
+  std::size_t pos = 0;
+  while (count < kMaxMatchesPerField && pos <= text.size()) {
+    const auto m = re.find(text, pos);
+    if (!m) break;
+    ++count;
+    const text::ByteSpan span = m->span();
+    if (span.end > span.start) {
+      pos = span.end;
+    } else {
+      // An empty match cannot come from a label, but must not loop either.
+      if (span.end >= text.size()) break;
+      pos = span.end;
+      text::next_code_point(text, pos);
+    }
+  }
+  return count;
+}
+
+const Profile* choose_profile(std::string_view text) {
+  const Profile* best = nullptr;
+  unsigned best_score = 0;
+  for (const Profile& profile : PROFILES) {
+    unsigned score = 0;
+    // Switched-off fields count too: they say what the document is about.
+    for (const ProfileField& field : profile.fields) score += field_score(field, text);
+    if (best == nullptr || score > best_score) {
+      best = &profile;
+      best_score = score;
+    }
+  }
+  return best_score >= kMinProfileScore ? best : nullptr;
+}
+
+bool is_choice_term(std::string_view term) {
+  const std::size_t sep = term.find(kTermSeparator);
+  if (sep == std::string_view::npos) return false;
+  const std::string_view key = term.substr(0, sep);
+  return key == "doctype" || key == "profil";
+}
+
+std::string setting(std::string_view key, std::string_view value) {
+  std::string out(key);
+  out += kTermSeparator;
+  out += value;
+  return out;
+}
+
+}  // namespace
+
+ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms) {
+  ResolvedClassification out;
+  DocClassification& c = out.classification;
+
+  std::optional<DocTypeEntry> type;
+  if (const std::optional<std::string> value = option_value(terms, "doctype")) {
+    if (*value == "auto") {
+      c.auto_type = true;
+      type = choose_type(text);
+    } else {
+      type = doctype_by_id(*value);
+    }
+  }
+
+  const Profile* profile = nullptr;
+  if (const std::optional<std::string> value = option_value(terms, "profil")) {
+    if (*value == "auto") {
+      c.auto_profil = true;
+      profile = choose_profile(text);
+      if (profile == nullptr && type && type->type->profile) profile = profile_by_id(*type->type->profile);
+    } else {
+      profile = profile_by_id(*value);
+    }
+  }
+
+  out.terms.reserve(terms.size() + 2);
+  for (const std::string& term : terms) {
+    if (!is_choice_term(term)) out.terms.push_back(term);
+  }
+  if (type) {
+    out.terms.push_back(setting("doctype", type->type->id));
+    c.type_id = std::string(type->family->id);
+    c.type_label = std::string(type->family->label);
+    c.sous_type = std::string(type->type->id);
+    c.sous_type_label = std::string(type->type->label);
+    c.resume = std::string(type->type->summary);
+  }
+  if (profile != nullptr) {
+    out.terms.push_back(setting("profil", profile->id));
+    c.profil = std::string(profile->id);
+    c.profil_label = std::string(profile->label);
+  }
+  return out;
+}
+
+}  // namespace vq::detect
