@@ -1,0 +1,123 @@
+#include "vq/detect/block_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vq::detect {
+namespace {
+
+Finding make(std::size_t start, std::size_t end, Category category, std::string reason = "règle") {
+  Finding f;
+  f.value = "v";
+  f.reason = std::move(reason);
+  f.key = "K:" + std::to_string(start);
+  f.start = start;
+  f.end = end;
+  f.category = category;
+  return f;
+}
+
+std::string describe(const std::vector<Finding>& findings) {
+  std::string out;
+  for (const Finding& f : findings) {
+    out += "[" + std::to_string(f.start) + "," + std::to_string(f.end) + ") " +
+           std::string(category_key(f.category)) + " « " + f.reason + " »\n";
+  }
+  return out;
+}
+
+TEST(ResolveOverlaps, WhoSurvives) {
+  const std::string user = "Ajouté par vous (toutes les occurrences)";
+  struct Row {
+    const char* why;
+    std::vector<Finding> in;
+    std::vector<Finding> out;
+  };
+  const std::vector<Row> rows = {
+      {"same span and category: the one produced first survives",
+       {make(0, 5, Category::personne, "premier"), make(0, 5, Category::personne, "second")},
+       {make(0, 5, Category::personne, "premier")}},
+      {"a user term beats the highest category",
+       {make(0, 33, Category::iban), make(5, 9, Category::personne, user)},
+       {make(5, 9, Category::personne, user)}},
+      {"an IBAN inside a longer identifier keeps the IBAN",
+       {make(0, 40, Category::identifiant), make(3, 36, Category::iban)},
+       {make(3, 36, Category::iban)}},
+      {"a telephone beats an overlapping date",
+       {make(0, 10, Category::date), make(5, 19, Category::telephone)},
+       {make(5, 19, Category::telephone)}},
+      {"same category: the longer is kept",
+       {make(0, 4, Category::lieu), make(2, 9, Category::lieu)},
+       {make(2, 9, Category::lieu)}},
+      {"same category and length: the earlier start is kept",
+       {make(4, 9, Category::lieu), make(2, 7, Category::lieu)},
+       {make(2, 7, Category::lieu)}},
+      {"spans that only touch are both kept, ordered by start",
+       {make(5, 9, Category::date), make(0, 5, Category::email)},
+       {make(0, 5, Category::email), make(5, 9, Category::date)}},
+      {"a dropped finding does not block others",
+       {make(0, 10, Category::iban), make(8, 14, Category::date), make(12, 16, Category::date)},
+       {make(0, 10, Category::iban), make(12, 16, Category::date)}},
+      {"'Ajouté par vous' must begin the reason",
+       {make(0, 10, Category::iban), make(2, 4, Category::personne, "Nom " + user)},
+       {make(0, 10, Category::iban)}},
+      {"nothing in, nothing out", {}, {}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(resolve_overlaps(r.in), r.out) << r.why << "\ninput:\n" << describe(r.in);
+  }
+}
+
+TEST(SortFindings, PriorityOrderIsStable) {
+  std::vector<Finding> f = {
+      make(10, 12, Category::date, "a"),      make(0, 2, Category::date, "b"),
+      make(0, 2, Category::date, "c"),        make(4, 9, Category::date, "d"),
+      make(20, 21, Category::iban, "e"),      make(30, 31, Category::date, "Ajouté par vous"),
+  };
+  sort_findings_by_priority(f);
+  std::string order;
+  for (const Finding& x : f) order += x.reason.substr(0, 1);
+  EXPECT_EQ(order, "Aedbca") << describe(f);
+
+  sort_findings_by_start(f);
+  order.clear();
+  for (const Finding& x : f) order += x.reason.substr(0, 1);
+  EXPECT_EQ(order, "bcdaeA") << "equal starts keep their order\n" << describe(f);
+}
+
+// The pairwise test of every finding against every kept one, as the rule
+// reads; the resolution must give the same result on any list.
+std::vector<Finding> resolve_pairwise(std::vector<Finding> findings) {
+  sort_findings_by_priority(findings);
+  std::vector<Finding> kept;
+  for (const Finding& f : findings) {
+    bool overlaps = false;
+    for (const Finding& k : kept) overlaps = overlaps || (f.start < k.end && k.start < f.end);
+    if (!overlaps) kept.push_back(f);
+  }
+  sort_findings_by_start(kept);
+  return kept;
+}
+
+TEST(ResolveOverlaps, SameAsPairwiseTestOnRandomSpans) {
+  std::mt19937 rng(12345);
+  const Category categories[] = {Category::personne, Category::date, Category::iban, Category::lieu};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Finding> in;
+    const int n = static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      const std::size_t start = rng() % 60;
+      // Some empty spans too: they overlap only a span strictly around them.
+      const std::size_t length = rng() % 5 == 0 ? 0 : rng() % 12;
+      Finding f = make(start, start + length, categories[rng() % 4], "r" + std::to_string(i));
+      in.push_back(f);
+    }
+    ASSERT_EQ(resolve_overlaps(in), resolve_pairwise(in)) << "round " << round << "\n" << describe(in);
+  }
+}
+
+}  // namespace
+}  // namespace vq::detect
