@@ -1,0 +1,71 @@
+// The bound PDF engine: loading PDFium from a folder, and the PdfEngine that
+// every PDF operation receives, with its OCR cache and text recogniser.
+//
+// At most one PdfEngine exists per process: the library's bindings are set by
+// the first successful load and never undone. Every call into PDFium is
+// serialised by one process-wide lock, held for that call only. The OCR cache
+// has its own mutex; PdfEngine's methods may be called from any thread except
+// where a Requires says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vq/pdf/page_char.h"
+#include "vq/pdf/recogniser.h"
+
+namespace vq::pdf {
+
+// Characters recognised per (document key, page index). Entries are added or
+// replaced, never removed, while the engine lives.
+class OcrCache {
+ public:
+  OcrCache();
+  ~OcrCache();
+  OcrCache(const OcrCache&) = delete;
+  OcrCache& operator=(const OcrCache&) = delete;
+
+  std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
+  void store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars);
+
+ private:
+  struct Map;
+  std::unique_ptr<Map> map_;
+};
+
+class PdfEngine {
+ public:
+  PdfEngine(PdfEngine&&) noexcept;
+  PdfEngine& operator=(PdfEngine&&) noexcept;
+  // Destroys the library (FPDF_DestroyLibrary); the bindings stay, so no
+  // engine can be loaded again in this process.
+  ~PdfEngine();
+
+  OcrCache& ocr_cache();
+
+  // The recogniser used by OCR: Tesseract ("fra+eng", LSTM), initialised on
+  // first use, unless another was given. Requires: the engine call lock is
+  // held (the OCR step takes it).
+  std::expected<TextRecogniser*, std::string> recogniser();
+
+  // Replaces the recogniser. Requires: no OCR in progress.
+  void use_recogniser(std::shared_ptr<TextRecogniser> recogniser);
+
+ private:
+  friend std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path&);
+  struct State;
+  explicit PdfEngine(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Binds folder/"libpdfium.so" and initialises the library. Every failure reads
+// "Chargement de PDFium impossible : " and a detail (the loader's message,
+// the missing function, or that the engine is already bound).
+std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder);
+
+}  // namespace vq::pdf

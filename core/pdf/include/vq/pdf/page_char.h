@@ -1,0 +1,54 @@
+// One character of a PDF page (text layer or OCR output), the document key
+// that identifies a document's bytes, and the page text built from a page's
+// characters.
+//
+// Plain values and pure functions: safe to use from any number of threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vq::pdf {
+
+// A rectangle in page space: points, origin at the page's lower-left corner,
+// y upwards; x0 <= x1 and y0 <= y1.
+struct Box {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const Box&) const = default;
+};
+
+struct Point {
+  float x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct PageChar {
+  std::string text;                       // one character, UTF-8
+  std::optional<Box> box = std::nullopt;  // absent for generated characters or when unreadable
+  std::optional<Point> origin = std::nullopt;
+  float size = 0;              // font size in points, negative under a mirrored matrix
+  float angle = 0;             // degrees
+  bool generated = false;      // inferred by the engine, or a separator added by OCR
+  bool bold = false;
+  bool italic = false;
+  bool serif = false;
+  bool operator==(const PageChar&) const = default;
+};
+
+// SipHash-1-3 with both keys 0 over the byte length (u64, little-endian)
+// followed by the bytes. Identifies a document in the OCR cache.
+std::uint64_t document_key(std::span<const std::byte> bytes);
+
+struct PageText {
+  std::string text;
+  // offsets[i]: where character i starts in text; offsets.back() == text.size().
+  std::vector<std::size_t> offsets;
+};
+
+PageText page_text_with_offsets(std::span<const PageChar> chars);
+
+}  // namespace vq::pdf

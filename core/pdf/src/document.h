@@ -1,0 +1,59 @@
+// An open PDF document and its loaded pages.
+//
+// A PdfDocument owns the engine's document and, when the document has
+// interactive form fields, the form-fill environment that draws them; the
+// environment goes before the document. A PdfPage borrows its document's form
+// environment, so it must be released before the document. Both may be used
+// from any thread, one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "handles.h"
+
+namespace vq::pdf {
+
+class PdfPage {
+ public:
+  fpdf::PAGE get() const { return page_.get(); }
+  // Null when the document has no form fields.
+  fpdf::FORMHANDLE form() const { return form_; }
+
+ private:
+  friend class PdfDocument;
+  PdfPage(PageHandle page, fpdf::FORMHANDLE form) : page_(std::move(page)), form_(form) {}
+  PageHandle page_;
+  fpdf::FORMHANDLE form_ = nullptr;
+};
+
+class PdfDocument {
+ public:
+  PdfDocument(PdfDocument&&) noexcept = default;
+  PdfDocument& operator=(PdfDocument&&) noexcept;
+  ~PdfDocument();
+
+  fpdf::DOCUMENT get() const { return document_.get(); }
+  int page_count() const;
+
+  // "Page introuvable : {engine error}" for an index past the last page or a
+  // page the engine cannot load.
+  std::expected<PdfPage, std::string> load_page(int index) const;
+
+ private:
+  friend std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
+  PdfDocument(DocumentHandle document, FormHandle form)
+      : document_(std::move(document)), form_(std::move(form)) {}
+  // Declared in release order: the form environment goes first.
+  DocumentHandle document_;
+  FormHandle form_;
+};
+
+// Opens a PDF held in memory, without a password. The bytes must outlive the
+// document: the engine reads them lazily. Fails with "Ce PDF est protégé par
+// un mot de passe." or "PDF illisible : {engine error}".
+std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
+
+}  // namespace vq::pdf

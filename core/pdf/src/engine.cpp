@@ -1,0 +1,109 @@
+#include "vq/pdf/engine.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "pdfium_api.h"
+#include "tesseract_recogniser.h"
+
+namespace vq::pdf {
+namespace {
+
+// Taken while the library is initialised or destroyed.
+std::mutex& init_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Engines alive in this process. Two threads racing through their first load
+// may both succeed with the same bindings; the library is initialised for the
+// first engine and destroyed with the last, never under a live one.
+int g_engine_users = 0;
+
+void acquire_library() {
+  std::lock_guard lock(init_mutex());
+  if (g_engine_users++ == 0) fpdf::pdfium().FPDF_InitLibrary();
+}
+
+void release_library() {
+  std::lock_guard lock(init_mutex());
+  if (--g_engine_users == 0) fpdf::pdfium().FPDF_DestroyLibrary();
+}
+
+struct CacheKey {
+  std::uint64_t document;
+  std::uint16_t page;
+  bool operator==(const CacheKey&) const = default;
+};
+
+struct CacheKeyHash {
+  std::size_t operator()(const CacheKey& key) const noexcept {
+    return std::hash<std::uint64_t>{}(key.document ^ (std::uint64_t{key.page} * 0x9E3779B97F4A7C15ull));
+  }
+};
+
+}  // namespace
+
+struct OcrCache::Map {
+  mutable std::mutex mutex;
+  std::unordered_map<CacheKey, std::vector<PageChar>, CacheKeyHash> entries;
+};
+
+OcrCache::OcrCache() : map_(std::make_unique<Map>()) {}
+OcrCache::~OcrCache() = default;
+
+std::optional<std::vector<PageChar>> OcrCache::find(std::uint64_t document, std::uint16_t page) const {
+  std::lock_guard lock(map_->mutex);
+  auto it = map_->entries.find(CacheKey{document, page});
+  if (it == map_->entries.end()) return std::nullopt;
+  return it->second;
+}
+
+void OcrCache::store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars) {
+  std::vector<PageChar> replaced;
+  {
+    std::lock_guard lock(map_->mutex);
+    auto& slot = map_->entries[CacheKey{document, page}];
+    replaced.swap(slot);
+    slot = std::move(chars);
+  }
+  // The earlier list, if any, is freed outside the lock.
+}
+
+struct PdfEngine::State {
+  OcrCache cache;
+  std::shared_ptr<TextRecogniser> recogniser;
+
+  State() { acquire_library(); }
+  ~State() { release_library(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+};
+
+PdfEngine::PdfEngine(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PdfEngine::PdfEngine(PdfEngine&&) noexcept = default;
+PdfEngine& PdfEngine::operator=(PdfEngine&&) noexcept = default;
+PdfEngine::~PdfEngine() = default;
+
+OcrCache& PdfEngine::ocr_cache() { return state_->cache; }
+
+std::expected<TextRecogniser*, std::string> PdfEngine::recogniser() {
+  if (!state_->recogniser) {
+    auto made = make_tesseract_recogniser();
+    if (!made) return std::unexpected(made.error());
+    state_->recogniser = std::move(*made);
+  }
+  return state_->recogniser.get();
+}
+
+void PdfEngine::use_recogniser(std::shared_ptr<TextRecogniser> recogniser) {
+  state_->recogniser = std::move(recogniser);
+}
+
+std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder) {
+  auto bound = fpdf::bind_pdfium(folder / "libpdfium.so");
+  if (!bound) return std::unexpected("Chargement de PDFium impossible : " + bound.error());
+  return PdfEngine(std::make_unique<PdfEngine::State>());
+}
+
+}  // namespace vq::pdf

@@ -1,0 +1,23 @@
+// The default text recogniser: Tesseract 5, LSTM engine, languages French and
+// English. Construction loads the language models (tens of megabytes), so the
+// engine creates one on first use and keeps it.
+//
+// Not thread-safe: one recognise call at a time (see recogniser.h).
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "vq/pdf/recogniser.h"
+
+namespace vq::pdf {
+
+// Words below this confidence (Tesseract's 0-100 scale) are dropped: they are
+// what the engine makes of rules, photos and speckles, not text.
+inline constexpr float kTesseractMinConfidence = 30.0f;
+
+// Fails with a French detail when the language data cannot be loaded.
+std::expected<std::unique_ptr<TextRecogniser>, std::string> make_tesseract_recogniser();
+
+}  // namespace vq::pdf

@@ -1,0 +1,97 @@
+// Shared helpers of the PDF tests: the process's one engine, and fixture
+// documents made with PDFium's own creation functions or, for what PDFium
+// cannot write, a tiny hand-made PDF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "handles.h"
+#include "vq/pdf/engine.h"
+#include "vq/pdf/recogniser.h"
+
+namespace vq::pdf::test {
+
+using Bytes = std::vector<std::byte>;
+
+// Bound once per test process from the build's PDFium folder.
+PdfEngine& engine();
+
+struct Transform {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// Builds a document page by page; save() returns the file's bytes.
+class PdfBuilder {
+ public:
+  PdfBuilder();
+  ~PdfBuilder();
+
+  // Adds a page and makes it the current one.
+  PdfBuilder& page(double width, double height);
+  // Text in one of the standard fonts; placed by the transform.
+  PdfBuilder& text(std::string_view font, float size, std::u16string_view content, Transform where,
+                   int render_mode = 0);
+  PdfBuilder& text(std::string_view content, double x, double y, float size = 12);
+  // An image covering the transform's unit square.
+  PdfBuilder& image(fpdf::BITMAP bitmap, Transform where);
+  PdfBuilder& rotate(int quarter_turns);
+  PdfBuilder& media_box(float left, float bottom, float right, float top);
+
+  // The current page drawn on white, BGRx.
+  BitmapHandle render(int width, int height);
+  Bytes save();
+
+ private:
+  void finish_page();
+  DocumentHandle document_;
+  std::vector<PageHandle> pages_;
+  std::vector<FontHandle> fonts_;
+  bool dirty_ = false;
+};
+
+// A one-page "scan": the text drawn on a page of the given size, rendered at
+// 200 dpi and wrapped as the only object of a new page.
+Bytes scanned_page(double width, double height, const std::vector<std::pair<std::string, std::pair<double, double>>>& lines,
+                   float size = 14);
+
+// A hand-written one-page PDF: each line drawn in its own Type 1 font (not
+// embedded), with an optional font descriptor carrying the given flags.
+struct FontLine {
+  std::string base_font;
+  std::optional<int> descriptor_flags;
+  std::string text;
+};
+Bytes handmade_pdf(const std::vector<FontLine>& lines);
+
+Bytes as_bytes(std::string_view text);
+
+// Runs a program without a shell; returns its exit status.
+int run_program(const std::vector<std::string>& argv);
+
+// A scripted recogniser: answers the given lines and counts its calls.
+class ScriptedRecogniser : public TextRecogniser {
+ public:
+  explicit ScriptedRecogniser(std::vector<OcrLine> lines) : lines_(std::move(lines)) {}
+  std::expected<std::vector<OcrLine>, std::string> recognise(const PageImage& image) override {
+    ++calls;
+    last_width = image.width;
+    last_height = image.height;
+    if (error) return std::unexpected(*error);
+    return lines_;
+  }
+  int calls = 0;
+  int last_width = 0;
+  int last_height = 0;
+  std::optional<std::string> error;
+
+ private:
+  std::vector<OcrLine> lines_;
+};
+
+}  // namespace vq::pdf::test
