@@ -1,0 +1,78 @@
+// Loading a document by its extension: the bytes the pipeline works on, the
+// extension of the output, the document's format and whether it was converted.
+//
+// load_document reads, converts or refuses a file; a refused file is never
+// opened. A LoadedDocument owns its bytes and is owned by its caller (an open
+// document, one batch item). Everything here may be called from any thread;
+// load_document blocks while a conversion runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vq/pipeline/env.h"
+
+namespace vq::pipeline {
+
+// The file kinds shared with the Office services: 0 Word, 1 Excel,
+// 2 PowerPoint, 3 plain text, 4 delimited table.
+inline constexpr std::uint8_t kNoFileKind = 255;
+
+// The file kind of an extension in any case, without the dot; kNoFileKind for
+// any other extension, the empty one included.
+std::uint8_t file_kind(std::string_view extension);
+
+// What the bytes of a LoadedDocument are. The variant's index is the format's
+// tag: 0 PDF, 1 Office or text, 2 image wrapped in a one-page PDF.
+struct SourceFormat {
+  struct Pdf {
+    bool operator==(const Pdf&) const = default;
+  };
+  struct Office {
+    std::uint8_t kind = 0;  // 0 to 4
+    bool operator==(const Office&) const = default;
+  };
+  struct Image {
+    std::uint32_t width = 0;  // pixel width of the upright image
+    bool operator==(const Image&) const = default;
+  };
+
+  std::variant<Pdf, Office, Image> value;
+
+  bool operator==(const SourceFormat&) const = default;
+};
+
+struct LoadedDocument {
+  // The file's own bytes, the package made by a conversion, or the one-page
+  // PDF made from an image.
+  std::vector<std::byte> bytes;
+  // Lower case, without the dot.
+  std::string out_ext;
+  SourceFormat source_format;
+  // Whether `bytes` came out of a conversion of the file.
+  bool converted = false;
+};
+
+// Reads, converts or refuses the file at `path`; every failure is one French
+// message for the user and leaves nothing behind. File and process access
+// goes through `env`.
+std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path, Env& env);
+std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path);
+
+// Releases the document's bytes and output extension.
+void drop_loaded_document(LoadedDocument document);
+
+// "label : detail" for a failed engine step; the engine's error is its
+// diagnostic text.
+std::string pdf_error_context(std::string_view step_label, std::string engine_error);
+
+// "Encodage JPEG : detail" for a failed JPEG encoding.
+std::string jpeg_error_context(std::string encoder_error);
+
+}  // namespace vq::pipeline

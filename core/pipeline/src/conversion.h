@@ -1,0 +1,38 @@
+// Conversion of word-processing files (.doc, .rtf, .odt, …) into a Word
+// package by LibreOffice headless, and the system Env that uses it.
+//
+// Each conversion runs in a private folder of its own (profile and output),
+// created fresh and removed afterwards, so conversions may run on several
+// threads at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "vq/pipeline/env.h"
+
+namespace vq::pipeline {
+
+struct ConverterSettings {
+  std::filesystem::path program = "/usr/bin/soffice";
+  // A document that LibreOffice has not converted by then is given up.
+  std::chrono::milliseconds timeout = std::chrono::minutes(2);
+};
+
+// The .docx that `settings.program` makes of `source`. Failed when the
+// program ends with a status other than 0, by a signal or by the time limit,
+// or leaves no output.
+std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
+    const std::filesystem::path& source, const ConverterSettings& settings);
+
+// The whole file, through POSIX; the error is strerror's text.
+std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
+
+// The system Env with its converter set as given (tests point it elsewhere).
+std::unique_ptr<Env> make_system_env(ConverterSettings settings);
+
+}  // namespace vq::pipeline

@@ -1,0 +1,18 @@
+// Laying a decoded image on a one-page PDF: the page of the given size, the
+// image object covering the image's own point size from the lower-left
+// corner. Requires: the caller holds the PDF engine lock.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "image_decoding.h"
+#include "image_page.h"
+
+namespace vq::pipeline {
+
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage& image, PageSize page);
+
+}  // namespace vq::pipeline

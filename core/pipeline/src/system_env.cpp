@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "conversion.h"
+
+namespace vq::pipeline {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class SystemEnv final : public Env {
+ public:
+  explicit SystemEnv(ConverterSettings settings) : settings_(std::move(settings)) {}
+
+  std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override {
+    return read_whole_file(path);
+  }
+
+  std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
+      const std::filesystem::path& path) override {
+    return convert_with_libreoffice(path, settings_);
+  }
+
+ private:
+  ConverterSettings settings_;
+};
+
+}  // namespace
+
+Env::~Env() = default;
+
+std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(std::string(std::strerror(errno)));
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
+
+  // The size is a hint only: a file that grows or shrinks while it is read is
+  // read to its end all the same. Reading the expected size straight into
+  // the vector keeps the usual case to one buffer and no copy.
+  std::vector<std::byte> bytes(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  std::byte chunk[64 * 1024];
+  while (true) {
+    const ssize_t got = read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return bytes;
+}
+
+std::unique_ptr<Env> make_system_env(ConverterSettings settings) {
+  return std::make_unique<SystemEnv>(std::move(settings));
+}
+
+Env& default_env() {
+  static SystemEnv env{ConverterSettings{}};
+  return env;
+}
+
+}  // namespace vq::pipeline

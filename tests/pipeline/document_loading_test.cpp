@@ -1,0 +1,201 @@
+#include "vq/pipeline/document_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image_fixtures.h"
+
+namespace vq::pipeline {
+namespace {
+
+using test::Bytes;
+
+constexpr std::string_view kSupportedFormats =
+    "Formats pris en charge : PDF, Word (.docx, .doc, .rtf, .odt), Excel (.xlsx, .xls, .ods), PowerPoint (.pptx), "
+    "texte (.txt, .csv, .md), images (.png, .jpg, .tiff, .webp, .bmp).";
+
+constexpr std::string_view kConversionFailed =
+    "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au format .docx.";
+
+// Files held in memory; every read and every conversion is recorded, so a
+// test can tell that a refused file was never touched.
+class MemoryEnv final : public Env {
+ public:
+  std::map<std::string, Bytes> files;
+  std::expected<Bytes, ConversionFailure> conversion = Bytes{};
+  std::vector<std::string> reads;
+  std::vector<std::string> conversions;
+
+  std::expected<Bytes, std::string> read_file(const std::filesystem::path& path) override {
+    reads.push_back(path.string());
+    auto found = files.find(path.string());
+    if (found == files.end()) return std::unexpected(std::string("No such file or directory"));
+    return found->second;
+  }
+
+  std::expected<Bytes, ConversionFailure> convert_to_word_package(const std::filesystem::path& path) override {
+    conversions.push_back(path.string());
+    return conversion;
+  }
+};
+
+TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
+  struct Case {
+    const char* path;
+    SourceFormat format;
+    const char* out_ext;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/docs/RAPPORT.PDF", {SourceFormat::Pdf{}}, "pdf", "upper-case PDF"},
+      {"/docs/Note.TXT", {SourceFormat::Office{3}}, "txt", "upper-case text keeps a lower-case output extension"},
+      {"/docs/lettre.docx", {SourceFormat::Office{0}}, "docx", "Word package"},
+      {"/docs/compte.XLSM", {SourceFormat::Office{1}}, "xlsm", "macro-enabled workbook"},
+      {"/docs/diapo.pptx", {SourceFormat::Office{2}}, "pptx", "PowerPoint package"},
+      {"/docs/page.html", {SourceFormat::Office{3}}, "html", "HTML reads as text"},
+      {"/docs/liste.tsv", {SourceFormat::Office{4}}, "tsv", "tab-separated table"},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    env.files[c.path] = test::as_bytes("contenu");
+    auto loaded = load_document(c.path, env);
+    ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
+    EXPECT_EQ(loaded->source_format, c.format) << c.path << ": " << c.why;
+    EXPECT_EQ(loaded->out_ext, c.out_ext) << c.path << ": " << c.why;
+    EXPECT_EQ(loaded->bytes, test::as_bytes("contenu")) << c.path;
+    EXPECT_FALSE(loaded->converted) << c.path;
+    EXPECT_EQ(env.reads.size(), 1u) << c.path;
+  }
+}
+
+TEST(LoadDocument, RefusesWithoutReading) {
+  const std::string save_as = "Le format .{} n'est pas encore pris en charge. Enregistrez le document au format {} "
+                              "puis ouvrez-le.";
+  struct Case {
+    const char* path;
+    std::string message;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/docs/.pdf", std::string(kSupportedFormats), "a name whose only dot opens it has no extension"},
+      {"/docs/sans_point", std::string(kSupportedFormats), "no extension at all"},
+      {"/docs/archive.tar.gz", std::string(kSupportedFormats), "the extension is gz"},
+      {"/absent/archive.tar.gz", std::string(kSupportedFormats), "a missing file is refused the same way"},
+      {"/docs/..", std::string(kSupportedFormats), "the parent component"},
+      {"/docs/diapo.key",
+       "Le format .key n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
+       "ouvrez-le.",
+       "Keynote"},
+      {"/docs/ancien.PPT",
+       "Le format .ppt n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
+       "ouvrez-le.",
+       "the message names the lower-cased extension"},
+      {"/docs/diapo.odp",
+       "Le format .odp n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
+       "ouvrez-le.",
+       "OpenDocument presentation"},
+      {"/docs/lettre.pages",
+       "Le format .pages n'est pas encore pris en charge. Enregistrez le document au format .docx (Word) puis "
+       "ouvrez-le.",
+       "Pages"},
+      {"/docs/budget.numbers",
+       "Le format .numbers n'est pas encore pris en charge. Enregistrez le document au format .xlsx (Excel) puis "
+       "ouvrez-le.",
+       "Numbers"},
+      {"/docs/Photo.HEIC",
+       "Les photos HEIC ne sont pas encore prises en charge. Dans votre logiciel de photos (GIMP par exemple), "
+       "exportez-la en JPEG puis ouvrez le fichier JPEG.",
+       "HEIC photo"},
+      {"/docs/photo.heif",
+       "Les photos HEIC ne sont pas encore prises en charge. Dans votre logiciel de photos (GIMP par exemple), "
+       "exportez-la en JPEG puis ouvrez le fichier JPEG.",
+       "HEIF photo"},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    env.files[c.path] = test::as_bytes("contenu");
+    auto loaded = load_document(c.path, env);
+    ASSERT_FALSE(loaded) << c.path << ": " << c.why;
+    EXPECT_EQ(loaded.error(), c.message) << c.path << ": " << c.why;
+    EXPECT_TRUE(env.reads.empty()) << c.path << " was read";
+    EXPECT_TRUE(env.conversions.empty()) << c.path << " was converted";
+  }
+}
+
+TEST(LoadDocument, WorkbooksAreRefusedPlainlyUntilTheyCanBeConverted) {
+  for (const char* path : {"/docs/compta.xls", "/docs/compta.ODS"}) {
+    MemoryEnv env;
+    env.files[path] = test::as_bytes("classeur");
+    auto loaded = load_document(path, env);
+    ASSERT_FALSE(loaded) << path;
+    EXPECT_TRUE(loaded.error().find("Enregistrez le classeur au format .xlsx (Excel) puis ouvrez-le.") !=
+                std::string::npos)
+        << loaded.error();
+    EXPECT_TRUE(env.reads.empty()) << path;
+  }
+}
+
+TEST(LoadDocument, UnreadableFileNamesTheSystemError) {
+  for (const char* path : {"/absent/rapport.pdf", "/absent/note.txt", "/absent/scan.png"}) {
+    MemoryEnv env;
+    auto loaded = load_document(path, env);
+    ASSERT_FALSE(loaded) << path;
+    EXPECT_EQ(loaded.error(), "Lecture impossible : No such file or directory") << path;
+  }
+}
+
+TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
+  struct Case {
+    const char* why;
+    std::expected<Bytes, ConversionFailure> conversion;
+    std::expected<std::string, std::string> result;  // the package's text, or the message
+  };
+  const Case cases[] = {
+      {"a package comes back", test::as_bytes("PK package"), "PK package"},
+      {"the converter cannot start",
+       std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, "No such file or directory"}),
+       std::unexpected(std::string("Conversion impossible : No such file or directory"))},
+      {"the converter fails", std::unexpected(ConversionFailure{ConversionFailure::Reason::Failed, "code 1"}),
+       std::unexpected(std::string(kConversionFailed))},
+      {"an empty output counts as a failure", Bytes{}, std::unexpected(std::string(kConversionFailed))},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"/docs/ancien.doc", "/docs/lettre.RTF", "/docs/texte.odt", "/docs/page.webarchive",
+                             "/docs/notes.rtfd", "/docs/export.wordml"}) {
+      MemoryEnv env;
+      env.conversion = c.conversion;
+      auto loaded = load_document(path, env);
+      EXPECT_EQ(env.conversions, std::vector<std::string>{path}) << c.why;
+      EXPECT_TRUE(env.reads.empty()) << c.why << ": the converter reads the file itself";
+      if (!c.result) {
+        ASSERT_FALSE(loaded) << path << ": " << c.why;
+        EXPECT_EQ(loaded.error(), c.result.error()) << path << ": " << c.why;
+        continue;
+      }
+      ASSERT_TRUE(loaded) << path << ": " << c.why << ": " << loaded.error();
+      EXPECT_EQ(loaded->bytes, test::as_bytes(*c.result)) << path;
+      EXPECT_EQ(loaded->out_ext, "docx") << path;
+      EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}}) << path;
+      EXPECT_TRUE(loaded->converted) << path;
+    }
+  }
+}
+
+TEST(LoadDocument, ImageExtensionWithoutAnImageInside) {
+  MemoryEnv env;
+  env.files["/docs/image.png"] = test::as_bytes("Ceci est un fichier texte, pas une image.\n");
+  auto loaded = load_document("/docs/image.png", env);
+  ASSERT_FALSE(loaded);
+  EXPECT_TRUE(loaded.error().starts_with("Image illisible ou format non pris en charge : ")) << loaded.error();
+}
+
+TEST(ErrorContext, StepLabelColonDetail) {
+  EXPECT_EQ(pdf_error_context("Création de la page", "erreur de format"), "Création de la page : erreur de format");
+  EXPECT_EQ(jpeg_error_context("mémoire insuffisante"), "Encodage JPEG : mémoire insuffisante");
+}
+
+}  // namespace
+}  // namespace vq::pipeline
