@@ -1,0 +1,143 @@
+#include "vq/table/restore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "vq/text/regex.h"
+#include "vq/text/unicode.h"
+
+namespace vq::table {
+namespace {
+
+struct PseudonymKey {
+  std::string prefix;  // upper case
+  std::uint32_t number = 0;
+  bool operator==(const PseudonymKey&) const = default;
+};
+
+struct PseudonymKeyHash {
+  std::size_t operator()(const PseudonymKey& k) const noexcept {
+    return std::hash<std::string>()(k.prefix) * 31 + k.number;
+  }
+};
+
+using Replacements = std::unordered_map<PseudonymKey, std::string, PseudonymKeyHash>;
+
+// "+" then ASCII digits, within 32 bits.
+std::optional<std::uint32_t> read_number(std::string_view digits) {
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// The prefix and number of a table pseudonym such as "[PERSONNE_1]".
+std::optional<PseudonymKey> split_pseudonym(std::string_view pseudonym) {
+  if (!text::is_valid_utf8(pseudonym)) return std::nullopt;
+  std::string_view p = text::trim(pseudonym);
+  while (!p.empty() && p.front() == '[') p.remove_prefix(1);
+  while (!p.empty() && p.back() == ']') p.remove_suffix(1);
+  const std::size_t underscore = p.rfind('_');
+  if (underscore == std::string_view::npos) return std::nullopt;
+  const auto number = read_number(p.substr(underscore + 1));
+  if (!number) return std::nullopt;
+  return PseudonymKey{text::to_upper(p.substr(0, underscore)), *number};
+}
+
+// A bracketed form (groups 1, 2) that may hold a blank between prefix and
+// number, and a bare form (groups 3, 4) that may not: in running text
+// "numéro 2", "date 1" or "zone 3" are ordinary French, and reading them as
+// pseudonyms would write someone's data into the sentence.
+std::string restore_pattern(std::vector<std::string> prefixes) {
+  std::stable_sort(prefixes.begin(), prefixes.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::string alternation;
+  for (std::size_t i = 0; i < prefixes.size(); ++i) {
+    if (i > 0) alternation.push_back('|');
+    const std::string& prefix = prefixes[i];
+    for (std::size_t pos = 0; pos < prefix.size();) alternation += accent_class(text::next_code_point(prefix, pos));
+  }
+  return R"((?i)\[\s*\b()" + alternation + R"()[ _\-]?(\d+)\s*\]|\b()" + alternation + R"()[_\-]?(\d+)\b)";
+}
+
+// Digits matched in the text; non-ASCII digits or an overflow read as 0.
+std::uint32_t matched_number(std::string_view digits) {
+  std::uint32_t value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+std::string accent_class(char32_t c) {
+  switch (c) {
+    case U'A': return "[AÀÂ]";
+    case U'E': return "[EÉÈÊË]";
+    case U'I': return "[IÎÏ]";
+    case U'O': return "[OÔ]";
+    case U'U': return "[UÙÛÜ]";
+    default: {
+      std::string one;
+      text::append_utf8(one, c);
+      return text::regex_escape(one);
+    }
+  }
+}
+
+std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
+                                                        std::span<const Correspondence> entries) {
+  if (!text::is_valid_utf8(input)) return std::unexpected("Le texte à restaurer n'est pas un texte UTF-8 valide.");
+
+  Replacements replacements;
+  replacements.reserve(entries.size());
+  std::vector<std::string> prefixes;
+  std::unordered_set<std::string> seen_prefixes;
+  for (const Correspondence& entry : entries) {
+    auto key = split_pseudonym(entry.pseudonym);
+    if (!key) continue;
+    if (seen_prefixes.insert(key->prefix).second) prefixes.push_back(key->prefix);
+    replacements.insert_or_assign(std::move(*key), text::longest_by_chars(entry.values));
+  }
+
+  RestoreOutcome outcome;
+  if (prefixes.empty()) {
+    outcome.text = std::string(input);
+    return outcome;
+  }
+  auto pattern = text::Regex::compile(restore_pattern(std::move(prefixes)));
+  if (!pattern) return std::unexpected("motif de restauration : " + pattern.error());
+
+  outcome.text.reserve(input.size());
+  std::unordered_set<std::string_view> listed;
+  std::size_t copied = 0;
+  PseudonymKey probe;
+  for (const text::RegexMatch& m : pattern->captures_all(input)) {
+    const text::ByteSpan whole = m.span();
+    outcome.text.append(input.substr(copied, whole.start - copied));
+    copied = whole.end;
+
+    const bool bracketed = m.group(1) && m.group(2);
+    const text::ByteSpan prefix = *m.group(bracketed ? 1 : 3);
+    const text::ByteSpan digits = *m.group(bracketed ? 2 : 4);
+    probe.prefix = text::to_upper(text::fold_text(prefix.in(input)));
+    probe.number = matched_number(digits.in(input));
+    if (const auto found = replacements.find(probe); found != replacements.end()) {
+      outcome.text.append(found->second);
+      ++outcome.replaced;
+      continue;
+    }
+    const std::string_view as_written = whole.in(input);
+    outcome.text.append(as_written);
+    if (listed.insert(as_written).second) outcome.unknown.emplace_back(as_written);
+  }
+  outcome.text.append(input.substr(copied));
+  return outcome;
+}
+
+}  // namespace vq::table
