@@ -31,6 +31,26 @@ TEST(RecordsJson, DetectionKeysInOrderAbsentOptionalsNull) {
             "\"boxes\":[],\"ocr\":false,\"block\":0,\"cell\":null,\"general\":null}");
 }
 
+TEST(RecordsJson, TextLayerFindingHasRectsNoBoxesAndNullOptionals) {
+  Detection d;
+  d.id = "p2-3";
+  d.page = 1;
+  d.char_start = 10;
+  d.char_end = 22;
+  d.text = "Camille Durand";
+  d.category = detect::Category::personne;
+  d.category_label = "Nom de personne";
+  d.reason = "Nom";
+  d.key = "PERSONNE:camilledurand";
+  d.rects = {{72.0f, 100.5f, 80.25f, 12.0f}};
+  EXPECT_EQ(to_json(d),
+            "{\"id\":\"p2-3\",\"page\":1,\"char_start\":10,\"char_end\":22,\"text\":\"Camille Durand\","
+            "\"category\":\"personne\",\"category_label\":\"Nom de personne\",\"reason\":\"Nom\","
+            "\"key\":\"PERSONNE:camilledurand\",\"rects\":[{\"x\":72.0,\"y\":100.5,\"w\":80.25,\"h\":12.0}],"
+            "\"enabled\":true,\"area\":null,\"boxes\":[],\"ocr\":false,\"block\":null,\"cell\":null,"
+            "\"general\":null}");
+}
+
 TEST(RecordsJson, FloatsShortestAndNonFiniteAsNull) {
   Detection d;
   d.id = "p1-1";

@@ -106,4 +106,8 @@ struct Analysis {
   bool operator==(const Analysis&) const = default;
 };
 
+// Releases an analysis with every list and text it holds; taking it by value
+// is the release, so callers that replace an analysis can say so.
+inline void drop_analysis(Analysis analysis) { static_cast<void>(analysis); }
+
 }  // namespace vq::records
