@@ -188,6 +188,38 @@ TEST(DetectionPatterns, CorrectedPatterns) {
   });
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Every start inside a long run of first names re-reads the rest of the run;
+// 'Jean ' 4,000 times cost seconds before the engine's step limit was tied to
+// one attempt. The limit must stop such runs and leave real names alone.
+TEST(DetectionPatterns, LongFirstNameRunStopsAtTheLimitAndRealNamesStillMatch) {
+  const Regex& re = DETECTION_REGEXES().first_name_name;
+  struct Row {
+    const char* why;
+    std::string subject;
+    bool limit_hit;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Row> rows = {
+      {"4,000 first names and no name in capitals", repeated("Jean ", 4000) + "x", true, std::nullopt},
+      {"4,000 hyphenated first names", repeated("Jean-Marie ", 4000) + "x", true, std::nullopt},
+      {"an ordinary run of first names", "Jean Pierre Marie DURAND", false, "Jean Pierre Marie DURAND"},
+      {"twenty first names still reach the name", repeated("Jean ", 20) + "DURAND", false,
+       repeated("Jean ", 20) + "DURAND"},
+      {"a short run without a name ends quietly", repeated("Jean ", 20) + "x", false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t before = text::regex_limit_hits();
+    EXPECT_EQ(first_take(re, row.subject, 0), row.expected) << row.why << "\nsubject: " << row.subject.substr(0, 60);
+    EXPECT_EQ(text::regex_limit_hits() > before, row.limit_hit) << row.why;
+  }
+}
+
 TEST(DetectionPatterns, PerCallPatternsCompile) {
   const auto separator = Regex::compile(kNameListSeparatorPattern);
   const auto firm_word = Regex::compile(kFirmWordPattern);

@@ -15,6 +15,7 @@ struct Regex::Compiled {
   pcre2_code* code = nullptr;
   std::string pattern;
   std::uint32_t captures = 0;
+  bool jit = false;
 
   Compiled() = default;
   Compiled(const Compiled&) = delete;
@@ -24,10 +25,15 @@ struct Regex::Compiled {
 
 namespace {
 
-// Bounds on one pcre2_match call. The built-in patterns on pathological texts
-// (hundreds of kilobytes of name-like words) stay well below them; beyond
-// them a search gives up rather than holding an analysis for seconds.
-constexpr std::uint32_t kMatchLimit = 10'000'000;
+// Bounds on one pcre2_match call. Both engines apply the match limit to each
+// start position, not to the whole call, so it must stop a single attempt
+// that walks a long run of words (a few thousand first names with no name in
+// capitals after them would otherwise cost seconds, each start re-reading the
+// rest of the run). The JIT counts far fewer steps than the interpreter for
+// the same work: 1,000 JIT steps still let the first-name rule walk about 120
+// first names, the name lists about 140 names, far beyond real text.
+constexpr std::uint32_t kJitMatchLimit = 1'000;
+constexpr std::uint32_t kInterpreterMatchLimit = 100'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 constexpr std::size_t kJitStackStart = 64 * 1024;
@@ -35,19 +41,16 @@ constexpr std::size_t kJitStackMax = 16 * 1024 * 1024;
 
 std::atomic<std::uint64_t> g_limit_hits{0};
 
-// Per-thread match context (limits, JIT stack) and match data, grown to the
-// largest group count seen on this thread.
+// Per-thread match contexts (limits, JIT stack), one for JIT-compiled
+// patterns and one for the interpreter, and match data, grown to the largest
+// group count seen on this thread.
 class Scratch {
  public:
   Scratch() {
-    context_ = pcre2_match_context_create(nullptr);
     stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
-    if (context_ != nullptr) {
-      pcre2_set_match_limit(context_, kMatchLimit);
-      pcre2_set_depth_limit(context_, kDepthLimit);
-      pcre2_set_heap_limit(context_, kHeapLimitKib);
-      if (stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, stack_);
-    }
+    context_ = make_context(kJitMatchLimit);
+    interpreter_context_ = make_context(kInterpreterMatchLimit);
+    if (context_ != nullptr && stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, stack_);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -55,9 +58,10 @@ class Scratch {
     pcre2_match_data_free(data_);
     pcre2_jit_stack_free(stack_);
     pcre2_match_context_free(context_);
+    pcre2_match_context_free(interpreter_context_);
   }
 
-  pcre2_match_context* context() const { return context_; }
+  pcre2_match_context* context(bool jit) const { return jit ? context_ : interpreter_context_; }
 
   pcre2_match_data* data(std::uint32_t captures) {
     const std::uint32_t pairs = captures + 1;
@@ -70,7 +74,18 @@ class Scratch {
   }
 
  private:
+  static pcre2_match_context* make_context(std::uint32_t match_limit) {
+    pcre2_match_context* context = pcre2_match_context_create(nullptr);
+    if (context != nullptr) {
+      pcre2_set_match_limit(context, match_limit);
+      pcre2_set_depth_limit(context, kDepthLimit);
+      pcre2_set_heap_limit(context, kHeapLimitKib);
+    }
+    return context;
+  }
+
   pcre2_match_context* context_ = nullptr;
+  pcre2_match_context* interpreter_context_ = nullptr;
   pcre2_jit_stack* stack_ = nullptr;
   pcre2_match_data* data_ = nullptr;
   std::uint32_t pairs_ = 0;
@@ -137,7 +152,7 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
   std::size_t last_end = std::string_view::npos;
   bool checked = false;
   while (pos <= subject.size()) {
-    const PCRE2_SIZE* ov = run(c, subject, pos, checked, data, s.context());
+    const PCRE2_SIZE* ov = run(c, subject, pos, checked, data, s.context(c.jit));
     if (ov == nullptr) return;
     checked = true;
     const std::size_t start = ov[0];
@@ -172,10 +187,11 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
   }
   // Without JIT (no executable memory, unsupported CPU) the interpreter does
   // the same work, only slower.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
 
   auto compiled = std::make_shared<Compiled>();
   compiled->code = code;
+  compiled->jit = jit;
   compiled->pattern = std::string(pattern);
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captures);
   return Regex(std::move(compiled));
@@ -186,7 +202,7 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t star
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return std::nullopt;
-  const PCRE2_SIZE* ov = run(*compiled_, subject, start, false, data, s.context());
+  const PCRE2_SIZE* ov = run(*compiled_, subject, start, false, data, s.context(compiled_->jit));
   if (ov == nullptr) return std::nullopt;
   return to_match(ov, compiled_->captures);
 }
@@ -195,7 +211,7 @@ bool Regex::is_match(std::string_view subject) const {
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return false;
-  return run(*compiled_, subject, 0, false, data, s.context()) != nullptr;
+  return run(*compiled_, subject, 0, false, data, s.context(compiled_->jit)) != nullptr;
 }
 
 std::vector<ByteSpan> Regex::find_all(std::string_view subject) const {
