@@ -135,12 +135,20 @@ Bytes PdfBuilder::save() {
   return out;
 }
 
-Bytes scanned_page(double width, double height,
-                   const std::vector<std::pair<std::string, std::pair<double, double>>>& lines, float size) {
-  PdfBuilder text_page;
-  text_page.page(width, height);
-  for (const auto& [content, at] : lines) text_page.text(content, at.first, at.second, size);
-  BitmapHandle bitmap = text_page.render(static_cast<int>(width / 72 * 200), static_cast<int>(height / 72 * 200));
+Bytes text_page(double width, double height, const PlacedText& lines, float size) {
+  PdfBuilder page;
+  page.page(width, height);
+  for (const auto& [content, at] : lines) page.text(content, at.first, at.second, size);
+  return page.save();
+}
+
+Bytes scanned_page(double width, double height, const PlacedText& lines, float size,
+                   const std::function<void(fpdf::BITMAP)>& mark) {
+  PdfBuilder source;
+  source.page(width, height);
+  for (const auto& [content, at] : lines) source.text(content, at.first, at.second, size);
+  BitmapHandle bitmap = source.render(static_cast<int>(width / 72 * 200), static_cast<int>(height / 72 * 200));
+  if (mark) mark(bitmap.get());
   PdfBuilder scan;
   scan.page(width, height).image(bitmap.get(), Transform{width, 0, 0, height, 0, 0});
   return scan.save();

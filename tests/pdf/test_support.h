@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,10 +56,17 @@ class PdfBuilder {
   bool dirty_ = false;
 };
 
+// Text to draw at (x, y), the baseline's start in points.
+using PlacedText = std::vector<std::pair<std::string, std::pair<double, double>>>;
+
+// The page of Helvetica lines that a scan is made from.
+Bytes text_page(double width, double height, const PlacedText& lines, float size = 14);
+
 // A one-page "scan": the text drawn on a page of the given size, rendered at
-// 200 dpi and wrapped as the only object of a new page.
-Bytes scanned_page(double width, double height, const std::vector<std::pair<std::string, std::pair<double, double>>>& lines,
-                   float size = 14);
+// 200 dpi, marked by `mark` (rules, speckles) when given, and wrapped as the
+// only object of a new page.
+Bytes scanned_page(double width, double height, const PlacedText& lines, float size = 14,
+                   const std::function<void(fpdf::BITMAP)>& mark = {});
 
 // A hand-written one-page PDF: each line drawn in its own Type 1 font (not
 // embedded), with an optional font descriptor carrying the given flags.

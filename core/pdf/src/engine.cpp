@@ -97,7 +97,13 @@ std::expected<TextRecogniser*, std::string> PdfEngine::recogniser() {
 }
 
 void PdfEngine::use_recogniser(std::shared_ptr<TextRecogniser> recogniser) {
-  state_->recogniser = std::move(recogniser);
+  {
+    // Recognition runs under the engine call lock: swapping under it never
+    // pulls a recogniser from under a running OCR.
+    auto lock = fpdf::lock_engine();
+    state_->recogniser.swap(recogniser);
+  }
+  // The one replaced, if any, is released here, outside the lock.
 }
 
 std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder) {

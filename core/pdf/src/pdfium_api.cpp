@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace vq::pdf::fpdf {
@@ -19,7 +21,15 @@ std::mutex& engine_call_mutex() {
 
 bool pdfium_bound() { return g_api.load(std::memory_order_acquire) != nullptr; }
 
-const Api& pdfium() { return *g_api.load(std::memory_order_acquire); }
+const Api& pdfium() {
+  const Api* api = g_api.load(std::memory_order_acquire);
+  if (api == nullptr) {
+    // A PDF operation before the engine was loaded is a programming error.
+    std::fputs("vq::pdf: PDFium called before load_pdf_engine\n", stderr);
+    std::abort();
+  }
+  return *api;
+}
 
 std::expected<const Api*, std::string> bind_pdfium(const std::filesystem::path& library) {
   if (pdfium_bound()) return std::unexpected(std::string("le moteur PDF est déjà chargé dans ce processus"));

@@ -32,10 +32,12 @@ class TesseractRecogniser final : public TextRecogniser {
     const float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
     if (it) {
       do {
+        // A line opens before its first word is judged, so that an empty or
+        // doubtful first word cannot merge the line into the one above.
+        if ((lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) &&
+            (lines.empty() || !lines.back().words.empty()))
+          lines.emplace_back();
         if (it->Empty(tesseract::RIL_WORD)) continue;
-        if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-          if (lines.empty() || !lines.back().words.empty()) lines.emplace_back();
-        }
         if (it->Confidence(tesseract::RIL_WORD) < kTesseractMinConfidence) continue;
         std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
         int left = 0, top = 0, right = 0, bottom = 0;

@@ -14,8 +14,11 @@
 namespace vq::pdf {
 
 // Words below this confidence (Tesseract's 0-100 scale) are dropped: they are
-// what the engine makes of rules, photos and speckles, not text.
-inline constexpr float kTesseractMinConfidence = 30.0f;
+// what the engine makes of photos and blotches, not text. Measured on our
+// rendered scans: printed words read at 86 to 97 even from a 60 dpi scan,
+// while the "words" found in a blotched area mostly score 0 to 31, a few up
+// to 51; one lone "=" reached 74.
+inline constexpr float kTesseractMinConfidence = 60.0f;
 
 // Fails with a French detail when the language data cannot be loaded.
 std::expected<std::unique_ptr<TextRecogniser>, std::string> make_tesseract_recogniser();

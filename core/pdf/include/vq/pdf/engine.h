@@ -53,7 +53,8 @@ class PdfEngine {
   // held (the OCR step takes it).
   std::expected<TextRecogniser*, std::string> recogniser();
 
-  // Replaces the recogniser. Requires: no OCR in progress.
+  // Replaces the recogniser (null: back to Tesseract on next use). Waits for
+  // a running recognition to end.
   void use_recogniser(std::shared_ptr<TextRecogniser> recogniser);
 
  private:

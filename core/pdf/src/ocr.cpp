@@ -1,0 +1,116 @@
+#include "ocr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "pdfium_api.h"
+
+namespace vq::pdf {
+namespace {
+
+constexpr float kDotsPerInch = 250.0f;
+constexpr float kMinWidth = 1200.0f;
+constexpr float kMaxWidth = 3000.0f;
+// An A4 page renders 2065 x 2923; these bounds leave room for long receipts
+// and banners while refusing a bitmap of gigabytes for a sliver of a page.
+constexpr long kMaxHeight = 20000;
+constexpr long kMaxPixels = 40'000'000;
+
+std::string render_error(std::string_view detail) { return "Rendu OCR : " + std::string(detail); }
+
+struct GreyImage {
+  std::vector<std::uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+};
+
+// Renders the page on opaque white with its annotations and form fields, and
+// reduces it to grey, which is all the recogniser reads.
+std::expected<GreyImage, std::string> render_grey(const PdfPage& page, RenderSize size) {
+  const auto& api = fpdf::pdfium();
+  BitmapHandle bitmap(api.FPDFBitmap_CreateEx(size.width, size.height, fpdf::kBitmapBGRx, nullptr, 0));
+  if (!bitmap) return std::unexpected(render_error("impossible de créer l’image de la page"));
+  if (!api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, size.width, size.height, 0xFFFFFFFFul))
+    return std::unexpected(render_error("impossible de préparer l’image de la page"));
+  api.FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, size.width, size.height, 0, fpdf::kRenderAnnotations);
+  if (page.form() != nullptr)
+    api.FPDF_FFLDraw(page.form(), bitmap.get(), page.get(), 0, 0, size.width, size.height, 0,
+                     fpdf::kRenderAnnotations);
+
+  const int format = api.FPDFBitmap_GetFormat(bitmap.get());
+  const int width = api.FPDFBitmap_GetWidth(bitmap.get());
+  const int height = api.FPDFBitmap_GetHeight(bitmap.get());
+  const int stride = api.FPDFBitmap_GetStride(bitmap.get());
+  const auto* buffer = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
+  if ((format != fpdf::kBitmapBGRx && format != fpdf::kBitmapBGRA) || buffer == nullptr || width != size.width ||
+      height != size.height || stride < width * 4)
+    return std::unexpected(render_error("image de la page inutilisable"));
+
+  GreyImage grey;
+  grey.width = width;
+  grey.height = height;
+  grey.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::uint8_t* out = grey.pixels.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    for (int x = 0; x < width; ++x, row += 4) {
+      // BT.601 luma in fixed point; bytes are blue, green, red.
+      *out++ = static_cast<std::uint8_t>((29u * row[0] + 150u * row[1] + 77u * row[2]) >> 8);
+    }
+  }
+  return grey;
+}
+
+}  // namespace
+
+std::expected<RenderSize, std::string> ocr_render_size(float page_width, float page_height) {
+  const auto refuse = [&] {
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "dimensions de page impossibles à rendre (%g × %g points)",
+                  static_cast<double>(page_width), static_cast<double>(page_height));
+    return std::unexpected(render_error(detail));
+  };
+  if (!std::isfinite(page_width) || !std::isfinite(page_height) || page_width <= 0 || page_height <= 0)
+    return refuse();
+  const float target = std::clamp(page_width / 72.0f * kDotsPerInch, kMinWidth, kMaxWidth);
+  const int width = static_cast<int>(target);
+  const double height = std::round(static_cast<double>(width) * page_height / page_width);
+  if (height < 1 || height > static_cast<double>(kMaxHeight) ||
+      static_cast<double>(width) * height > static_cast<double>(kMaxPixels))
+    return refuse();
+  return RenderSize{width, static_cast<int>(height)};
+}
+
+std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
+                                                           const PdfPage& page, std::uint16_t page_index) {
+  if (auto cached = engine.ocr_cache().find(document_key, page_index)) return std::move(*cached);
+
+  const auto& api = fpdf::pdfium();
+  const float page_width = api.FPDF_GetPageWidthF(page.get());
+  const float page_height = api.FPDF_GetPageHeightF(page.get());
+  auto size = ocr_render_size(page_width, page_height);
+  if (!size) return std::unexpected(size.error());
+  auto grey = render_grey(page, *size);
+  if (!grey) return std::unexpected(grey.error());
+
+  const PageImage image{grey->pixels, grey->width, grey->height, grey->width,
+                        static_cast<int>(std::lround(static_cast<float>(grey->width) * 72.0f / page_width))};
+  std::expected<std::vector<OcrLine>, std::string> recognised;
+  {
+    std::lock_guard lock(fpdf::engine_call_mutex());
+    auto recogniser = engine.recogniser();
+    if (!recogniser) return std::unexpected("OCR impossible : " + recogniser.error());
+    recognised = (*recogniser)->recognise(image);
+  }
+  if (!recognised) return std::unexpected("OCR impossible : " + recognised.error());
+
+  std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
+  order_lines(lines);
+  std::vector<PageChar> chars = synthesise_chars(lines, page_width, page_height);
+  engine.ocr_cache().store(document_key, page_index, chars);
+  return chars;
+}
+
+}  // namespace vq::pdf

@@ -1,0 +1,131 @@
+#include "page_chars.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ocr.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+// Font-descriptor flag bits (ISO 32000-1, table 123).
+constexpr int kDefinedFlags = 0x7006F;
+constexpr int kSerifFlag = 0x2;
+constexpr int kItalicFlag = 0x40;
+constexpr int kForceBoldFlag = 0x40000;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+std::string lower_font_name(std::string_view raw) {
+  while (!raw.empty() && raw.back() == '\0') raw.remove_suffix(1);
+  if (!text::is_valid_utf8(raw)) return {};
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<std::int32_t>(raw.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  return lowered;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// The font's raw name and flags; the name is empty when the engine has none.
+std::string font_info(const fpdf::Api& api, fpdf::TEXTPAGE text_page, int index, int& flags) {
+  char small[128];
+  flags = 0;
+  unsigned long needed = api.FPDFText_GetFontInfo(text_page, index, small, sizeof small, &flags);
+  if (needed == 0) return {};
+  if (needed <= sizeof small) return std::string(small, needed);
+  std::string name(needed, '\0');
+  needed = api.FPDFText_GetFontInfo(text_page, index, name.data(), name.size(), &flags);
+  if (needed != name.size()) return {};
+  return name;
+}
+
+bool has_drawn_text(const std::vector<PageChar>& chars) {
+  return std::ranges::any_of(chars, [](const PageChar& c) { return !c.generated && !text::trim(c.text).empty(); });
+}
+
+}  // namespace
+
+FontStyle font_style(std::string_view lowered_name, int flags, int weight) {
+  flags &= kDefinedFlags;
+  FontStyle style;
+  style.bold = (weight != -1 && (weight < 0 || weight > 599)) || contains(lowered_name, "bold") ||
+               contains(lowered_name, "black") || (flags & kForceBoldFlag) != 0;
+  style.italic = (flags & kItalicFlag) != 0 || contains(lowered_name, "italic") || contains(lowered_name, "oblique");
+  style.serif = (flags & kSerifFlag) != 0 || contains(lowered_name, "times") ||
+                (contains(lowered_name, "serif") && !contains(lowered_name, "sans"));
+  return style;
+}
+
+std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
+  const auto& api = fpdf::pdfium();
+  const int count = api.FPDFText_CountChars(text_page);
+  std::vector<PageChar> chars;
+  if (count < 1) return chars;
+  chars.reserve(static_cast<std::size_t>(count));
+
+  // Neighbouring characters nearly always share a font: lower-case a name once.
+  std::string last_raw_name, last_lowered;
+  for (int i = 0; i < count; ++i) {
+    PageChar c;
+    char32_t code = api.FPDFText_GetUnicode(text_page, i);
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    text::append_utf8(c.text, code);
+
+    c.generated = api.FPDFText_IsGenerated(text_page, i) == 1;
+    if (!c.generated) {
+      fpdf::RectF r{};
+      if (api.FPDFText_GetLooseCharBox(text_page, i, &r))
+        c.box = Box{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                    std::max(r.top, r.bottom)};
+    }
+    double ox = 0, oy = 0;
+    if (api.FPDFText_GetCharOrigin(text_page, i, &ox, &oy))
+      c.origin = Point{static_cast<float>(ox), static_cast<float>(oy)};
+
+    int flags = 0;
+    std::string raw = font_info(api, text_page, i, flags);
+    if (raw != last_raw_name) {
+      last_lowered = lower_font_name(raw);
+      last_raw_name = std::move(raw);
+    }
+    const FontStyle style = font_style(last_lowered, flags, api.FPDFText_GetFontWeight(text_page, i));
+    c.bold = style.bold;
+    c.italic = style.italic;
+    c.serif = style.serif;
+
+    fpdf::Matrix m{};
+    const float d = api.FPDFText_GetMatrix(text_page, i, &m) ? m.d : 0.0f;
+    c.size = static_cast<float>(api.FPDFText_GetFontSize(text_page, i)) * d;
+
+    const float angle = api.FPDFText_GetCharAngle(text_page, i) * kDegreesPerRadian;
+    c.angle = std::signbit(angle) ? 0.0f : angle;
+    chars.push_back(std::move(c));
+  }
+  return chars;
+}
+
+std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
+                                                 const PdfPage& page, std::uint16_t page_index) {
+  const auto& api = fpdf::pdfium();
+  std::vector<PageChar> chars;
+  {
+    TextPageHandle text_page(api.FPDFText_LoadPage(page.get()));
+    if (!text_page) return std::unexpected("Lecture du texte : " + fpdf::engine_error_text(fpdf::kErrUnknown));
+    chars = extract_page_chars(text_page.get());
+  }
+  if (has_drawn_text(chars)) return PageChars{std::move(chars), false};
+  if (api.FPDFPage_CountObjects(page.get()) == 0) return PageChars{std::move(chars), false};
+
+  auto recognised = ocr_page(engine, document_key, page, page_index);
+  if (!recognised) return std::unexpected(recognised.error());
+  return PageChars{std::move(*recognised), true};
+}
+
+}  // namespace vq::pdf

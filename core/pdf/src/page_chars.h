@@ -1,0 +1,45 @@
+// Reading a page's characters: the text layer through the engine, with OCR
+// for pages that have no usable text.
+//
+// Runs on the caller's thread; every engine call takes the engine call lock.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document.h"
+#include "vq/pdf/engine.h"
+#include "vq/pdf/page_char.h"
+
+namespace vq::pdf {
+
+// One PageChar per character of the engine's text page, in its reading order.
+// Fields the engine cannot give are left absent, 0 or false.
+std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page);
+
+struct FontStyle {
+  bool bold = false;
+  bool italic = false;
+  bool serif = false;
+};
+
+// Style from the engine's font name, descriptor flags and weight (-1 when
+// unknown). Requires: font_name already lower-cased.
+FontStyle font_style(std::string_view font_name, int flags, int weight);
+
+struct PageChars {
+  std::vector<PageChar> chars;
+  bool from_ocr = false;
+};
+
+// The text layer when it has at least one drawn, non-blank character;
+// otherwise OCR when the page holds any object; otherwise the (empty or
+// blank) text layer. "Lecture du texte : …" when the text page cannot be
+// loaded; OCR errors pass through unchanged.
+std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
+                                                 const PdfPage& page, std::uint16_t page_index);
+
+}  // namespace vq::pdf
