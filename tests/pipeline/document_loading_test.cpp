@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "image_fixtures.h"
+#include "memory_env.h"
 
 namespace vq::pipeline {
 namespace {
@@ -20,27 +20,7 @@ constexpr std::string_view kSupportedFormats =
 constexpr std::string_view kConversionFailed =
     "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au format .docx.";
 
-// Files held in memory; every read and every conversion is recorded, so a
-// test can tell that a refused file was never touched.
-class MemoryEnv final : public Env {
- public:
-  std::map<std::string, Bytes> files;
-  std::expected<Bytes, ConversionFailure> conversion = Bytes{};
-  std::vector<std::string> reads;
-  std::vector<std::string> conversions;
-
-  std::expected<Bytes, std::string> read_file(const std::filesystem::path& path) override {
-    reads.push_back(path.string());
-    auto found = files.find(path.string());
-    if (found == files.end()) return std::unexpected(std::string("No such file or directory"));
-    return found->second;
-  }
-
-  std::expected<Bytes, ConversionFailure> convert_to_word_package(const std::filesystem::path& path) override {
-    conversions.push_back(path.string());
-    return conversion;
-  }
-};
+using test::MemoryEnv;
 
 TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
   struct Case {

@@ -1,14 +1,40 @@
 #include "image_wrapping.h"
 
-namespace vq::pipeline {
+#include "vq/pdf/image_pdf.h"
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage&, PageSize) {
-  // The PDF library does not yet offer the page-building calls this needs
-  // (new document, new page, image object from a bitmap, save to memory), so
-  // an image is refused plainly rather than half-loaded.
-  return std::unexpected(std::string(
-      "L'ouverture des images n'est pas encore disponible dans cette version : la conversion en PDF manque. "
-      "Enregistrez l'image au format PDF puis ouvrez le PDF."));
+namespace vq::pipeline {
+namespace {
+
+pdf::PixelFormat pixel_format(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::Gray8:
+      return pdf::PixelFormat::Gray8;
+    case PixelLayout::Bgr8:
+      return pdf::PixelFormat::Bgr8;
+    case PixelLayout::Bgrx8:
+    case PixelLayout::Bgra8:  // never here: decode_image lays alpha on white
+      return pdf::PixelFormat::Bgrx8;
+  }
+  return pdf::PixelFormat::Bgrx8;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage& image, PageSize page) {
+  const pdf::ImagePixels pixels{
+      {image.pixels.data(), image.pixels.size()},
+      static_cast<int>(image.width),
+      static_cast<int>(image.height),
+      static_cast<int>(image.stride),
+      pixel_format(image.layout),
+  };
+  const pdf::ImagePlacement placement{
+      page.width,
+      page.height,
+      static_cast<float>(image.width) * kPointsPerPixel,
+      static_cast<float>(image.height) * kPointsPerPixel,
+  };
+  return pdf::image_page_pdf(pixels, placement);
 }
 
 }  // namespace vq::pipeline

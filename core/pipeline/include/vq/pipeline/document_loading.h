@@ -4,7 +4,8 @@
 // load_document reads, converts or refuses a file; a refused file is never
 // opened. A LoadedDocument owns its bytes and is owned by its caller (an open
 // document, one batch item). Everything here may be called from any thread;
-// load_document blocks while a conversion runs.
+// load_document blocks while a conversion runs, and wraps images in a PDF
+// through the PDF engine, whose calls it serialises like every engine user.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,7 @@ struct LoadedDocument {
 // Reads, converts or refuses the file at `path`; every failure is one French
 // message for the user and leaves nothing behind. File and process access
 // goes through `env`.
+// Requires for an image: the PDF engine is loaded (vq::pdf::load_pdf_engine).
 std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path, Env& env);
 std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path);
 
