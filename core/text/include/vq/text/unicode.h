@@ -48,6 +48,8 @@ std::size_t char_count(std::string_view text);
 bool is_white_space(char32_t c);      // White_Space property
 bool is_alphabetic(char32_t c);       // Alphabetic property
 bool is_alphanumeric(char32_t c);     // Alphabetic, or general category Nd, Nl, No
+bool is_uppercase(char32_t c);        // Uppercase property
+bool is_lowercase(char32_t c);        // Lowercase property
 bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
 
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
