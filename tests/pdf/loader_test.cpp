@@ -1,5 +1,6 @@
 // Loading the engine. Bindings cannot be undone within a process, so each
 // case runs in a fresh child process (death-test machinery, re-executed).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 namespace vq::pdf {
 namespace {
 
-constexpr const char* kLabel = "Chargement de PDFium impossible : ";
+const std::string kLabel = "Chargement de PDFium impossible : ";
 
 [[noreturn]] void fail_with(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
@@ -34,8 +35,13 @@ class LoaderTest : public ::testing::Test {
 TEST_F(LoaderTest, FolderWithoutLibraryGivesLoaderMessageThenRightFolderLoads) {
   EXPECT_EXIT(
       {
-        // dlopen's own text names the file it could not open.
-        expect_load_fails("/nonexistent-folder", "/nonexistent-folder/libpdfium.so");
+        // The detail is the dynamic loader's own message for that file.
+        if (dlopen("/nonexistent-folder/libpdfium.so", RTLD_LAZY | RTLD_LOCAL) != nullptr)
+          fail_with("a library where none should be");
+        const std::string loader_message = dlerror();
+        auto engine = load_pdf_engine("/nonexistent-folder");
+        if (engine) fail_with("load of a folder without the library succeeded");
+        if (engine.error() != kLabel + loader_message) fail_with("unexpected error: " + engine.error());
         if (!load_pdf_engine(VQ_PDFIUM_DIR)) fail_with("right folder failed after a wrong one");
         std::exit(0);
       },

@@ -2,6 +2,7 @@
 // text layer says where every word was drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "document.h"
@@ -107,9 +108,10 @@ TEST_F(TesseractOcr, RulesAndSpecklesOfAScanAddNoWords) {
   EXPECT_TRUE(scan.from_ocr);
   const std::string address = "Madame Claire Martin\r\n3 avenue Foch 69006 Lyon";
   ASSERT_TRUE(scan.text.starts_with(address)) << scan.text;
-  const std::string rest = scan.text.substr(address.size());
+  std::string rest = scan.text.substr(address.size());
+  std::ranges::replace_if(rest, [](char c) { return c == '\r' || c == '\n'; }, '|');
   for (std::size_t pos = 0; pos < rest.size();)
-    EXPECT_FALSE(text::is_alphanumeric(text::next_code_point(rest, pos))) << "junk word in: " << rest;
+    EXPECT_FALSE(text::is_alphanumeric(text::next_code_point(rest, pos))) << "junk after the address: " << rest;
   ASSERT_GE(scan.boxes.size(), drawn->size());
   expect_in_place(std::vector(scan.boxes.begin(), scan.boxes.begin() + std::ssize(*drawn)), *drawn);
 }
