@@ -267,6 +267,40 @@ TEST(PageChars, OnlyDrawnNonBlankTextKeepsAPageFromOcr) {
   }
 }
 
+// A scanned form: a grey rectangle for the scan and one filled-in text field
+// without appearance stream. The field's value only reaches the page image
+// through the form-fill environment.
+TEST(OcrPage, FormFieldsAreDrawnIntoThePageImage) {
+  auto recogniser = script({});
+  const std::string content = "0.9 g 0 0 300 400 re f";
+  const Bytes pdf = test::pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /NeedAppearances true"
+      " /DR << /Font << /Helv 6 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Annots [5 0 R] >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nom) /V (MMMMMMMM) /Rect [20 300 280 340] /F 4 /P 3 0 R"
+      " /DA (/Helv 24 Tf 0 g) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  auto read = read_page(pdf);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_EQ(recogniser->calls, 1);
+
+  // Darkest grey inside the field's box and outside it, on the image (rows top down).
+  const double scale = recogniser->last_width / 300.0;
+  std::uint8_t in_field = 255, elsewhere = 255;
+  for (int y = 0; y < recogniser->last_height; ++y)
+    for (int x = 0; x < recogniser->last_width; ++x) {
+      const double px = x / scale, py = 400 - y / scale;
+      const std::uint8_t v = recogniser->last_pixels[static_cast<std::size_t>(y * recogniser->last_stride + x)];
+      auto& darkest = (px > 20 && px < 280 && py > 300 && py < 340) ? in_field : elsewhere;
+      darkest = std::min(darkest, v);
+    }
+  EXPECT_LT(in_field, 100) << "the field's text is drawn";
+  EXPECT_GT(elsewhere, 200) << "outside the field only the light grey scan";
+}
+
 TEST(OcrPage, CacheAnswersTheSecondCallEvenWhenNothingWasRecognised) {
   for (bool empty : {false, true}) {
     auto recogniser = script(empty ? std::vector<OcrLine>{} : std::vector<OcrLine>{{{word("x", 0, 0, 0.1f, 0.1f)}}});

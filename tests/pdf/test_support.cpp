@@ -186,6 +186,10 @@ Bytes handmade_pdf(const std::vector<FontLine>& lines) {
   objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   objects.insert(objects.end(), font_objects.begin(), font_objects.end());
 
+  return pdf_from_objects(objects);
+}
+
+Bytes pdf_from_objects(const std::vector<std::string>& objects) {
   std::string file = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -77,6 +77,9 @@ struct FontLine {
 };
 Bytes handmade_pdf(const std::vector<FontLine>& lines);
 
+// A PDF file of the given objects, numbered from 1; object 1 is the catalog.
+Bytes pdf_from_objects(const std::vector<std::string>& objects);
+
 Bytes as_bytes(std::string_view text);
 
 // Runs a program without a shell; returns its exit status.
@@ -90,12 +93,16 @@ class ScriptedRecogniser : public TextRecogniser {
     ++calls;
     last_width = image.width;
     last_height = image.height;
+    last_stride = image.stride;
+    last_pixels.assign(image.pixels.begin(), image.pixels.end());
     if (error) return std::unexpected(*error);
     return lines_;
   }
   int calls = 0;
   int last_width = 0;
   int last_height = 0;
+  int last_stride = 0;
+  std::vector<std::uint8_t> last_pixels;  // the page image of the last call
   std::optional<std::string> error;
 
  private:
