@@ -1,0 +1,150 @@
+// Dates: the date pass that tells birth dates from the others, the ticking of
+// dates, and the partial masking that keeps only the parts of a date the user
+// wants hidden.
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include <fmt/core.h>
+
+#include "vq/detect/rules.h"
+#include "vq/text/unicode.h"
+
+namespace vq::detect {
+namespace {
+
+constexpr std::string_view kBirthReason = "Date de naissance";
+constexpr std::string_view kDateReason = "Format de date";
+// How far before a date its birth context may start.
+constexpr std::size_t kBirthContextBytes = 30;
+
+struct DatePart {
+  std::string_view prefix;
+  std::string_view label;
+};
+
+constexpr std::array<DatePart, 3> kDateParts = {{
+    {"JOUR", "le jour"},
+    {"MOIS", "le mois"},
+    {"ANNEE", "l'année"},
+}};
+
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "janvier", "fevrier", "mars",      "avril",   "mai",      "juin",
+    "juillet", "aout",    "septembre", "octobre", "novembre", "decembre",
+};
+
+// The text of the 30 bytes before `start`, begun on a character boundary.
+std::string_view birth_context_window(std::string_view text, std::size_t start) {
+  std::size_t from = start > kBirthContextBytes ? start - kBirthContextBytes : 0;
+  while (from < start && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  return text.substr(from, start - from);
+}
+
+void add_date(std::vector<Finding>& findings, std::string_view text, text::ByteSpan m, const text::Regex& context) {
+  const bool birth = context.is_match(birth_context_window(text, m.start));
+  const std::size_t before = findings.size();
+  add_finding(findings, text, m.start, m.end, Category::date, birth ? kBirthReason : kDateReason);
+  if (birth && findings.size() > before) findings.back().checked = true;
+}
+
+bool is_date_separator(char32_t c) { return c == U'/' || c == U'-' || c == U'.' || text::is_white_space(c); }
+
+// The runs of a date's value between blanks and '/', '-', '.', as byte spans
+// of the value.
+std::vector<text::ByteSpan> date_pieces(std::string_view value) {
+  std::vector<text::ByteSpan> pieces;
+  std::size_t pos = 0;
+  std::size_t piece_start = std::string_view::npos;
+  while (pos < value.size()) {
+    const std::size_t at = pos;
+    const bool separator = is_date_separator(text::next_code_point(value, pos));
+    if (separator && piece_start != std::string_view::npos) {
+      pieces.push_back({piece_start, at});
+      piece_start = std::string_view::npos;
+    } else if (!separator && piece_start == std::string_view::npos) {
+      piece_start = at;
+    }
+  }
+  if (piece_start != std::string_view::npos) pieces.push_back({piece_start, value.size()});
+  return pieces;
+}
+
+// Equal dates written differently get equal part keys: '05' and '5' give the
+// day 5, 'mars' and '3' the month 03.
+std::string normalised_part(std::string_view piece, std::size_t index) {
+  if (index == 1) {
+    const std::string folded = text::fold_text(piece);
+    for (std::size_t m = 0; m < kMonthNames.size(); ++m) {
+      if (folded == kMonthNames[m]) return fmt::format("{:02}", m + 1);
+    }
+    std::string padded(piece);
+    for (std::size_t n = text::char_count(piece); n < 2; ++n) padded.insert(padded.begin(), '0');
+    return padded;
+  }
+  std::string_view rest = piece;
+  while (rest.ends_with("er")) rest.remove_suffix(2);
+  while (rest.starts_with('0')) rest.remove_prefix(1);
+  return std::string(rest);
+}
+
+}  // namespace
+
+void date_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r) {
+  for (const text::ByteSpan& m : r.numeric_date.find_all(text)) add_date(findings, text, m, r.birth_date_context);
+  for (const text::ByteSpan& m : r.written_date.find_all(text)) add_date(findings, text, m, r.birth_date_context);
+}
+
+void tick_dates(std::vector<Finding>& findings, std::span<const Profile* const> active_profiles,
+                const TermList& options) {
+  bool tick = std::any_of(active_profiles.begin(), active_profiles.end(),
+                          [](const Profile* p) { return p != nullptr && p->dates_checked; });
+  if (!tick) {
+    const DocType* type = doctype_option(options);
+    tick = type != nullptr && type->dates_all;
+  }
+  if (!tick) return;
+  for (Finding& f : findings) {
+    if (f.category == Category::date) f.checked = true;
+  }
+}
+
+void mask_date_parts(std::vector<Finding>& findings, const TermList& options) {
+  const DateOptions parts_option = dates_option(options);
+  const auto all = [](const DateParts& p) { return p.day && p.month && p.year; };
+  if (all(parts_option.birth) && all(parts_option.other)) return;
+
+  std::vector<Finding> part_findings;
+  for (Finding& d : findings) {
+    if (d.category != Category::date) continue;
+    if (d.reason.starts_with("Ajouté par vous ")) continue;
+    const DateParts& parts = d.reason == kBirthReason ? parts_option.birth : parts_option.other;
+    if (!parts.day && !parts.month && !parts.year) {
+      d.checked = false;
+      continue;
+    }
+    if (all(parts)) continue;
+    const std::vector<text::ByteSpan> pieces = date_pieces(d.value);
+    if (pieces.size() != 3) continue;
+    const std::array<bool, 3> wanted = {parts.day, parts.month, parts.year};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!wanted[i]) continue;
+      const std::string_view piece = pieces[i].in(d.value);
+      Finding part;
+      part.value = std::string(piece);
+      part.reason = fmt::format("{} — seulement {}", d.reason, kDateParts[i].label);
+      part.key = fmt::format("{}:{}", kDateParts[i].prefix, normalised_part(piece, i));
+      part.start = d.start + pieces[i].start;
+      part.end = d.start + pieces[i].end;
+      part.checked = d.checked;
+      part.category = Category::date;
+      part_findings.push_back(std::move(part));
+    }
+    d.end = d.start;
+  }
+  std::erase_if(findings, [](const Finding& f) { return f.end <= f.start; });
+  findings.insert(findings.end(), std::make_move_iterator(part_findings.begin()),
+                  std::make_move_iterator(part_findings.end()));
+}
+
+}  // namespace vq::detect
