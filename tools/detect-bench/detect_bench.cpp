@@ -9,6 +9,7 @@
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
 #include "vq/detect/patterns.h"
+#include "vq/detect/propagation.h"
 #include "vq/text/regex.h"
 
 namespace {
@@ -116,5 +117,44 @@ void BM_FieldExpressionLongLabels(benchmark::State& state) {
   run(state, vq::detect::profile_field_regex(minute), repeat("numéro de la ", 4000) + "x");
 }
 BENCHMARK(BM_FieldExpressionLongLabels)->Unit(benchmark::kMillisecond);
+
+// Spreading thousands of found values over a long text: one folded copy and
+// one word index of the text serve every value.
+void BM_PropagateManyValues(benchmark::State& state) {
+  const std::size_t values = static_cast<std::size_t>(state.range(0));
+  std::vector<vq::detect::Finding> known;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 1'000'000; ++i) {
+    const std::size_t n = i % values;
+    text += "Le dossier AB-" + std::to_string(100000 + n) + " concerne Jean DURAND" + std::to_string(n % 26) +
+            " et la société MARTIN INDUSTRIE" + std::to_string(n) + ", au 12 rue des Lilas.\n";
+  }
+  for (std::size_t n = 0; n < values; ++n) {
+    const std::string id = "AB-" + std::to_string(100000 + n);
+    known.push_back({id, "Format de code de référence", "NUMERO:" + id, 0, 0, true, vq::detect::Category::identifiant});
+    const std::string company = "MARTIN INDUSTRIE" + std::to_string(n);
+    known.push_back({company, "Nom", "SOCIETE:" + company, 0, 0, true, vq::detect::Category::societe});
+  }
+  std::size_t added = 0;
+  for (auto _ : state) {
+    std::vector<vq::detect::Finding> findings;
+    vq::detect::propagate_findings(text, findings, known);
+    added = findings.size();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["known"] = static_cast<double>(known.size());
+  state.counters["added"] = static_cast<double>(added);
+}
+BENCHMARK(BM_PropagateManyValues)->Arg(10)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One value, as the routine spreads a user's term: linear in the text.
+void BM_PropagateNamesOneValue(benchmark::State& state) {
+  const std::string text = ordinary_text(1700);
+  std::size_t found = 0;
+  for (auto _ : state) found = vq::detect::propagate_names(text, "Hélène MARTIN").size();
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_PropagateNamesOneValue)->Unit(benchmark::kMillisecond);
 
 }  // namespace

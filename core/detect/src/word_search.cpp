@@ -1,0 +1,291 @@
+// Folded search form, whole-word scan and the word index.
+#include "word_search.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "vq/text/unicode.h"
+
+namespace vq::detect::detail {
+namespace {
+
+bool is_letter(char32_t c) { return c < 0x80 ? ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : text::is_alphabetic(c); }
+
+bool is_upper_case_letter(char32_t c) { return c < 0x80 ? (c >= U'A' && c <= U'Z') : text::is_uppercase(c); }
+
+// Letters and digits of the folded form (ASCII digits, Unicode numbers).
+bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
+
+bool letter_or_digit_before(std::string_view s, std::size_t pos) {
+  if (pos == 0) return false;
+  return is_letter_or_digit(text::previous_code_point(s, pos));
+}
+
+bool letter_or_digit_at(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return false;
+  return is_letter_or_digit(text::next_code_point(s, pos));
+}
+
+std::size_t to_boundary(std::string_view s, std::size_t pos) {
+  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+// The byte range of the text for an occurrence at [p, p + n) of the form.
+text::ByteSpan text_range(std::string_view text, const SearchForm& f, std::size_t p, std::size_t n) {
+  const std::size_t start = f.map[p];
+  std::size_t end = p + n < f.form.size() ? f.map[p + n] : text.size();
+  if (end <= start) {
+    // The needle lies inside the folded form of one character.
+    end = text.size();
+    if (start < text.size()) {
+      std::size_t next = start;
+      text::next_code_point(text, next);
+      end = next;
+    }
+  }
+  while (end > start) {
+    std::size_t prev = end;
+    if (!text::is_white_space(text::previous_code_point(text, prev))) break;
+    end = prev;
+  }
+  return {start, end};
+}
+
+bool whole_word(const SearchForm& f, std::size_t p, std::size_t n) {
+  return !letter_or_digit_before(f.form, p) && !letter_or_digit_at(f.form, p + n);
+}
+
+// Whether an occurrence of the needle could overlap a whole-word occurrence
+// that starts later: only through a character that is not a letter or digit
+// (the one before a whole word) followed by a start of the needle.
+bool may_hide_later_occurrence(std::string_view needle) {
+  std::size_t pos = 0;
+  while (pos < needle.size()) {
+    const char32_t c = text::next_code_point(needle, pos);
+    if (!is_letter_or_digit(c) && pos < needle.size() && needle.starts_with(needle.substr(pos))) return true;
+  }
+  return false;
+}
+
+struct NeedleWord {
+  std::size_t offset;  // in the needle
+  std::string_view word;
+};
+
+// The maximal runs of letters and digits of a needle. In a whole-word
+// occurrence each of them is a whole word of the searched form too.
+std::vector<NeedleWord> needle_words(std::string_view needle) {
+  std::vector<NeedleWord> words;
+  std::size_t pos = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (pos < needle.size()) {
+    const std::size_t at = pos;
+    const bool inside = is_letter_or_digit(text::next_code_point(needle, pos));
+    if (inside && word_start == std::string_view::npos) word_start = at;
+    if (!inside && word_start != std::string_view::npos) {
+      words.push_back({word_start, needle.substr(word_start, at - word_start)});
+      word_start = std::string_view::npos;
+    }
+  }
+  if (word_start != std::string_view::npos) words.push_back({word_start, needle.substr(word_start)});
+  return words;
+}
+
+// Folded forms of the characters outside ASCII met in one text.
+class FoldCache {
+ public:
+  const std::string& fold(char32_t c) {
+    auto it = cache_.find(c);
+    if (it == cache_.end()) {
+      std::string utf8;
+      text::append_utf8(utf8, c);
+      it = cache_.emplace(c, text::fold_text(utf8)).first;
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<char32_t, std::string> cache_;
+};
+
+}  // namespace
+
+SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
+  SearchForm f;
+  f.form.reserve(text.size());
+  f.map.reserve(text.size() + 1);
+  FoldCache folds;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = text::next_code_point(text, pos);
+    if (!text::is_white_space(c)) {
+      if (c < 0x80) {
+        f.form += c >= U'A' && c <= U'Z' ? static_cast<char>(c - U'A' + U'a') : static_cast<char>(c);
+        f.map.push_back(at);
+      } else {
+        const std::string& folded = folds.fold(c);
+        f.form += folded;
+        f.map.insert(f.map.end(), folded.size(), at);
+      }
+      continue;
+    }
+    bool line_feed = c == U'\n';
+    std::size_t run_end = pos;
+    while (run_end < text.size()) {
+      std::size_t next = run_end;
+      const char32_t w = text::next_code_point(text, next);
+      if (!text::is_white_space(w)) break;
+      line_feed = line_feed || w == U'\n';
+      run_end = next;
+    }
+    pos = run_end;
+    if (tolerate_line_breaks && line_feed && at > 0 && run_end < text.size()) {
+      std::size_t before_pos = at;
+      std::size_t after_pos = run_end;
+      const char32_t before = text::previous_code_point(text, before_pos);
+      const char32_t after = text::next_code_point(text, after_pos);
+      // A word cut by a line break: both sides letters of one case class.
+      if (is_letter(before) && is_letter(after) && is_upper_case_letter(before) == is_upper_case_letter(after)) {
+        continue;
+      }
+    }
+    if (!f.form.empty() && f.form.back() == ' ') continue;
+    f.form += ' ';
+    f.map.push_back(at);
+  }
+  f.map.push_back(text.size());
+  return f;
+}
+
+std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const SearchForm& f, std::string_view needle) {
+  std::vector<text::ByteSpan> ranges;
+  if (needle.empty()) return ranges;
+  const std::string_view form = f.form;
+  std::size_t from = 0;
+  while (from <= form.size()) {
+    const std::size_t p = form.find(needle, from);
+    if (p == std::string_view::npos) break;
+    if (whole_word(f, p, needle.size())) ranges.push_back(text_range(text, f, p, needle.size()));
+    from = to_boundary(form, p + needle.size());
+  }
+  return ranges;
+}
+
+std::string normalised_needle(std::string_view value) {
+  const std::string folded = text::fold_text(text::trim(value));
+  std::string out;
+  out.reserve(folded.size());
+  std::size_t pos = 0;
+  bool pending_blank = false;
+  while (pos < folded.size()) {
+    const std::size_t at = pos;
+    const char32_t c = text::next_code_point(folded, pos);
+    if (text::is_white_space(c)) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out.append(folded, at, pos - at);
+  }
+  return out;
+}
+
+WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
+  std::optional<IndexedForm>& slot = tolerate_line_breaks ? tolerant_ : plain_;
+  if (slot) return *slot;
+  slot.emplace();
+  slot->form = build_search_form(text_, tolerate_line_breaks);
+  const std::string_view form = slot->form.form;
+  std::size_t pos = 0;
+  while (pos < form.size()) {
+    std::size_t next = pos;
+    if (!is_letter_or_digit(text::next_code_point(form, next))) {
+      pos = next;
+      continue;
+    }
+    const std::size_t start = pos;
+    pos = next;
+    while (pos < form.size()) {
+      next = pos;
+      if (!is_letter_or_digit(text::next_code_point(form, next))) break;
+      pos = next;
+    }
+    slot->word_starts[form.substr(start, pos - start)].push_back(start);
+  }
+  return *slot;
+}
+
+std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bool tolerate_line_breaks) {
+  IndexedForm& ix = indexed(tolerate_line_breaks);
+  const std::vector<NeedleWord> words = needle_words(needle);
+  // Needles without a word, or whose occurrences could hide a later one, are
+  // read the long way: the index would not give the same left-to-right,
+  // non-overlapping reading.
+  if (words.empty() || may_hide_later_occurrence(needle)) return scan_word_matches(text_, ix.form, needle);
+
+  // Every word of the needle sits at a known distance from the occurrence's
+  // start: look up the rarest one.
+  const std::vector<std::size_t>* rarest = nullptr;
+  std::size_t rarest_offset = 0;
+  for (const NeedleWord& w : words) {
+    const auto it = ix.word_starts.find(w.word);
+    if (it == ix.word_starts.end()) return {};
+    if (rarest == nullptr || it->second.size() < rarest->size()) {
+      rarest = &it->second;
+      rarest_offset = w.offset;
+    }
+  }
+  std::vector<text::ByteSpan> ranges;
+  const std::string_view form = ix.form.form;
+  for (const std::size_t at : *rarest) {
+    if (at < rarest_offset) continue;
+    const std::size_t p = at - rarest_offset;
+    if (form.compare(p, needle.size(), needle) != 0) continue;
+    if (!whole_word(ix.form, p, needle.size())) continue;
+    ranges.push_back(text_range(text_, ix.form, p, needle.size()));
+  }
+  return ranges;
+}
+
+bool wants_tolerant_reading(std::string_view needle) {
+  std::size_t letters_and_digits = 0;
+  for (std::size_t pos = 0; pos < needle.size() && letters_and_digits < 5;) {
+    if (is_letter_or_digit(text::next_code_point(needle, pos))) ++letters_and_digits;
+  }
+  return letters_and_digits >= 5;
+}
+
+std::vector<text::ByteSpan> merge_readings(std::vector<text::ByteSpan> plain,
+                                           const std::vector<text::ByteSpan>& tolerant) {
+  // Both readings come sorted and without overlaps of their own, so a
+  // tolerant range can only reach the plain range just before its end, or
+  // the tolerant range kept last.
+  const std::size_t plain_count = plain.size();
+  std::optional<text::ByteSpan> last_kept;
+  for (const text::ByteSpan& r : tolerant) {
+    const auto plain_end = plain.begin() + static_cast<std::ptrdiff_t>(plain_count);
+    const auto first_after = std::lower_bound(plain.begin(), plain_end, r.end,
+                                              [](const text::ByteSpan& s, std::size_t end) { return s.start < end; });
+    if (first_after != plain.begin() && std::prev(first_after)->end > r.start) continue;
+    if (last_kept && last_kept->start < r.end && r.start < last_kept->end) continue;
+    plain.push_back(r);
+    last_kept = r;
+  }
+  std::stable_sort(plain.begin(), plain.end(), [](const text::ByteSpan& a, const text::ByteSpan& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  return plain;
+}
+
+std::vector<text::ByteSpan> WordSearch::occurrences(std::string_view value) {
+  const std::string needle = normalised_needle(value);
+  if (needle.empty()) return {};
+  std::vector<text::ByteSpan> ranges = word_matches(needle, false);
+  if (!wants_tolerant_reading(needle)) return ranges;
+  return merge_readings(std::move(ranges), word_matches(needle, true));
+}
+
+}  // namespace vq::detect::detail
