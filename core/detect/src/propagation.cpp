@@ -123,44 +123,41 @@ std::string town_of(std::string_view value) {
   return join_words(words, words.size());
 }
 
-struct Variant {
-  std::string text;
-};
-
-std::vector<Variant> variants_of(const Finding& source,
+// The forms of a source value to look for, in the order they are searched.
+std::vector<std::string> variants_of(const Finding& source,
                                  const std::unordered_map<std::string, std::set<std::string>>& first_name_keys) {
-  std::vector<Variant> out;
+  std::vector<std::string> out;
   switch (source.category) {
     case Category::personne: {
       const std::string value = normalised_value(source.value);
-      out.push_back({value});
-      if (auto surname = pick_surname(value)) out.push_back({std::move(*surname)});
+      out.push_back(value);
+      if (auto surname = pick_surname(value)) out.push_back(std::move(*surname));
       for (std::string& first : first_names_of(value)) {
         const auto it = first_name_keys.find(text::fold_text(first));
         // A first name shared by two known persons is never spread alone.
-        if (it != first_name_keys.end() && it->second.size() == 1) out.push_back({std::move(first)});
+        if (it != first_name_keys.end() && it->second.size() == 1) out.push_back(std::move(first));
       }
       break;
     }
     case Category::lieu: {
       std::string town = town_of(source.value);
-      if (text::char_count(town) >= 4) out.push_back({std::move(town)});
+      if (text::char_count(town) >= 4) out.push_back(std::move(town));
       break;
     }
     case Category::societe: {
       const std::string value = normalised_value(source.value);
-      out.push_back({value});
+      out.push_back(value);
       const std::vector<std::string_view> words = white_space_words(value);
       if (words.size() > 1) {
         const std::string_view first = words.front();
         if (count_if_chars(first, is_letter) >= 6 && !has_lower_case_letter(first) && !is_uppercase_non_name(first)) {
-          out.push_back({std::string(first)});
+          out.emplace_back(first);
         }
       }
       break;
     }
     case Category::identifiant:
-      if (count_if_chars(source.value, is_letter_or_digit) >= 5) out.push_back({source.value});
+      if (count_if_chars(source.value, is_letter_or_digit) >= 5) out.push_back(source.value);
       break;
     default:
       break;
@@ -292,11 +289,11 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
   std::unordered_set<std::string> searched;
 
   for (const Finding* source : sources) {
-    for (const Variant& variant : variants_of(*source, first_name_keys)) {
-      if (text::char_count(variant.text) < 3) continue;
-      if (!searched.insert(text::fold_text(variant.text)).second) continue;
-      const bool single_word = variant.text.find(' ') == std::string::npos;
-      for (const text::ByteSpan& r : search.occurrences(variant.text)) {
+    for (const std::string& variant : variants_of(*source, first_name_keys)) {
+      if (text::char_count(variant) < 3) continue;
+      if (!searched.insert(text::fold_text(variant)).second) continue;
+      const bool single_word = variant.find(' ') == std::string::npos;
+      for (const text::ByteSpan& r : search.occurrences(variant)) {
         if (single_word) {
           // A lone word spreads only where it is written with a capital.
           if (r.empty()) continue;
@@ -307,7 +304,7 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
         Finding f;
         f.value = std::string(r.in(text));
         f.reason = fmt::format("Même {} que « {} »", category_noun(source->category), normalised_value(source->value));
-        f.key = source->category == Category::lieu ? "LIEU:" + text::match_key(variant.text) : source->key;
+        f.key = source->category == Category::lieu ? "LIEU:" + text::match_key(variant) : source->key;
         f.start = r.start;
         f.end = r.end;
         f.checked = true;
