@@ -4,12 +4,14 @@
 // default_env() is the real system: files through POSIX, conversions of
 // word-processing files through LibreOffice headless. It is stateless and may
 // be used from any number of threads at once; an Env given by a test is used
-// from the calling thread only.
+// from the calling thread only. The folder queries and the creation of new
+// files go to the real system unless a derived Env overrides them.
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ struct ConversionFailure {
   std::string detail;
 };
 
+// What a path names once its symbolic links are followed.
+enum class FileType { Regular, Directory, Other };
+
+// Why a new file was not created.
+struct CreateFailure {
+  bool already_exists = false;  // something, a dangling link included, holds the name
+  std::string detail;           // the system's description of the failure
+};
+
 class Env {
  public:
   Env() = default;
@@ -38,6 +49,21 @@ class Env {
   // A Word package (.docx) made from the word-processing file at `path`.
   virtual std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) = 0;
+
+  // What `path` names, symbolic links followed; the error is the system's
+  // description (a dangling link is an error).
+  virtual std::expected<FileType, std::string> file_type(const std::filesystem::path& path);
+
+  // The names of the folder's entries in the order the system lists them,
+  // without "." and "..". A listing that fails part-way keeps what it read.
+  virtual std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
+      const std::filesystem::path& folder);
+
+  // Writes `bytes` as a new file at `path`, complete or not at all: whatever
+  // already holds the name (a file, a folder, a link, even a dangling one) is
+  // left untouched, and no symbolic link is followed into place.
+  virtual std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
+                                                             std::span<const std::byte> bytes);
 };
 
 Env& default_env();

@@ -1,0 +1,138 @@
+#include "vq/pipeline/output_naming.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "folder_env.h"
+#include "path_components.h"
+
+namespace vq::pipeline {
+namespace {
+
+using test::FolderEnv;
+
+std::vector<std::byte> bytes_of(std::string_view text) {
+  std::vector<std::byte> bytes;
+  for (const char c : text) bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+struct NamingCase {
+  const char* why;
+  const char* folder;
+  const char* source;
+  bool pseudonymise;
+  const char* extension;
+  std::vector<std::string> existing;
+  const char* expected;
+};
+
+TEST(OutputPath, NamesAfterTheSourceAndNumbersTakenNames) {
+  const std::vector<NamingCase> cases = {
+      {"free name", "/out", "/d/rapport.pdf", false, "pdf", {}, "/out/rapport-masque.pdf"},
+      {"first name taken", "/out", "/d/rapport.pdf", false, "pdf", {"/out/rapport-masque.pdf"},
+       "/out/rapport-masque 2.pdf"},
+      {"first two taken", "/out", "/d/rapport.pdf", false, "pdf",
+       {"/out/rapport-masque.pdf", "/out/rapport-masque 2.pdf"}, "/out/rapport-masque 3.pdf"},
+      {"a gap is filled, not skipped", "/out", "/d/rapport.pdf", false, "pdf",
+       {"/out/rapport-masque.pdf", "/out/rapport-masque 3.pdf"}, "/out/rapport-masque 2.pdf"},
+      {"the other mode's output does not count", "/out", "/d/rapport.pdf", true, "pdf",
+       {"/out/rapport-masque.pdf"}, "/out/rapport-pseudonymise.pdf"},
+      {"image written as PNG", "/out", "/d/scan.TIF", true, "png", {}, "/out/scan-pseudonymise.png"},
+      {"only the last extension goes", "/out", "/d/archive.2024.xlsx", false, "xlsx", {},
+       "/out/archive.2024-masque.xlsx"},
+      {"hidden name with an extension", "/out", "/d/.profile.txt", false, "txt", {}, "/out/.profile-masque.txt"},
+      {"hidden name whose only dot opens it", "/out", "/d/.bashrc", false, "txt", {}, "/out/.bashrc-masque.txt"},
+      {"name without a dot", "/out", "/d/LISEZMOI", false, "txt", {}, "/out/LISEZMOI-masque.txt"},
+      {"trailing separator on the source", "/out", "/d/rapport.pdf/", false, "pdf", {}, "/out/rapport-masque.pdf"},
+      {"empty source", "/out", "", false, "pdf", {}, "/out/document-masque.pdf"},
+      {"root source", "/out", "/", false, "pdf", {}, "/out/document-masque.pdf"},
+      {"source ending in ..", "/out", "/d/x/..", false, "pdf", {}, "/out/document-masque.pdf"},
+      {"ill-formed UTF-8 in the name", "/out", "/d/rapp\xFFort.pdf", false, "pdf", {},
+       "/out/rapp\xEF\xBF\xBDort-masque.pdf"},
+      {"the source's own folder", "/d", "/d/rapport.pdf", false, "pdf", {"/d/rapport.pdf"},
+       "/d/rapport-masque.pdf"},
+  };
+  for (const NamingCase& c : cases) {
+    FolderEnv env;
+    for (const std::string& path : c.existing) env.types[path] = FileType::Regular;
+    EXPECT_EQ(output_path(c.folder, c.source, c.pseudonymise, c.extension, env).native(), c.expected)
+        << c.why << ": source " << c.source;
+  }
+}
+
+TEST(OutputPath, ADanglingLinkCountsAsAbsent) {
+  FolderEnv env;
+  env.dangling_links.insert("/out/rapport-masque.pdf");
+  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", false, "pdf", env), "/out/rapport-masque.pdf");
+}
+
+TEST(OutputPath, AFolderOrSpecialFileHoldsTheName) {
+  FolderEnv env;
+  env.types["/out/rapport-masque.pdf"] = FileType::Directory;
+  env.types["/out/rapport-masque 2.pdf"] = FileType::Other;
+  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", false, "pdf", env), "/out/rapport-masque 3.pdf");
+}
+
+TEST(SamePath, ComparesComponentsWhenTheBytesDiffer) {
+  struct Case {
+    const char* why;
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"identical", "/a/b.pdf", "/a/b.pdf", true},
+      {"doubled separator", "/a//b.pdf", "/a/b.pdf", true},
+      {"trailing separator", "/a/b.pdf/", "/a/b.pdf", true},
+      {"inner dot", "/a/./b.pdf", "/a/b.pdf", true},
+      {"leading dot of a relative path counts", "./b.pdf", "b.pdf", false},
+      {"parent is not resolved", "/a/x/../b.pdf", "/a/b.pdf", false},
+      {"case counts", "/a/B.pdf", "/a/b.pdf", false},
+      {"absolute and relative differ", "/a/b.pdf", "a/b.pdf", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_path(c.a, c.b), c.same) << c.why << ": " << c.a << " vs " << c.b;
+}
+
+TEST(WriteNewOutput, CreatesTheFirstFreeName) {
+  FolderEnv env;
+  env.types["/out/rapport-masque.pdf"] = FileType::Regular;
+  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("%PDF"), env);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, "/out/rapport-masque 2.pdf");
+  EXPECT_EQ(env.created.at("/out/rapport-masque 2.pdf"), bytes_of("%PDF"));
+  EXPECT_EQ(env.created.size(), 1u);
+}
+
+// A file created by someone else after the name was chosen must survive:
+// the output goes to the next number instead.
+TEST(WriteNewOutput, NameTakenBetweenChoiceAndWriteIsNotOverwritten) {
+  FolderEnv env;
+  env.taken_on_create = {"/out/rapport-masque.pdf", "/out/rapport-masque 2.pdf"};
+  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("x"), env);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, "/out/rapport-masque 3.pdf");
+  EXPECT_EQ(env.created.size(), 1u);
+}
+
+TEST(WriteNewOutput, ADanglingLinkIsLeftAndTheNextNameUsed) {
+  FolderEnv env;
+  env.dangling_links.insert("/out/rapport-masque.pdf");
+  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("x"), env);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, "/out/rapport-masque 2.pdf");
+}
+
+TEST(WriteNewOutput, ASystemFailureIsReportedInFrench) {
+  FolderEnv env;
+  env.create_error = "No space left on device";
+  auto written = write_new_output("/out", "/d/rapport.pdf", true, "pdf", bytes_of("x"), env);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Écriture impossible : No space left on device");
+}
+
+}  // namespace
+}  // namespace vq::pipeline

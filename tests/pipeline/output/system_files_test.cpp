@@ -1,0 +1,133 @@
+// The real system behind the Env's folder queries and new files, in a private
+// temporary folder: what a dangling link, a link to a document, a file that
+// already exists and a missing folder do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "temporary_folder.h"
+#include "vq/pipeline/batch.h"
+#include "vq/pipeline/env.h"
+#include "vq/pipeline/output_naming.h"
+
+namespace vq::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TemporaryFolder;
+
+void put(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::byte> bytes_of(std::string_view text) {
+  std::vector<std::byte> bytes;
+  for (const char c : text) bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().native());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SystemFiles, CreateNewFileNeverReplacesAndLeavesNoTemporaryFile) {
+  TemporaryFolder folder;
+  const fs::path target = folder.path() / "rapport-masque.pdf";
+  Env& env = default_env();
+
+  ASSERT_TRUE(env.create_new_file(target, bytes_of("premier")));
+  EXPECT_EQ(content_of(target), "premier");
+
+  auto again = env.create_new_file(target, bytes_of("second"));
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().already_exists);
+  EXPECT_EQ(content_of(target), "premier");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"rapport-masque.pdf"});
+}
+
+// Creating through a dangling link would write wherever the link points.
+TEST(SystemFiles, CreateNewFileDoesNotFollowADanglingLink) {
+  TemporaryFolder folder;
+  const fs::path elsewhere = folder.path() / "ailleurs.pdf";
+  const fs::path link = folder.path() / "rapport-masque.pdf";
+  fs::create_symlink(elsewhere, link);
+
+  auto created = default_env().create_new_file(link, bytes_of("x"));
+  ASSERT_FALSE(created);
+  EXPECT_TRUE(created.error().already_exists);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
+TEST(SystemFiles, WriteNewOutputStepsOverADanglingLink) {
+  TemporaryFolder folder;
+  const fs::path elsewhere = folder.path() / "ailleurs.pdf";
+  fs::create_symlink(elsewhere, folder.path() / "rapport-masque.pdf");
+  Env& env = default_env();
+
+  EXPECT_EQ(output_path(folder.path(), "/d/rapport.pdf", false, "pdf", env), folder.path() / "rapport-masque.pdf");
+  auto written = write_new_output(folder.path(), "/d/rapport.pdf", false, "pdf", bytes_of("%PDF"), env);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, folder.path() / "rapport-masque 2.pdf");
+  EXPECT_EQ(content_of(*written), "%PDF");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
+}
+
+TEST(SystemFiles, WriteNewOutputIntoAMissingFolderFails) {
+  TemporaryFolder folder;
+  auto written = write_new_output(folder.path() / "absent", "/d/rapport.pdf", false, "pdf", bytes_of("x"),
+                                  default_env());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Écriture impossible : No such file or directory");
+}
+
+TEST(SystemFiles, AnEmptyOutputIsStillWritten) {
+  TemporaryFolder folder;
+  auto written = write_new_output(folder.path(), "/d/vide.txt", true, "txt", {}, default_env());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(fs::is_regular_file(*written));
+  EXPECT_EQ(fs::file_size(*written), 0u);
+}
+
+TEST(SystemFiles, BatchWalkFollowsLinksToFilesOnly) {
+  TemporaryFolder folder;
+  const fs::path lot = folder.path() / "lot";
+  fs::create_directory(lot);
+  fs::create_directory(folder.path() / "autre");
+  put(folder.path() / "autre" / "cible.pdf", "%PDF");
+  put(lot / "rapport.pdf", "%PDF");
+  put(lot / "rapport-masque.pdf", "%PDF");
+  fs::create_symlink(folder.path() / "autre" / "cible.pdf", lot / "lien.pdf");
+  fs::create_symlink(folder.path() / "autre" / "absent.pdf", lot / "casse.pdf");
+  fs::create_symlink(folder.path() / "autre", lot / "dossier-lie.pdf");
+  fs::create_directory(lot / "sous-dossier.pdf");
+
+  auto walker = walk_batch_folder(lot, default_env());
+  ASSERT_TRUE(walker) << walker.error();
+  std::vector<std::string> names;
+  while (auto path = walker->next()) names.push_back(path->filename().native());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"lien.pdf", "rapport.pdf"}));
+}
+
+TEST(SystemFiles, AMissingFolderCannotBeWalked) {
+  TemporaryFolder folder;
+  auto walker = walk_batch_folder(folder.path() / "absent", default_env());
+  ASSERT_FALSE(walker);
+  EXPECT_EQ(walker.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace vq::pipeline
