@@ -1,0 +1,69 @@
+// Pseudonyms and what goes with them: the numbering state shared by the
+// documents of one export or one batch, and the turning of a document's
+// selected findings into the items a writer treats, the correspondence
+// entries of the pseudonyms and the pages to re-read by OCR. Every output
+// format goes through number_selection before its own writer.
+//
+// A PseudonymMemory is a plain value owned by its caller and lent mutably to
+// one call at a time; copy it to keep a snapshot to return to. The functions
+// are otherwise pure and may run on any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "vq/detect/category.h"
+#include "vq/records/analysis.h"
+#include "vq/records/output.h"
+#include "vq/table/table.h"
+
+namespace vq::pipeline {
+
+// The same key keeps its pseudonym and each prefix counts on from its last
+// number across every call that shares the memory.
+struct PseudonymMemory {
+  std::unordered_map<std::string, std::string> pseudonyms;  // finding key -> pseudonym
+  std::unordered_map<std::string, std::uint64_t> counters;  // prefix -> last number given
+
+  bool operator==(const PseudonymMemory&) const = default;
+};
+
+// "[PERSONNE_1]".
+std::string format_pseudonym(std::string_view prefix, std::uint64_t number);
+
+// The prefix a finding's key numbers under: the part of the key before its
+// first ':' when that part is not empty and made only of 'A'-'Z' and '_'
+// (the code of a profile or user field, "NUM_DOSSIER"), otherwise the
+// category's pseudonym prefix.
+std::string_view pseudonym_prefix(std::string_view key, detect::Category category);
+
+// A document's selected findings ready for its writer.
+struct NumberedSelection {
+  // The findings whose id is selected, in the document's order; they view
+  // the detections given to number_selection.
+  std::vector<const records::Detection*> selected;
+  // One per selected finding, in the same order; the pseudonym is set only
+  // when pseudonymising a finding without a generalised value.
+  std::vector<records::ReplacementItem> replacements;
+  // One per pseudonym, in order of first meeting, each with the finding texts
+  // it stands for (blanks collapsed), each once.
+  std::vector<table::Correspondence> entries;
+  // Distinct pages of the selected findings read by OCR, ascending.
+  std::vector<std::uint16_t> ocr_pages;
+};
+
+// Numbers the pseudonyms of the selected findings into `memory` and builds
+// what the writer and the correspondence table need. Findings with a
+// generalised value take no pseudonym and no entry. The numbering and the
+// entries are made in both modes; only the replacements differ.
+// Requires: `detections` outlives the result.
+NumberedSelection number_selection(std::span<const records::Detection> detections,
+                                   const std::unordered_set<std::string>& selected, bool pseudonymise,
+                                   PseudonymMemory& memory);
+
+}  // namespace vq::pipeline

@@ -1,0 +1,131 @@
+#include "vq/pipeline/pseudonym_numbering.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <fmt/core.h>
+
+#include "vq/text/unicode.h"
+
+namespace vq::pipeline {
+namespace {
+
+using KeyPseudonyms = std::unordered_map<std::string, std::string>;
+
+// Gives every distinct key of the selection its pseudonym, from the memory
+// when it already has one; the map returned is this document's own.
+KeyPseudonyms number_keys(std::span<const records::Detection* const> selected, PseudonymMemory& memory) {
+  KeyPseudonyms local;
+  for (const records::Detection* detection : selected) {
+    if (detection->general || local.contains(detection->key)) continue;
+    auto known = memory.pseudonyms.find(detection->key);
+    if (known != memory.pseudonyms.end()) {
+      local.emplace(detection->key, known->second);
+      continue;
+    }
+    const std::string_view prefix = pseudonym_prefix(detection->key, detection->category);
+    std::uint64_t& counter = memory.counters[std::string(prefix)];
+    ++counter;
+    std::string pseudonym = format_pseudonym(prefix, counter);
+    memory.pseudonyms.insert_or_assign(detection->key, pseudonym);
+    local.emplace(detection->key, std::move(pseudonym));
+  }
+  return local;
+}
+
+records::ReplacementItem replacement_for(const records::Detection& detection, const KeyPseudonyms& local,
+                                         bool pseudonymise) {
+  records::ReplacementItem item;
+  item.boxes = detection.boxes;
+  if (pseudonymise && !detection.general) item.pseudonym = local.at(detection.key);
+  item.cell = detection.cell;
+  item.general = detection.general;
+  item.block = detection.block;
+  // Character positions of OCR text index nothing a writer can find again in
+  // the page; such findings are covered by their boxes alone.
+  item.start = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_start);
+  item.end = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_end);
+  item.area = detection.area;
+  item.page = detection.page;
+  return item;
+}
+
+// The text split at Unicode white space, the pieces joined by one blank.
+std::string collapse_blanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  bool pending_blank = false;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_code_point(text, pos);
+    if (text::is_white_space(c)) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::vector<table::Correspondence> correspondence_entries(std::span<const records::Detection* const> selected,
+                                                          const KeyPseudonyms& local) {
+  std::vector<table::Correspondence> entries;
+  std::unordered_map<std::string_view, std::size_t> entry_of;  // views the local map's pseudonyms
+  for (const records::Detection* detection : selected) {
+    if (detection->general) continue;
+    const std::string& pseudonym = local.at(detection->key);
+    std::string value = collapse_blanks(detection->text);
+    auto [found, added] = entry_of.try_emplace(pseudonym, entries.size());
+    if (added) {
+      entries.push_back({pseudonym, detection->category_label, {std::move(value)}});
+      continue;
+    }
+    // A pseudonym stands for a handful of spellings of one value: a scan of
+    // them is cheaper than an index.
+    std::vector<std::string>& values = entries[found->second].values;
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string format_pseudonym(std::string_view prefix, std::uint64_t number) {
+  return fmt::format("[{}_{}]", prefix, number);
+}
+
+std::string_view pseudonym_prefix(std::string_view key, detect::Category category) {
+  const std::size_t colon = key.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    const std::string_view head = key.substr(0, colon);
+    if (std::all_of(head.begin(), head.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; })) return head;
+  }
+  return detect::category_prefix(category);
+}
+
+NumberedSelection number_selection(std::span<const records::Detection> detections,
+                                   const std::unordered_set<std::string>& selected, bool pseudonymise,
+                                   PseudonymMemory& memory) {
+  NumberedSelection result;
+  for (const records::Detection& detection : detections) {
+    if (selected.contains(detection.id)) result.selected.push_back(&detection);
+  }
+
+  const KeyPseudonyms local = number_keys(result.selected, memory);
+
+  result.replacements.reserve(result.selected.size());
+  for (const records::Detection* detection : result.selected) {
+    result.replacements.push_back(replacement_for(*detection, local, pseudonymise));
+    if (detection->ocr) result.ocr_pages.push_back(detection->page);
+  }
+  std::sort(result.ocr_pages.begin(), result.ocr_pages.end());
+  result.ocr_pages.erase(std::unique(result.ocr_pages.begin(), result.ocr_pages.end()), result.ocr_pages.end());
+
+  result.entries = correspondence_entries(result.selected, local);
+  return result;
+}
+
+}  // namespace vq::pipeline
