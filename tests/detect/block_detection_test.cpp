@@ -4,7 +4,10 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "vq/detect/detect.h"
 
 namespace vq::detect {
 namespace {
@@ -116,6 +119,75 @@ TEST(ResolveOverlaps, SameAsPairwiseTestOnRandomSpans) {
       in.push_back(f);
     }
     ASSERT_EQ(resolve_overlaps(in), resolve_pairwise(in)) << "round " << round << "\n" << describe(in);
+  }
+}
+
+std::string term(std::string_view key, std::string_view value) {
+  std::string out(key);
+  out += kTermSeparator;
+  out += value;
+  return out;
+}
+
+TEST(DetectBlock, UserTermBeatsAnIban) {
+  const std::string text = "Compte FR76 3000 6000 0112 3456 7890 189 ouvert.";
+  const std::vector<Finding> found = detect_block(text, {term("identifiant", "3000 6000")});
+  ASSERT_EQ(found.size(), 1u) << describe(found);
+  EXPECT_EQ(found[0].value, "3000 6000");
+  EXPECT_EQ(found[0].reason, "Ajouté par vous (toutes les occurrences)");
+  EXPECT_EQ(found[0].key, "NUMERO:30006000");
+}
+
+TEST(DetectBlock, SpreadOccurrencesOnlyWhereNothingElseIs) {
+  // DURAND after the civility is the routine's; the later DURAND alone is
+  // spread from it; the DURAND inside the e-mail address stays the e-mail's.
+  const std::string text = "Monsieur DURAND écrit. Réponse de DURAND par durand@exemple.fr.";
+  const std::vector<Finding> found = detect_block(text, {});
+  std::vector<std::string> seen;
+  for (const Finding& f : found) seen.push_back(std::string(category_key(f.category)) + " " + f.value);
+  const std::vector<std::string> expected = {"personne DURAND", "personne DURAND", "email durand@exemple.fr"};
+  EXPECT_EQ(seen, expected) << describe(found);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].reason, "Nom précédé d'une civilité");
+  EXPECT_EQ(found[1].reason, "Même nom que « DURAND »");
+  EXPECT_EQ(found[1].key, found[0].key);
+}
+
+TEST(DetectBlock, EmptyTextGivesNothing) {
+  EXPECT_TRUE(detect_block("", {term("personne", "Dupont")}).empty());
+  EXPECT_TRUE(detect_block("Rien à signaler ici.", {}).empty());
+}
+
+// Analyses run on worker threads at once; each must see exactly what it
+// would see alone, caches of field expressions and user patterns included.
+TEST(DetectBlock, ConcurrentAnalysesGiveTheSameFindings) {
+  std::vector<std::string> texts;
+  std::vector<TermList> options;
+  for (int i = 0; i < 50; ++i) {
+    texts.push_back("Maître Claire DURAND" + std::to_string(i) + ", 12 rue des Lilas, 69001 LYON, tél. 06 12 34 56 " +
+                    std::to_string(10 + i) + ".\nRG : 21/0" + std::to_string(1000 + i) +
+                    ", cote" + std::to_string(i % 7) + " : AX-" + std::to_string(5000 + i) + ". Né le 3 mars 19" +
+                    std::to_string(50 + i % 50) + " à Villeurbanne. DURAND" + std::to_string(i) +
+                    " a signé avec la société BATIMENT MODERNE SAS.");
+    options.push_back({term("profil", i % 2 == 0 ? "avocat" : "notaire"),
+                       term("champ", "Cote|cote" + std::to_string(i % 7)),
+                       term("dates", "N=a;A=jma"), term("personne", "Claire")});
+  }
+  std::vector<std::vector<Finding>> together(texts.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < texts.size(); i += 8) together[i] = detect_block(texts[i], options[i]);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  // One by one afterwards, so that the threads were the first to fill the
+  // caches with these user fields.
+  std::vector<std::vector<Finding>> alone;
+  for (std::size_t i = 0; i < texts.size(); ++i) alone.push_back(detect_block(texts[i], options[i]));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(together[i], alone[i]) << "text " << i << ": " << texts[i];
+    EXPECT_GE(alone[i].size(), 6u) << describe(alone[i]);
   }
 }
 

@@ -1,10 +1,14 @@
-// Overlap resolution of one piece of text.
+// Block detection: the routine, the spreading of what it found, and the
+// overlap resolution of one piece of text.
 #include "vq/detect/block_detection.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
+
+#include "vq/detect/detect.h"
+#include "vq/detect/propagation.h"
 
 namespace vq::detect {
 namespace {
@@ -67,17 +71,50 @@ void sort_findings_by_start(std::vector<Finding>& findings) {
 }
 
 std::vector<Finding> resolve_overlaps(std::vector<Finding> findings) {
-  sort_findings_by_priority(findings);
+  // The two stable sorts run over small records, not over the findings with
+  // their three strings each: on a long text that is most of the time.
+  struct Rank {
+    unsigned priority;
+    std::size_t length;
+    std::size_t start;
+    std::size_t index;
+  };
+  std::vector<Rank> ranks;
+  ranks.reserve(findings.size());
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    ranks.push_back(Rank{finding_priority(f), f.end - f.start, f.start, i});
+  }
+  std::stable_sort(ranks.begin(), ranks.end(), [](const Rank& a, const Rank& b) {
+    if (a.priority != b.priority) return a.priority > b.priority;
+    if (a.length != b.length) return a.length > b.length;
+    return a.start < b.start;
+  });
+
   KeptSpans kept_spans;
-  std::vector<Finding> kept;
-  kept.reserve(findings.size());
-  for (Finding& f : findings) {
+  std::vector<Rank> kept;
+  kept.reserve(ranks.size());
+  for (const Rank& r : ranks) {
+    const Finding& f = findings[r.index];
     if (kept_spans.overlaps(f.start, f.end)) continue;
     kept_spans.add(f.start, f.end);
-    kept.push_back(std::move(f));
+    kept.push_back(r);
   }
-  sort_findings_by_start(kept);
-  return kept;
+  std::stable_sort(kept.begin(), kept.end(), [](const Rank& a, const Rank& b) { return a.start < b.start; });
+
+  std::vector<Finding> out;
+  out.reserve(kept.size());
+  for (const Rank& r : kept) out.push_back(std::move(findings[r.index]));
+  return out;
+}
+
+std::vector<Finding> detect_block(std::string_view text, const TermList& terms) {
+  std::vector<Finding> findings = detect(text, terms);
+  // The routine's own findings are the values to spread; propagation reads
+  // them while it extends the list.
+  const std::vector<Finding> known = findings;
+  propagate_findings(text, findings, known);
+  return resolve_overlaps(std::move(findings));
 }
 
 }  // namespace vq::detect

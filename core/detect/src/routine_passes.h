@@ -1,0 +1,47 @@
+// The passes of the detection routine that live beside it, grouped by what
+// they look for. Each appends to the caller's findings list.
+//
+// Pure functions of their arguments and of the shared read-only patterns:
+// safe to call from any thread on a list that is not shared.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vq/detect/catalogue.h"
+#include "vq/detect/finding.h"
+#include "vq/detect/options.h"
+#include "vq/detect/patterns.h"
+
+namespace vq::detect::routine {
+
+// Fields the user defined in "champ" settings, and the fields of each active
+// profile except the disabled codes, with the court towns of the profiles
+// that want them.
+void user_field_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options);
+void profile_field_passes(std::vector<Finding>& findings, std::string_view text,
+                          std::span<const Profile* const> profiles, std::span<const std::string> disabled);
+
+// Street addresses with their next-line and capital-town extensions.
+void street_address_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r);
+
+// Companies, then persons, in the routine's order.
+void company_and_person_passes(std::vector<Finding>& findings, std::string_view text,
+                               const DetectionRegexes& r);
+
+// Every occurrence of each term the user added.
+void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options);
+
+// The span of a group that every match of its pattern holds; a match without
+// it is a broken pattern, and the process stops.
+text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group);
+
+// add_finding for the whole match, or for group `group` when it took part.
+void add_each(std::vector<Finding>& findings, std::string_view text, const text::Regex& re, Category category,
+              std::string_view reason);
+void add_each_group(std::vector<Finding>& findings, std::string_view text, const text::Regex& re,
+                    std::size_t group, Category category, std::string_view reason);
+
+}  // namespace vq::detect::routine
