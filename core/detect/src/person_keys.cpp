@@ -1,0 +1,131 @@
+// Person key unification over the findings of one document.
+#include "vq/detect/person_keys.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "vq/detect/propagation.h"
+#include "vq/text/unicode.h"
+
+namespace vq::detect {
+namespace {
+
+// Words of a name: runs between Unicode white space.
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (text::is_white_space(text::next_code_point(text, next))) {
+      pos = next;
+      continue;
+    }
+    const std::size_t start = pos;
+    pos = next;
+    while (pos < text.size()) {
+      next = pos;
+      if (text::is_white_space(text::next_code_point(text, next))) break;
+      pos = next;
+    }
+    words.push_back(text.substr(start, pos - start));
+  }
+  return words;
+}
+
+struct PersonVariant {
+  std::string surname_key;
+  std::vector<std::string> given_names;
+  std::string_view key;
+};
+
+struct PersonGroup {
+  std::string_view surname_key;  // views into the variants, which outlive the groups
+  std::span<const std::string> given_names;
+  std::string_view key;
+  unsigned count = 1;
+};
+
+// 'Jean' agrees with 'Jean Pierre', and 'Jean Pierre' with 'Jean': the
+// shorter list is the beginning of the longer one.
+bool given_names_agree(std::span<const std::string> a, std::span<const std::string> b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+}
+
+}  // namespace
+
+PersonNameParts person_name_parts(std::string_view text) {
+  PersonNameParts parts;
+  const std::vector<std::string_view> words = words_of(text);
+  const std::optional<std::string> surname = pick_surname(text);
+  if (!surname) {
+    if (!words.empty()) parts.surname_key = text::match_key(words.back());
+    return parts;
+  }
+  for (const std::string_view word : words) {
+    if (word == *surname) break;
+    parts.given_names.push_back(text::fold_text(word));
+  }
+  parts.surname_key = text::match_key(*surname);
+  return parts;
+}
+
+std::vector<std::optional<std::string>> unified_person_keys(std::span<const PersonKeySource> sources) {
+  std::vector<std::optional<std::string>> out(sources.size());
+
+  std::vector<PersonVariant> variants;
+  for (const PersonKeySource& s : sources) {
+    if (s.category != Category::personne) continue;
+    PersonNameParts parts = person_name_parts(s.text);
+    if (parts.given_names.empty()) continue;
+    variants.push_back(PersonVariant{std::move(*parts.surname_key), std::move(parts.given_names), s.key});
+  }
+  // The most complete forms make the groups; the shorter ones join them.
+  std::stable_sort(variants.begin(), variants.end(), [](const PersonVariant& a, const PersonVariant& b) {
+    return a.given_names.size() > b.given_names.size();
+  });
+
+  // Groups in the order they are made, and by surname key the indexes of
+  // theirs: a name is compared only with the groups of its surname.
+  std::vector<PersonGroup> groups;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> groups_by_surname;
+  std::unordered_map<std::string_view, std::string_view> group_key_of;
+  for (const PersonVariant& v : variants) {
+    std::vector<std::size_t>& same_surname = groups_by_surname[v.surname_key];
+    const auto joined = std::find_if(same_surname.begin(), same_surname.end(), [&](std::size_t g) {
+      return given_names_agree(groups[g].given_names, v.given_names);
+    });
+    if (joined != same_surname.end()) {
+      PersonGroup& g = groups[*joined];
+      group_key_of[v.key] = g.key;
+      ++g.count;
+    } else {
+      group_key_of[v.key] = v.key;
+      same_surname.push_back(groups.size());
+      groups.push_back(PersonGroup{v.surname_key, v.given_names, v.key, 1});
+    }
+  }
+
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const PersonKeySource& s = sources[i];
+    if (s.category != Category::personne) continue;
+    if (const auto it = group_key_of.find(s.key); it != group_key_of.end()) {
+      out[i] = std::string(it->second);
+      continue;
+    }
+    // A surname written alone goes to the most frequent full name with that
+    // surname; on equal counts, to the group made later.
+    const PersonNameParts parts = person_name_parts(s.text);
+    if (!parts.given_names.empty() || !parts.surname_key) continue;
+    const auto same_surname = groups_by_surname.find(*parts.surname_key);
+    if (same_surname == groups_by_surname.end()) continue;
+    const PersonGroup* best = nullptr;
+    for (const std::size_t g : same_surname->second) {
+      if (best == nullptr || groups[g].count >= best->count) best = &groups[g];
+    }
+    if (best != nullptr) out[i] = std::string(best->key);
+  }
+  return out;
+}
+
+}  // namespace vq::detect
