@@ -1,0 +1,112 @@
+#include "vq/pdf/pdf_analysis.h"
+
+#include <fmt/core.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "document.h"
+#include "page_chars.h"
+#include "pdf_analysis_passes.h"
+#include "pdfium_api.h"
+#include "vq/detect/classification.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+constexpr int kPageObjectImage = 3;  // FPDF_PAGEOBJ_IMAGE
+
+std::uint64_t image_count(const PdfPage& page) {
+  const auto& api = fpdf::pdfium();
+  const int objects = api.FPDFPage_CountObjects(page.get());
+  std::uint64_t images = 0;
+  for (int i = 0; i < objects; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(page.get(), i);
+    if (object != nullptr && api.FPDFPageObj_GetType(object) == kPageObjectImage) ++images;
+  }
+  return images;
+}
+
+bool has_readable_text(const std::vector<PageChar>& chars) {
+  for (const PageChar& c : chars) {
+    if (!c.generated && !text::trim(c.text).empty()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pages,
+                                       const std::vector<std::uint32_t>& unreadable_pages) {
+  std::vector<std::string> warnings;
+  if (!ocr_pages.empty()) {
+    std::vector<std::uint32_t> numbers;
+    for (const std::uint16_t index : ocr_pages) numbers.push_back(std::uint32_t{index} + 1);
+    warnings.push_back(fmt::format(
+        "Page(s) lue(s) par OCR : {}. La lecture d'une image peut manquer ou mal lire une donnée : relisez "
+        "chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit l'image et ne "
+        "peut pas être annulé.",
+        text::join_numbers(numbers)));
+  }
+  if (!unreadable_pages.empty()) {
+    warnings.push_back(fmt::format("Page(s) sans texte lisible : {}. {}", text::join_numbers(unreadable_pages),
+                                   "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin."));
+  }
+  return warnings;
+}
+
+}  // namespace
+
+std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std::span<const std::byte> pdf,
+                                                          const detect::TermList& terms) {
+  auto document = open_pdf(pdf);
+  if (!document) return std::unexpected(document.error());
+  const std::uint64_t key = document_key(pdf);
+  const auto& api = fpdf::pdfium();
+
+  std::vector<PageReading> pages;
+  std::vector<std::uint16_t> ocr_pages;
+  std::vector<std::uint32_t> unreadable_pages;
+  // Page indexes are 16-bit in the records; a page the engine cannot load
+  // ends the document as its last page does.
+  for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
+    auto page = document->load_page(index);
+    if (!page) break;
+    const auto page_index = static_cast<std::uint16_t>(index);
+    auto read = page_chars(engine, key, *page, page_index);
+    if (!read) return std::unexpected(read.error());
+    if (read->from_ocr) ocr_pages.push_back(page_index);
+
+    PageReading reading;
+    reading.info.index = page_index;
+    reading.info.width = api.FPDF_GetPageWidthF(page->get());
+    reading.info.height = api.FPDF_GetPageHeightF(page->get());
+    reading.info.image_count = image_count(*page);
+    for (const PageChar& c : read->chars) {
+      if (!c.generated) ++reading.info.char_count;
+    }
+    reading.info.ocr = read->from_ocr;
+    if (!has_readable_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
+    reading.text = page_text_with_offsets(read->chars);
+    reading.chars = std::move(read->chars);
+    pages.push_back(std::move(reading));
+  }
+
+  std::string whole_text;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) whole_text += '\n';
+    whole_text += pages[i].text.text;
+  }
+  detect::ResolvedClassification resolved = detect::resolve_doctype_and_profile(whole_text, terms);
+
+  records::Analysis analysis;
+  analysis.detections = detect_pages(pages, resolved.terms, engine_detection_steps());
+  analysis.warnings = page_warnings(ocr_pages, unreadable_pages);
+  analysis.pages.reserve(pages.size());
+  for (const PageReading& page : pages) analysis.pages.push_back(page.info);
+  analysis.ocr_pages = std::move(ocr_pages);
+  analysis.format = "pdf";
+  analysis.classification = std::move(resolved.classification);
+  return analysis;
+}
+
+}  // namespace vq::pdf

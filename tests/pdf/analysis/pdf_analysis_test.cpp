@@ -1,0 +1,221 @@
+// Whole documents made with the engine: pages read through the text layer
+// or a scripted recogniser, detection by the detection engine itself.
+#include "vq/pdf/pdf_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "vq/records/json.h"
+
+namespace vq::pdf {
+namespace {
+
+using test::Bytes;
+
+// Answers each recognition with the next page's lines, then with nothing.
+class PageByPageRecogniser : public TextRecogniser {
+ public:
+  explicit PageByPageRecogniser(std::vector<std::vector<OcrLine>> pages) : pages_(std::move(pages)) {}
+  std::expected<std::vector<OcrLine>, std::string> recognise(const PageImage&) override {
+    const std::size_t call = calls++;
+    if (error) return std::unexpected(*error);
+    return call < pages_.size() ? pages_[call] : std::vector<OcrLine>{};
+  }
+  std::size_t calls = 0;
+  std::optional<std::string> error;
+
+ private:
+  std::vector<std::vector<OcrLine>> pages_;
+};
+
+// One line of words laid left to right from (x, y) in normalised units.
+OcrLine line_of(const std::vector<std::string>& words, float x, float y) {
+  OcrLine line;
+  for (const std::string& word : words) {
+    const float width = 0.015f * static_cast<float>(word.size());
+    line.words.push_back({word, x, y, x + width, y + 0.02f});
+    x += width + 0.01f;
+  }
+  return line;
+}
+
+// A white picture covering the page, as a scanner would leave it.
+void add_scan_image(test::PdfBuilder& builder, double width, double height) {
+  const auto& api = fpdf::pdfium();
+  BitmapHandle bitmap(api.FPDFBitmap_CreateEx(200, 280, fpdf::kBitmapBGRx, nullptr, 0));
+  api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, 200, 280, 0xFFFFFFFF);
+  builder.image(bitmap.get(), test::Transform{width, 0, 0, height, 0, 0});
+}
+
+class PdfAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override { engine_ = &test::engine(); }
+  void TearDown() override { engine_->use_recogniser(nullptr); }
+
+  std::shared_ptr<PageByPageRecogniser> recognise(std::vector<std::vector<OcrLine>> pages) {
+    auto recogniser = std::make_shared<PageByPageRecogniser>(std::move(pages));
+    engine_->use_recogniser(recogniser);
+    return recogniser;
+  }
+
+  PdfEngine* engine_ = nullptr;
+};
+
+Bytes three_page_letter() {
+  test::PdfBuilder builder;
+  builder.page(595, 842)
+      .text("Madame Camille DURAND", 72, 760)
+      .text("12 rue des Lilas, 69003 Lyon", 72, 740)
+      .text("Lyon, le 12/03/2021", 72, 720);
+  builder.page(595, 842).text("Objet : votre demande", 72, 760);
+  builder.page(595, 842).text("Le dossier DURAND est clos.", 72, 760);
+  return builder.save();
+}
+
+TEST_F(PdfAnalysis, NameOfPageOneIsMarkedOnPageThree) {
+  const Bytes pdf = three_page_letter();
+  auto analysis = analyse_pdf(*engine_, pdf, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  ASSERT_EQ(analysis->pages.size(), 3u);
+
+  const records::Detection* first = nullptr;
+  const records::Detection* third = nullptr;
+  for (const auto& d : analysis->detections) {
+    if (d.category != detect::Category::personne || d.text.find("DURAND") == std::string::npos) continue;
+    if (d.page == 0 && first == nullptr) first = &d;
+    if (d.page == 2 && third == nullptr) third = &d;
+  }
+  ASSERT_NE(first, nullptr) << records::to_json(*analysis);
+  ASSERT_NE(third, nullptr) << records::to_json(*analysis);
+  // Detection over page 3 alone does not take a surname without context:
+  // the finding comes from the value found on page 1.
+  EXPECT_TRUE(third->reason.starts_with("Même ")) << third->reason;
+  EXPECT_EQ(third->text, "DURAND");
+  EXPECT_EQ(third->key, first->key);
+  EXPECT_TRUE(third->id.starts_with("p3-")) << third->id;
+  EXPECT_FALSE(third->rects.empty());
+  EXPECT_TRUE(third->boxes.empty()) << "text-layer findings carry no boxes";
+  EXPECT_FALSE(third->ocr);
+  for (const auto& d : analysis->detections) {
+    EXPECT_FALSE(d.page == 2 && d.category == detect::Category::date) << "a date is never spread: " << d.text;
+  }
+}
+
+TEST_F(PdfAnalysis, SerialisesWithItsKeysInOrder) {
+  const Bytes pdf = three_page_letter();
+  auto analysis = analyse_pdf(*engine_, pdf, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  const auto json = nlohmann::ordered_json::parse(records::to_json(*analysis));
+
+  auto keys_of = [](const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+  };
+  EXPECT_EQ(keys_of(json), (std::vector<std::string>{"pages", "detections", "warnings", "ocr_pages", "format",
+                                                     "blocks", "classification", "sheets"}));
+  ASSERT_EQ(json["pages"].size(), 3u);
+  EXPECT_EQ(keys_of(json["pages"][0]),
+            (std::vector<std::string>{"index", "width", "height", "char_count", "image_count", "ocr"}));
+  EXPECT_EQ(json["pages"][2]["index"], 2);
+  EXPECT_EQ(json["pages"][0]["width"], 595.0);
+  EXPECT_EQ(json["pages"][0]["height"], 842.0);
+  EXPECT_EQ(json["pages"][0]["image_count"], 0);
+  EXPECT_GT(json["pages"][0]["char_count"].get<int>(), 40);
+  ASSERT_FALSE(json["detections"].empty());
+  EXPECT_EQ(keys_of(json["detections"][0]),
+            (std::vector<std::string>{"id", "page", "char_start", "char_end", "text", "category", "category_label",
+                                      "reason", "key", "rects", "enabled", "area", "boxes", "ocr", "block", "cell",
+                                      "general"}));
+  EXPECT_EQ(json["detections"][0]["id"], "p1-1");
+  EXPECT_EQ(keys_of(json["detections"][0]["rects"][0]), (std::vector<std::string>{"x", "y", "w", "h"}));
+  EXPECT_TRUE(json["detections"][0]["block"].is_null());
+  EXPECT_TRUE(json["detections"][0]["area"].is_null());
+  EXPECT_EQ(json["format"], "pdf");
+  EXPECT_TRUE(json["blocks"].empty());
+  EXPECT_TRUE(json["sheets"].empty());
+  EXPECT_TRUE(json["warnings"].empty());
+  EXPECT_TRUE(json["ocr_pages"].empty());
+  EXPECT_EQ(keys_of(json["classification"]),
+            (std::vector<std::string>{"type_id", "type_label", "sous_type", "sous_type_label", "resume", "profil",
+                                      "profil_label", "auto_type", "auto_profil"}));
+}
+
+TEST_F(PdfAnalysis, TwoPageScanWithABlankSecondPage) {
+  test::PdfBuilder builder;
+  builder.page(595, 842);
+  add_scan_image(builder, 595, 842);
+  builder.page(595, 842);
+  add_scan_image(builder, 595, 842);
+  const Bytes pdf = builder.save();
+  auto recogniser = recognise({{line_of({"Madame", "Camille", "DURAND"}, 0.1f, 0.9f)}, {}});
+
+  auto analysis = analyse_pdf(*engine_, pdf, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  EXPECT_EQ(recogniser->calls, 2u);
+  EXPECT_EQ(analysis->ocr_pages, (std::vector<std::uint16_t>{0, 1}));
+  ASSERT_EQ(analysis->pages.size(), 2u);
+  EXPECT_TRUE(analysis->pages[0].ocr);
+  EXPECT_TRUE(analysis->pages[1].ocr);
+  EXPECT_EQ(analysis->pages[0].image_count, 1u);
+  EXPECT_EQ(analysis->pages[0].char_count, 19u) << "letters only: the separators are generated";
+  EXPECT_EQ(analysis->pages[1].char_count, 0u);
+  EXPECT_EQ(analysis->warnings,
+            (std::vector<std::string>{
+                "Page(s) lue(s) par OCR : 1, 2. La lecture d'une image peut manquer ou mal lire une donnée : "
+                "relisez chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit "
+                "l'image et ne peut pas être annulé.",
+                "Page(s) sans texte lisible : 2. Aucun texte n'y a été reconnu : tracez des zones à la main si "
+                "besoin.",
+            }));
+  bool found_name = false;
+  for (const auto& d : analysis->detections) {
+    EXPECT_TRUE(d.ocr) << d.id;
+    EXPECT_EQ(d.boxes.size(), d.rects.size()) << d.id << ": OCR findings are covered by their boxes";
+    if (d.text.find("DURAND") != std::string::npos) found_name = true;
+  }
+  EXPECT_TRUE(found_name) << records::to_json(*analysis);
+}
+
+TEST_F(PdfAnalysis, BlankPageIsNotSentToOcr) {
+  test::PdfBuilder builder;
+  builder.page(595, 842).text("Objet : rappel", 72, 760);
+  builder.page(595, 842);  // nothing at all on it
+  const Bytes pdf = builder.save();
+  auto recogniser = recognise({});
+
+  auto analysis = analyse_pdf(*engine_, pdf, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  EXPECT_EQ(recogniser->calls, 0u);
+  EXPECT_TRUE(analysis->ocr_pages.empty());
+  ASSERT_EQ(analysis->pages.size(), 2u);
+  EXPECT_FALSE(analysis->pages[1].ocr);
+  EXPECT_EQ(analysis->warnings,
+            (std::vector<std::string>{
+                "Page(s) sans texte lisible : 2. Aucun texte n'y a été reconnu : tracez des zones à la main si "
+                "besoin."}));
+}
+
+TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
+  auto not_pdf = analyse_pdf(*engine_, test::as_bytes("Bonjour"), {});
+  ASSERT_FALSE(not_pdf);
+  EXPECT_TRUE(not_pdf.error().starts_with("PDF illisible : ")) << not_pdf.error();
+
+  test::PdfBuilder builder;
+  builder.page(300, 400);
+  add_scan_image(builder, 300, 400);
+  const Bytes scan = builder.save();
+  auto recogniser = recognise({});
+  recogniser->error = "moteur absent";
+  auto failed = analyse_pdf(*engine_, scan, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "OCR impossible : moteur absent");
+}
+
+}  // namespace
+}  // namespace vq::pdf
