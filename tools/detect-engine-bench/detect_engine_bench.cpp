@@ -1,0 +1,98 @@
+// detect_block over generated legal text of 100 KB, 1 MB and 10 MB (the
+// throughput must stay nearly linear), and over the inputs that make single
+// patterns work hardest, run here through the whole engine.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "legal_text.h"
+#include "vq/detect/detect.h"
+#include "vq/text/regex.h"
+
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A user term only: every built-in rule runs, no profession field.
+const vq::detect::TermList& plain_terms() {
+  static const vq::detect::TermList terms = {"personne\x1f" "Dupuis"};
+  return terms;
+}
+
+// As a judgment reads once classified: its type and the lawyer's profile,
+// whose twelve field expressions then run over the whole text too.
+const vq::detect::TermList& avocat_terms() {
+  static const vq::detect::TermList terms = {"personne\x1f" "Dupuis", "doctype\x1f" "decision",
+                                             "profil\x1f" "avocat"};
+  return terms;
+}
+
+void run(benchmark::State& state, const std::string& text, const vq::detect::TermList& terms) {
+  const std::uint64_t hits_before = vq::text::regex_limit_hits();
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto found = vq::detect::detect_block(text, terms);
+    findings = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["bytes_per_finding"] =
+      findings == 0 ? 0.0 : static_cast<double>(text.size()) / static_cast<double>(findings);
+  state.counters["limit_hits_per_run"] =
+      static_cast<double>(vq::text::regex_limit_hits() - hits_before) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_DetectBlockLegalText(benchmark::State& state) {
+  const std::string text = bench::legal_text(static_cast<std::size_t>(state.range(0)));
+  run(state, text, plain_terms());
+}
+BENCHMARK(BM_DetectBlockLegalText)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+void BM_DetectBlockLegalTextAvocatProfile(benchmark::State& state) {
+  const std::string text = bench::legal_text(static_cast<std::size_t>(state.range(0)));
+  run(state, text, avocat_terms());
+}
+BENCHMARK(BM_DetectBlockLegalTextAvocatProfile)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+void bench_pathological(benchmark::State& state, std::string text) { run(state, text, avocat_terms()); }
+
+#define CASE(name, subject) \
+  BENCHMARK_CAPTURE(bench_pathological, name, subject)->Unit(benchmark::kMillisecond)
+
+CASE(first_name_jean_4000_x, repeat("Jean ", 4000) + "x");
+CASE(first_name_jean_hyphen_4000_x, repeat("Jean-Marie ", 4000) + "x");
+CASE(first_name_jean_newlines_4000, repeat("Jean \n ", 4000) + "x");
+CASE(civility_4000, repeat("M. Jean de ", 4000));
+CASE(plural_civility_list_4000, "Messieurs " + repeat("DURAND, ", 4000) + "x");
+CASE(postal_town_hyphens_2000, "75001 " + repeat("A-", 2000) + "A\xC3\xB1");
+CASE(postal_town_words_4000, "75001 " + repeat("Le ", 4000) + "\xC3\xB1");
+CASE(birthplace_words_4000, "née le 12 mars 1985 à " + repeat("Saint-Jean ", 4000) + "\xC3\xB1");
+CASE(legal_form_caps_4000, repeat("DUPONT ", 4000) + "x");
+CASE(name_function_caps_4000, "Jean " + repeat("DURAND ", 4000) + "x");
+CASE(law_firm_4000, "SCP " + repeat("DURAND et ", 4000));
+CASE(identifier_label_4000, repeat("numéro de dossier de la ", 4000));
+CASE(street_address_4000, repeat("12 rue ", 4000));
+CASE(next_line_town_4000, "75001\n" + repeat("A-", 4000) + "x");
+CASE(telephone_digits_100k, repeat("0", 100000));
+CASE(card_digits_100k, repeat("1234 ", 20000));
+CASE(address_lines_without_comma_20000, repeat("12 rue des Lilas\nBâtiment B ", 20000));
+CASE(same_surname_20000, repeat("Monsieur Jean DURAND et DURAND. ", 20000));
+
+}  // namespace
