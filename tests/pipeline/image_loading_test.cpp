@@ -140,6 +140,16 @@ TEST_F(ImageLoading, TransparentPngBecomesWhiteInThePdf) {
             (std::vector<int>{255, 255, 255}));
 }
 
+TEST_F(ImageLoading, GreyImageKeepsItsShade) {
+  MemoryEnv env;
+  env.files["/img/gris.png"] = test::encode_png(Pixels{2, 2, 1, {200, 200, 200, 200}});
+  auto loaded = load_document("/img/gris.png", env);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const WrappedPage page = read_back(loaded->bytes);
+  EXPECT_EQ((std::vector<int>{page.first_pixel[0], page.first_pixel[1], page.first_pixel[2]}),
+            (std::vector<int>{200, 200, 200}));
+}
+
 TEST_F(ImageLoading, QuarterTurnGivesTheUprightWidth) {
   MemoryEnv env;
   env.files["/img/photo.jpg"] = test::encode_jpeg(flat(64, 32, {0, 0, 255}), 6);

@@ -1,0 +1,104 @@
+// The dispatch of a loaded document to its analysis, with the engine and a
+// scripted recogniser for the images.
+#include "vq/pipeline/document_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "image_fixtures.h"
+#include "memory_env.h"
+#include "test_support.h"
+#include "vq/pdf/pdf_analysis.h"
+
+namespace vq::pipeline {
+namespace {
+
+class ScriptedLines : public pdf::TextRecogniser {
+ public:
+  explicit ScriptedLines(std::vector<pdf::OcrLine> lines) : lines_(std::move(lines)) {}
+  std::expected<std::vector<pdf::OcrLine>, std::string> recognise(const pdf::PageImage&) override { return lines_; }
+
+ private:
+  std::vector<pdf::OcrLine> lines_;
+};
+
+class DocumentAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override { engine_ = &pdf::test::engine(); }
+  void TearDown() override { engine_->use_recogniser(nullptr); }
+
+  LoadedDocument load_image(test::Bytes png) {
+    test::MemoryEnv env;
+    env.files["/img/capture.png"] = std::move(png);
+    auto loaded = load_document("/img/capture.png", env);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return loaded ? std::move(*loaded) : LoadedDocument{};
+  }
+
+  pdf::PdfEngine* engine_ = nullptr;
+};
+
+test::Bytes white_png(std::uint32_t width, std::uint32_t height) {
+  return test::encode_png(test::rgb_image(width, height, [](auto, auto) { return test::Rgb{255, 255, 255}; }));
+}
+
+TEST_F(DocumentAnalysis, PdfAnalysisIsPassedOnUnchanged) {
+  pdf::test::PdfBuilder builder;
+  builder.page(595, 842).text("Madame Camille DURAND", 72, 760);
+  builder.page(595, 842);
+  const LoadedDocument document{builder.save(), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
+  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
+  auto dispatched = analyse_document(*engine_, document, {});
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_TRUE(dispatched) << dispatched.error();
+  EXPECT_EQ(*dispatched, *direct);
+  EXPECT_EQ(dispatched->format, "pdf");
+}
+
+TEST_F(DocumentAnalysis, ScreenshotWithTextReadByOcr) {
+  const LoadedDocument document = load_image(white_png(400, 300));
+  engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{
+      {{{"Camille", 0.1f, 0.8f, 0.3f, 0.85f}, {"DURAND", 0.32f, 0.8f, 0.5f, 0.85f}}}}));
+  auto analysis = analyse_document(*engine_, document, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  EXPECT_EQ(analysis->format, "image");
+  EXPECT_EQ(analysis->ocr_pages, std::vector<std::uint16_t>{0});
+  EXPECT_TRUE(analysis->warnings.empty()) << analysis->warnings.front();
+}
+
+TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
+  const LoadedDocument document = load_image(white_png(300, 400));
+  engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{}));
+  auto analysis = analyse_document(*engine_, document, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  EXPECT_EQ(analysis->format, "image");
+  EXPECT_EQ(analysis->warnings,
+            std::vector<std::string>{"Image sans texte lisible : 1. Aucun texte n'y a été reconnu : tracez des zones "
+                                     "à la main si besoin."});
+  EXPECT_TRUE(analysis->detections.empty());
+}
+
+TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
+  for (std::uint8_t kind = 0; kind <= 4; ++kind) {
+    const LoadedDocument document{test::as_bytes("Madame Camille DURAND"), "txt",
+                                  SourceFormat{SourceFormat::Office{kind}}, false};
+    auto analysis = analyse_document(*engine_, document, {});
+    ASSERT_FALSE(analysis) << "kind " << int{kind};
+    EXPECT_TRUE(analysis.error().starts_with("L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est "
+                                             "pas encore disponible"))
+        << analysis.error();
+  }
+}
+
+TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
+  const LoadedDocument document{test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
+  auto dispatched = analyse_document(*engine_, document, {});
+  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
+  ASSERT_FALSE(dispatched);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(dispatched.error(), direct.error());
+}
+
+}  // namespace
+}  // namespace vq::pipeline
