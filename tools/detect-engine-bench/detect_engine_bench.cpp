@@ -71,6 +71,16 @@ BENCHMARK(BM_DetectBlockLegalTextAvocatProfile)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// Fifty terms added by hand: they share one index of the text's words.
+void BM_DetectBlockFiftyUserTerms(benchmark::State& state) {
+  const std::string text = bench::legal_text(static_cast<std::size_t>(state.range(0)));
+  vq::detect::TermList terms;
+  for (int i = 0; i < 50; ++i) terms.push_back("personne\x1f" "Nom" + std::to_string(i));
+  terms.push_back("personne\x1f" "Dupuis");
+  run(state, text, terms);
+}
+BENCHMARK(BM_DetectBlockFiftyUserTerms)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 void bench_pathological(benchmark::State& state, std::string text) { run(state, text, avocat_terms()); }
 
 #define CASE(name, subject) \

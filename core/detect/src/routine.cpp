@@ -2,10 +2,12 @@
 // fixed order over one text.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <fmt/core.h>
 
 #include "routine_passes.h"
+#include "word_search.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/propagation.h"
 #include "vq/detect/rules.h"
@@ -24,13 +26,21 @@ text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group) {
 }
 
 void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options) {
+  std::vector<std::string_view> terms;
   for (const std::string& term : options) {
-    if (is_setting_term(term)) continue;
+    if (!is_setting_term(term)) terms.push_back(term);
+  }
+  // With several terms, one index of the text's words serves them all
+  // instead of one reading of the whole text per term.
+  std::optional<detail::WordSearch> index;
+  if (terms.size() > 1) index.emplace(text);
+  for (const std::string_view term : terms) {
     const auto [category, value] = parse_term(term);
     // Keyed by the term as the user wrote it, so that every occurrence
     // shares one pseudonym whatever its spelling in the text.
     const std::string key = fmt::format("{}:{}", category_prefix(category), text::match_key(value));
-    for (const text::ByteSpan occurrence : propagate_names(text, value)) {
+    const std::vector<text::ByteSpan> occurrences = index ? index->occurrences(value) : propagate_names(text, value);
+    for (const text::ByteSpan occurrence : occurrences) {
       findings.push_back(Finding{
           .value = std::string(occurrence.in(text)),
           .reason = "Ajouté par vous (toutes les occurrences)",
