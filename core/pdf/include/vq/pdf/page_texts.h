@@ -1,0 +1,35 @@
+// Reading a finished PDF back as text, for checking what it still shows: the
+// whole text layer of every page, and the text that OCR reads on chosen
+// pages of the document as it is now.
+//
+// Runs on the caller's thread; every engine call takes the engine call lock,
+// and OCR goes through the engine's cache under the document's own key, so a
+// source's earlier recognition is never reused for its output. Callers
+// serialise whole document operations on the engine themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vq/pdf/engine.h"
+
+namespace vq::pdf {
+
+// Every character of each page's text layer, generated separators included,
+// in reading order, whatever the page's box or rotation. Pages are read from
+// the first until one cannot be loaded. Errors: those of open_pdf unchanged,
+// "Texte : {detail}" when a page's text layer cannot be loaded.
+std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf);
+
+// The OCR text of each page of `pages` (indexes from 0), in the order given.
+// Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
+// page that cannot be loaded.
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine,
+                                                                         std::span<const std::byte> pdf,
+                                                                         std::span<const std::uint16_t> pages);
+
+}  // namespace vq::pdf

@@ -1,0 +1,63 @@
+#include "vq/pdf/page_texts.h"
+
+#include "document.h"
+#include "ocr.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+// Characters one by one rather than a bounded rectangle: a rectangle taken
+// from the page's width and height misses text on a page whose box does not
+// start at the origin or that is rotated.
+std::string whole_text(fpdf::TEXTPAGE text_page) {
+  const auto& api = fpdf::pdfium();
+  std::string text;
+  // One lock for the page rather than one per character.
+  auto lock = fpdf::lock_engine();
+  const int count = api.FPDFText_CountChars.unlocked(text_page);
+  if (count > 0) text.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    char32_t code = api.FPDFText_GetUnicode.unlocked(text_page, i);
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    text::append_utf8(text, code);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf) {
+  auto document = open_pdf(pdf);
+  if (!document) return std::unexpected(document.error());
+  const auto& api = fpdf::pdfium();
+  std::vector<std::string> texts;
+  for (int index = 0;; ++index) {
+    auto page = document->load_page(index);
+    if (!page) break;
+    TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
+    if (!text_page) return std::unexpected("Texte : " + fpdf::engine_error_text(fpdf::kErrUnknown));
+    texts.push_back(whole_text(text_page.get()));
+  }
+  return texts;
+}
+
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine,
+                                                                         std::span<const std::byte> pdf,
+                                                                         std::span<const std::uint16_t> pages) {
+  auto document = open_pdf(pdf);
+  if (!document) return std::unexpected(document.error());
+  const std::uint64_t key = document_key(pdf);
+  std::vector<std::string> texts;
+  texts.reserve(pages.size());
+  for (const std::uint16_t index : pages) {
+    auto page = document->load_page(index);
+    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
+    auto chars = ocr_page(engine, key, *page, index);
+    if (!chars) return std::unexpected(chars.error());
+    texts.push_back(page_text_with_offsets(*chars).text);
+  }
+  return texts;
+}
+
+}  // namespace vq::pdf

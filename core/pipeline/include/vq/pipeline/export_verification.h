@@ -1,0 +1,68 @@
+// The check made on every output before it may be written: the treated
+// values, normalised, are searched as whole words in what the output still
+// shows. For a PDF (and an image written as one) that is the text layer of
+// every page, the raw bytes of the file with the inflated content of its
+// streams, and, for pages that were read by OCR in the source, what OCR reads
+// on the output page. Other formats hand in their own searched texts.
+//
+// The text functions are pure and may run on any thread. verify_pdf_output
+// uses the engine; callers serialise whole document operations on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vq/pdf/engine.h"
+#include "vq/records/analysis.h"
+#include "vq/records/output.h"
+
+namespace vq::pipeline {
+
+// The comparison form of a text: folded (accents and case dropped, U+2019 as
+// an apostrophe); a tab, space, '-', '.' or no-break space between two ASCII
+// digits dropped ("1 23" -> "123", "7 - 89" -> "789"); any other run of
+// white space one space.
+// Requires: valid UTF-8.
+std::string normalize_for_match(std::string_view text);
+
+// The normalised values that hold at least 3 letters or digits, in order.
+std::vector<std::string> keep_significant_values(std::span<const std::string> values);
+
+// Whether the needle occurs, byte for byte, with no letter or digit just
+// before or just after it. Requires: both valid UTF-8, the needle not empty.
+bool find_whole_word(std::string_view haystack, std::string_view needle);
+
+// The normalised texts of the selected findings, in order, that must be gone
+// from the output. Hand-drawn zones and hand-picked cells have no text of
+// their own to search. A text that the user left unticked elsewhere in the
+// document is searched all the same: an output must not pass while one of
+// its treated values is still readable.
+std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected);
+
+// What is searched: keep_significant_values, sorted by bytes, duplicates
+// removed. Its size is a Verification's checked_values.
+std::vector<std::string> significant_values(std::span<const std::string> values);
+
+// For formats that read their own output back: `searched` are normalised
+// texts, in order; each value found in one of them gives one problem
+// "« {value} » est encore présent dans le document produit.".
+records::Verification verify_searched_texts(std::span<const std::string> values,
+                                            std::span<const std::string> searched);
+
+// Reads the written PDF back and searches `values` (as values_to_check gives
+// them) in it. `ocr_pages` are the pages, from 0, whose treated findings were
+// found by OCR; they are recognised again on the output. Finding values is
+// no error (ok is false); the errors are those of opening the PDF and of OCR
+// unchanged, "Texte : …" for a page text layer that cannot be loaded and
+// "Page : …" for an OCR page that cannot be loaded.
+std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngine& engine,
+                                                                    std::span<const std::byte> pdf,
+                                                                    std::span<const std::string> values,
+                                                                    std::span<const std::uint16_t> ocr_pages);
+
+}  // namespace vq::pipeline

@@ -1,0 +1,195 @@
+#include "vq/pipeline/export_verification.h"
+
+#include <algorithm>
+#include <fmt/core.h>
+
+#include "export_verification_index.h"
+#include "export_verification_raw.h"
+#include "lossy_text.h"
+#include "vq/pdf/page_texts.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pipeline {
+namespace {
+
+// The raw search skips shorter values: three letters turn up by chance in
+// the bytes of any compressed stream.
+constexpr std::size_t kRawMinimumChars = 4;
+
+bool is_separator(char32_t c) { return c == U'\t' || c == U' ' || c == U'-' || c == U'.' || c == U'\u00A0'; }
+
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::size_t alphanumeric_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();)
+    if (text::is_alphanumeric(text::next_code_point(text, pos))) ++count;
+  return count;
+}
+
+}  // namespace
+
+std::string normalize_for_match(std::string_view text) {
+  const std::string folded = text::fold_text(text::is_valid_utf8(text) ? std::string(text) : lossy_text(text));
+  const std::string_view in = folded;
+  std::string out;
+  out.reserve(in.size());
+  auto last_is = [&](char c) { return !out.empty() && out.back() == c; };
+  auto last_is_digit = [&] { return !out.empty() && out.back() >= '0' && out.back() <= '9'; };
+
+  std::size_t pos = 0;
+  while (pos < in.size()) {
+    std::size_t next = pos;
+    const char32_t c = text::next_code_point(in, next);
+    if (is_separator(c)) {
+      // The whole run of separators is decided at once, so a long run costs
+      // one look ahead, not one per separator.
+      std::size_t run_end = next;
+      char32_t after = 0;
+      bool has_after = false;
+      while (run_end < in.size()) {
+        std::size_t probe = run_end;
+        after = text::next_code_point(in, probe);
+        if (!is_separator(after)) {
+          has_after = true;
+          break;
+        }
+        run_end = probe;
+      }
+      if (last_is_digit() && has_after && is_ascii_digit(after)) {
+        pos = run_end;
+        continue;
+      }
+      for (std::size_t p = pos; p < run_end;) {
+        const std::size_t begin = p;
+        const char32_t s = text::next_code_point(in, p);
+        if (text::is_white_space(s)) {
+          if (!last_is(' ')) out += ' ';
+        } else {
+          out.append(in.substr(begin, p - begin));
+        }
+      }
+      pos = run_end;
+      continue;
+    }
+    if (text::is_white_space(c)) {
+      if (!last_is(' ')) out += ' ';
+    } else {
+      out.append(in.substr(pos, next - pos));
+    }
+    pos = next;
+  }
+  return out;
+}
+
+std::vector<std::string> keep_significant_values(std::span<const std::string> values) {
+  std::vector<std::string> kept;
+  for (const std::string& value : values) {
+    std::string normalised = normalize_for_match(value);
+    if (alphanumeric_count(normalised) > 2) kept.push_back(std::move(normalised));
+  }
+  return kept;
+}
+
+bool find_whole_word(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return false;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos;) {
+    std::size_t before = at;
+    std::size_t after = at + needle.size();
+    const bool open = at == 0 || !text::is_alphanumeric(text::previous_code_point(haystack, before));
+    const bool close = after >= haystack.size() || !text::is_alphanumeric(text::next_code_point(haystack, after));
+    if (open && close) return true;
+    // One character on from the occurrence's first, so overlapping ones are tried.
+    std::size_t resume = at;
+    text::next_code_point(haystack, resume);
+    at = haystack.find(needle, resume);
+  }
+  return false;
+}
+
+std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected) {
+  std::vector<std::string> values;
+  values.reserve(selected.size());
+  for (const records::Detection* detection : selected) {
+    if (detection->area || detection->cell) continue;
+    values.push_back(normalize_for_match(detection->text));
+  }
+  return values;
+}
+
+std::vector<std::string> significant_values(std::span<const std::string> values) {
+  std::vector<std::string> kept = keep_significant_values(values);
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  return kept;
+}
+
+records::Verification verify_searched_texts(std::span<const std::string> values,
+                                            std::span<const std::string> searched) {
+  const std::vector<std::string> significant = significant_values(values);
+  records::Verification verification;
+  verification.checked_values = significant.size();
+  if (!significant.empty()) {
+    const WholeWordIndex index(significant);
+    std::vector<bool> present(significant.size(), false);
+    for (const std::string& text : searched) {
+      const std::vector<bool> found = index.find_in(text);
+      for (std::size_t i = 0; i < found.size(); ++i) present[i] = present[i] || found[i];
+    }
+    for (std::size_t i = 0; i < significant.size(); ++i)
+      if (present[i])
+        verification.problems.push_back(
+            fmt::format("« {} » est encore présent dans le document produit.", significant[i]));
+  }
+  verification.ok = verification.problems.empty();
+  return verification;
+}
+
+std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngine& engine,
+                                                                    std::span<const std::byte> pdf,
+                                                                    std::span<const std::string> values,
+                                                                    std::span<const std::uint16_t> ocr_pages) {
+  auto page_texts = pdf::read_page_texts(pdf);
+  if (!page_texts) return std::unexpected(page_texts.error());
+  std::vector<std::string> ocr_texts;
+  if (!ocr_pages.empty()) {
+    auto read = pdf::read_ocr_page_texts(engine, pdf, ocr_pages);
+    if (!read) return std::unexpected(read.error());
+    ocr_texts = std::move(*read);
+  }
+
+  const std::vector<std::string> significant = significant_values(values);
+  records::Verification verification;
+  verification.checked_values = significant.size();
+  if (significant.empty()) return verification;
+
+  const WholeWordIndex index(significant);
+  // pages_with[i]: the pages, numbered from 1, whose text still shows value i.
+  std::vector<std::vector<std::size_t>> pages_with(significant.size());
+  for (std::size_t page = 0; page < page_texts->size(); ++page) {
+    const std::vector<bool> found = index.find_in(normalize_for_match((*page_texts)[page]));
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i]) pages_with[i].push_back(page + 1);
+  }
+  const std::vector<bool> in_raw = index.find_in(normalize_for_match(pdf_raw_text(pdf)));
+
+  for (std::size_t i = 0; i < significant.size(); ++i) {
+    for (const std::size_t page : pages_with[i])
+      verification.problems.push_back(
+          fmt::format("« {} » est encore lisible dans le texte de la page {}.", significant[i], page));
+    if (in_raw[i] && text::char_count(significant[i]) >= kRawMinimumChars)
+      verification.problems.push_back(
+          fmt::format("« {} » apparaît encore dans le contenu brut du fichier.", significant[i]));
+  }
+  for (std::size_t k = 0; k < ocr_texts.size(); ++k) {
+    const std::vector<bool> found = index.find_in(normalize_for_match(ocr_texts[k]));
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (found[i])
+        verification.problems.push_back(fmt::format("« {} » est encore lisible (OCR) sur la page {}.", significant[i],
+                                                    static_cast<unsigned>(ocr_pages[k]) + 1));
+  }
+  verification.ok = verification.problems.empty();
+  return verification;
+}
+
+}  // namespace vq::pipeline

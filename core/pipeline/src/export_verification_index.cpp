@@ -1,0 +1,112 @@
+#include "export_verification_index.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "vq/text/unicode.h"
+
+namespace vq::pipeline {
+namespace {
+
+bool alphanumeric_before(std::string_view text, std::size_t start) {
+  if (start == 0) return false;
+  std::size_t pos = start;
+  return text::is_alphanumeric(text::previous_code_point(text, pos));
+}
+
+bool alphanumeric_after(std::string_view text, std::size_t end) {
+  if (end >= text.size()) return false;
+  std::size_t pos = end;
+  return text::is_alphanumeric(text::next_code_point(text, pos));
+}
+
+}  // namespace
+
+std::int32_t WholeWordIndex::child(std::int32_t node, unsigned char byte) const {
+  const auto& children = nodes_[static_cast<std::size_t>(node)].children;
+  auto it = std::lower_bound(children.begin(), children.end(), byte,
+                             [](const auto& entry, unsigned char b) { return entry.first < b; });
+  return it != children.end() && it->first == byte ? it->second : -1;
+}
+
+WholeWordIndex::WholeWordIndex(std::span<const std::string> needles) : needle_count_(needles.size()) {
+  nodes_.emplace_back();
+  lengths_.reserve(needles.size());
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    const std::string& needle = needles[i];
+    lengths_.push_back(needle.size());
+    std::int32_t node = 0;
+    for (const char c : needle) {
+      const auto byte = static_cast<unsigned char>(c);
+      std::int32_t next = child(node, byte);
+      if (next < 0) {
+        next = static_cast<std::int32_t>(nodes_.size());
+        auto& children = nodes_[static_cast<std::size_t>(node)].children;
+        children.insert(std::lower_bound(children.begin(), children.end(), byte,
+                                         [](const auto& entry, unsigned char b) { return entry.first < b; }),
+                        {byte, next});
+        nodes_.emplace_back();
+      }
+      node = next;
+    }
+    // Equal needles share their node; the verification deduplicates them first.
+    if (nodes_[static_cast<std::size_t>(node)].needle < 0)
+      nodes_[static_cast<std::size_t>(node)].needle = static_cast<std::int32_t>(i);
+  }
+
+  // Breadth first, so that every node's fail target is finished before it.
+  std::deque<std::int32_t> queue;
+  for (const auto& [byte, next] : nodes_[0].children) queue.push_back(next);
+  while (!queue.empty()) {
+    const std::int32_t node = queue.front();
+    queue.pop_front();
+    for (const auto& [byte, next] : nodes_[static_cast<std::size_t>(node)].children) {
+      std::int32_t fallback = nodes_[static_cast<std::size_t>(node)].fail;
+      std::int32_t target = -1;
+      while (true) {
+        target = child(fallback, byte);
+        if (target >= 0 || fallback == 0) break;
+        fallback = nodes_[static_cast<std::size_t>(fallback)].fail;
+      }
+      if (target < 0 || target == next) target = 0;
+      Node& entry = nodes_[static_cast<std::size_t>(next)];
+      entry.fail = target;
+      const Node& fail_node = nodes_[static_cast<std::size_t>(target)];
+      entry.output_link = fail_node.needle >= 0 ? target : fail_node.output_link;
+      queue.push_back(next);
+    }
+  }
+}
+
+std::vector<bool> WholeWordIndex::find_in(std::string_view haystack) const {
+  std::vector<bool> found(needle_count_, false);
+  if (needle_count_ == 0) return found;
+  std::int32_t node = 0;
+  for (std::size_t pos = 0; pos < haystack.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(haystack[pos]);
+    while (true) {
+      const std::int32_t next = child(node, byte);
+      if (next >= 0) {
+        node = next;
+        break;
+      }
+      if (node == 0) break;
+      node = nodes_[static_cast<std::size_t>(node)].fail;
+    }
+    const std::size_t end = pos + 1;
+    for (std::int32_t hit = nodes_[static_cast<std::size_t>(node)].needle >= 0
+                                ? node
+                                : nodes_[static_cast<std::size_t>(node)].output_link;
+         hit >= 0; hit = nodes_[static_cast<std::size_t>(hit)].output_link) {
+      const auto needle = static_cast<std::size_t>(nodes_[static_cast<std::size_t>(hit)].needle);
+      if (found[needle]) continue;
+      // Valid UTF-8 needles only match at character boundaries of a valid
+      // UTF-8 haystack, so the neighbours decode cleanly.
+      const std::size_t start = end - lengths_[needle];
+      if (!alphanumeric_before(haystack, start) && !alphanumeric_after(haystack, end)) found[needle] = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace vq::pipeline

@@ -1,0 +1,43 @@
+// Finding many values as whole words in one pass over a text: an
+// Aho-Corasick automaton over the values' bytes, each match then checked for
+// a letter or digit on either side.
+//
+// An index is immutable once built; scans of one index may run on several
+// threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::pipeline {
+
+class WholeWordIndex {
+ public:
+  // Requires: the needles are non-empty, valid UTF-8.
+  explicit WholeWordIndex(std::span<const std::string> needles);
+
+  // found[i] tells whether needle i occurs in the haystack with no letter or
+  // digit (Unicode alphabetic or numeric) just before or just after it.
+  // Requires: the haystack is valid UTF-8.
+  std::vector<bool> find_in(std::string_view haystack) const;
+
+ private:
+  struct Node {
+    std::vector<std::pair<unsigned char, std::int32_t>> children;  // sorted by byte
+    std::int32_t fail = 0;
+    std::int32_t needle = -1;       // the needle ending here, if any
+    std::int32_t output_link = -1;  // the nearest node on the fail chain that ends a needle
+  };
+
+  std::int32_t child(std::int32_t node, unsigned char byte) const;
+
+  std::vector<Node> nodes_;
+  std::vector<std::size_t> lengths_;  // byte length of each needle
+  std::size_t needle_count_ = 0;
+};
+
+}  // namespace vq::pipeline

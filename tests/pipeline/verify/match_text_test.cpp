@@ -1,0 +1,148 @@
+// The text side of the export verification: the comparison form of values
+// and output texts, which values are searched, and the whole-word search,
+// one value at a time and many at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export_verification_index.h"
+#include "vq/pipeline/export_verification.h"
+
+namespace vq::pipeline {
+namespace {
+
+TEST(NormalizeForMatch, Table) {
+  struct Case {
+    std::string in, out, why;
+  };
+  const std::vector<Case> cases = {
+      {"1 23", "123", "a space between digit groups goes"},
+      {"4.56", "456", "a dot between digits goes"},
+      {"7 - 89", "789", "a run of separators between digits goes whole"},
+      {"06\u00A012\t34", "061234", "no-break space and tab between digits go"},
+      {"12 ", "12 ", "a run reaching the end stays"},
+      {"12 -", "12 -", "a run reaching the end stays, '-' written as is"},
+      {"A 1", "a 1", "a space after a letter stays"},
+      {"Jean-Pierre", "jean-pierre", "a hyphen between letters stays"},
+      {"  a\n\r\tb  ", " a b ", "white space runs collapse, leading one kept"},
+      {"L\u2019ÉTÉ", "l'ete", "folded: accents, case, typographic apostrophe"},
+      {"12\n34", "12 34", "a line break is no separator between digits"},
+      {"1 2 3 4", "1234", "several groups"},
+      {"", "", "empty"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_for_match(c.in), c.out) << c.why << ": '" << c.in << "'";
+}
+
+TEST(NormalizeForMatch, LongRunOfSeparatorsAfterADigitIsLinear) {
+  // Once quadratic: each separator looked ahead over the whole run.
+  const std::string text = "1" + std::string(200000, ' ') + "x";
+  EXPECT_EQ(normalize_for_match(text), "1 x");
+}
+
+TEST(KeepSignificantValues, Table) {
+  struct Case {
+    std::string value;
+    bool kept;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"AB", false, "two letters are too few"},
+      {"12", false, "two digits are too few"},
+      {"A-B-C", true, "three letters with punctuation"},
+      {"1 2", false, "digit groups joined still make two"},
+      {"  é.", false, "one letter"},
+      {"Zorbec", true, "a name"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> in{c.value};
+    EXPECT_EQ(keep_significant_values(in).size(), c.kept ? 1u : 0u) << c.why << ": '" << c.value << "'";
+  }
+  const std::vector<std::string> values{"Zorbec", "AB", "ZORBEC", "A-B-C", "zorbec"};
+  EXPECT_EQ(significant_values(values), (std::vector<std::string>{"a-b-c", "zorbec"}))
+      << "sorted by bytes, normalised duplicates once";
+}
+
+struct WordCase {
+  std::string haystack, needle;
+  bool found;
+  const char* why;
+};
+
+const std::vector<WordCase>& word_cases() {
+  static const std::vector<WordCase> cases = {
+      {"zorbec", "zorbec", true, "the whole text"},
+      {"m. zorbec,", "zorbec", true, "a comma after"},
+      {"zorbec est là", "zorbec", true, "at the start"},
+      {"voir zorbec", "zorbec", true, "at the end"},
+      {"les zorbecs", "zorbec", false, "a letter after"},
+      {"azorbec", "zorbec", false, "a letter before"},
+      {"zorbec2", "zorbec", false, "a digit after"},
+      {"xzorbec zorbec", "zorbec", true, "the second occurrence counts"},
+      {"aaa aa", "aa", true, "overlapping tries reach the free one"},
+      {"éric", "ric", false, "an accented letter before counts as a letter"},
+      {"(dupont)", "dupont", true, "brackets around"},
+      {"123456", "2345", false, "digits around"},
+      {"tél 01 23", "01 23", true, "a value with inner space"},
+      {"", "abc", false, "empty haystack"},
+  };
+  return cases;
+}
+
+TEST(FindWholeWord, Table) {
+  for (const auto& c : word_cases())
+    EXPECT_EQ(find_whole_word(c.haystack, c.needle), c.found) << c.why << ": '" << c.needle << "' in '" << c.haystack
+                                                              << "'";
+}
+
+TEST(WholeWordIndex, AgreesWithFindWholeWordOneNeedleAtATime) {
+  for (const auto& c : word_cases()) {
+    const std::vector<std::string> needles{c.needle};
+    EXPECT_EQ(WholeWordIndex(needles).find_in(c.haystack)[0], c.found)
+        << c.why << ": '" << c.needle << "' in '" << c.haystack << "'";
+  }
+}
+
+TEST(WholeWordIndex, ManyNeedlesSharingPrefixesAndSuffixes) {
+  // Needles that are prefixes, suffixes and infixes of one another exercise
+  // the automaton's fail and output links.
+  const std::vector<std::string> needles{"dupont", "pont", "dupontel", "ont", "upo", "jean dupont", "an d"};
+  const std::string haystack = "m. jean dupontel et le pont; ontario";
+  const std::vector<bool> found = WholeWordIndex(needles).find_in(haystack);
+  for (std::size_t i = 0; i < needles.size(); ++i)
+    EXPECT_EQ(found[i], find_whole_word(haystack, needles[i])) << needles[i];
+}
+
+TEST(ValuesToCheck, ZonesAndCellsHaveNoTextToSearch) {
+  auto finding = [](std::string text) {
+    records::Detection d;
+    d.text = std::move(text);
+    return d;
+  };
+  records::Detection name = finding("Jean  Zorbec");
+  records::Detection zone = finding("zone");
+  zone.area = records::Box{0, 0, 10, 10};
+  records::Detection cell = finding("B2");
+  cell.cell = "0!B2";
+  records::Detection general = finding("12/03/1980");
+  general.general = "1980";
+  const std::vector<const records::Detection*> selected{&name, &zone, &cell, &general};
+  EXPECT_EQ(values_to_check(selected), (std::vector<std::string>{"jean zorbec", "12/03/1980"}))
+      << "a generalised cell's source text must be gone too";
+}
+
+TEST(VerifySearchedTexts, OneProblemPerValueFoundInAnyText) {
+  const std::vector<std::string> values{"Zorbec", "AB", "Marline", "Zorbec"};
+  const std::vector<std::string> searched{"rien ici", "m. zorbec, ab", "zorbec encore"};
+  const records::Verification v = verify_searched_texts(values, searched);
+  EXPECT_FALSE(v.ok);
+  EXPECT_EQ(v.checked_values, 2u);
+  EXPECT_EQ(v.problems, (std::vector<std::string>{"« zorbec » est encore présent dans le document produit."}));
+
+  const records::Verification none = verify_searched_texts(std::vector<std::string>{"AB"}, searched);
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.checked_values, 0u);
+}
+
+}  // namespace
+}  // namespace vq::pipeline

@@ -1,0 +1,192 @@
+// Reading a written PDF back for the export verification: page texts on any
+// page box and rotation, the raw bytes and inflated streams, and the OCR
+// re-check of pages read by OCR in the source.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "vq/pdf/page_texts.h"
+#include "vq/pipeline/export_verification.h"
+
+namespace vq::pipeline {
+namespace {
+
+using pdf::test::Bytes;
+
+std::string deflated(std::string_view text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+           static_cast<uLong>(text.size()));
+  out.resize(size);
+  return out;
+}
+
+std::string stream_object(std::string_view data, bool compressed) {
+  const std::string body = compressed ? deflated(data) : std::string(data);
+  return "<< /Length " + std::to_string(body.size()) + (compressed ? " /Filter /FlateDecode" : "") +
+         " >>\nstream\n" + body + "\nendstream";
+}
+
+struct PageSpec {
+  std::string content;  // the page's content stream
+  bool compressed = false;
+  std::string media_box = "0 0 600 800";
+  int rotate = 0;
+};
+
+// One Helvetica page per spec, then `extra` objects that no page uses.
+Bytes pdf_of(const std::vector<PageSpec>& pages, const std::vector<std::string>& extra = {}) {
+  pdf::test::engine();  // bound before anything reads the fixture
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (const auto& page : pages) {
+    const std::size_t page_number = objects.size() + 1;
+    kids += std::to_string(page_number) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + page.media_box + "] /Rotate " +
+                      std::to_string(page.rotate) + " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(page_number + 1) + " 0 R >>");
+    objects.push_back(stream_object(page.content, page.compressed));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  for (const auto& object : extra) objects.push_back(object);
+  return pdf::test::pdf_from_objects(objects);
+}
+
+std::string shows(std::string_view text, int x = 72, int y = 700) {
+  return "BT /F1 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + std::string(text) + ") Tj ET";
+}
+
+records::Verification verify(const Bytes& pdf, std::vector<std::string> values,
+                             std::vector<std::uint16_t> ocr_pages = {}) {
+  auto verification = verify_pdf_output(pdf::test::engine(), pdf, values, ocr_pages);
+  EXPECT_TRUE(verification.has_value()) << verification.error();
+  return verification.value_or(records::Verification{});
+}
+
+TEST(ReadPageTexts, WholeTextOnShiftedAndRotatedPages) {
+  struct Case {
+    PageSpec page;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {{shows("Zorbec"), false, "0 0 600 800", 0}, "plain page"},
+      {{shows("Zorbec", 150, 850), false, "100 100 700 900", 0}, "box not at the origin: text above its height"},
+      {{shows("Zorbec", 72, 700), false, "0 0 600 800", 90}, "rotated: text beyond the rotated height"},
+      {{shows("Zorbec", 72, 700), false, "0 0 600 800", 270}, "rotated the other way"},
+  };
+  for (const auto& c : cases) {
+    auto texts = pdf::read_page_texts(pdf_of({c.page}));
+    ASSERT_TRUE(texts.has_value()) << c.why << ": " << texts.error();
+    ASSERT_EQ(texts->size(), 1u) << c.why;
+    EXPECT_NE((*texts)[0].find("Zorbec"), std::string::npos) << c.why << ": '" << (*texts)[0] << "'";
+  }
+}
+
+TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
+  struct Case {
+    std::vector<PageSpec> pages;
+    std::vector<std::string> extra;
+    std::vector<std::string> values;
+    std::vector<std::string> problems;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {{{shows("M. ZORBEC, 01 23 45 67 89"), true}},
+       {},
+       {"Zorbec", "0123456789", "AB"},
+       {"« 0123456789 » est encore lisible dans le texte de la page 1.",
+        "« 0123456789 » apparaît encore dans le contenu brut du fichier.",
+        "« zorbec » est encore lisible dans le texte de la page 1.",
+        "« zorbec » apparaît encore dans le contenu brut du fichier."},
+       "case and digit groups do not matter; a compressed content stream is searched"},
+      {{{shows("Les Zorbecs de Lim"), true}},
+       {},
+       {"Zorbec", "Lim"},
+       {"« lim » est encore lisible dans le texte de la page 1."},
+       "a letter after is no match; three characters are not searched in the raw text"},
+      {{{shows("rien"), false}, {shows("Zorbec"), false, "0 0 600 800", 90}},
+       {},
+       {"Zorbec"},
+       {"« zorbec » est encore lisible dans le texte de la page 2.",
+        "« zorbec » apparaît encore dans le contenu brut du fichier."},
+       "a rotated second page"},
+      {{{shows("rien"), false}},
+       {stream_object("<x:title>Marline Zorbec</x:title>", true)},
+       {"Marline Zorbec"},
+       {"« marline zorbec » apparaît encore dans le contenu brut du fichier."},
+       "only in compressed metadata: the raw search, once"},
+      {{{shows("rien"), false}},
+       {stream_object(std::string("\xFE\xFF\0M\0a\0r\0l\0i\0n\0e", 16), true)},
+       {"Marline"},
+       {"« marline » apparaît encore dans le contenu brut du fichier."},
+       "UTF-16 big-endian inside an inflated stream"},
+      {{{shows("Zorbec"), false}}, {}, {"AB", "12"}, {}, "nothing significant to search"},
+  };
+  for (const auto& c : cases) {
+    const records::Verification v = verify(pdf_of(c.pages, c.extra), c.values);
+    EXPECT_EQ(v.problems, c.problems) << c.why;
+    EXPECT_EQ(v.ok, c.problems.empty()) << c.why;
+  }
+}
+
+TEST(VerifyPdfOutput, NoSignificantValueChecksNothingAndPasses) {
+  const records::Verification v = verify(pdf_of({{shows("AB 12"), false}}), {"AB", "12", ""});
+  EXPECT_EQ(v, (records::Verification{.ok = true, .checked_values = 0, .problems = {}}));
+}
+
+TEST(VerifyPdfOutput, CheckedValuesCountsDistinctNormalisedValues) {
+  const records::Verification v = verify(pdf_of({{shows("rien"), false}}), {"Zorbec", "ZORBEC", "Zörbec", "Marline"});
+  EXPECT_TRUE(v.ok);
+  EXPECT_EQ(v.checked_values, 2u);
+}
+
+TEST(VerifyPdfOutput, AnUnreadableOutputIsAnError) {
+  auto v = verify_pdf_output(pdf::test::engine(), pdf::test::as_bytes("not a pdf"), std::vector<std::string>{"abc"},
+                             {});
+  ASSERT_FALSE(v.has_value());
+  EXPECT_TRUE(v.error().starts_with("PDF illisible : ")) << v.error();
+}
+
+class OcrRecheck : public ::testing::Test {
+ protected:
+  void TearDown() override { pdf::test::engine().use_recogniser(nullptr); }
+  std::shared_ptr<pdf::test::ScriptedRecogniser> script(std::vector<pdf::OcrLine> lines) {
+    auto recogniser = std::make_shared<pdf::test::ScriptedRecogniser>(std::move(lines));
+    pdf::test::engine().use_recogniser(recogniser);
+    return recogniser;
+  }
+};
+
+TEST_F(OcrRecheck, PixelsStillShowingAValueOnAPageReadByOcr) {
+  auto recogniser = script({pdf::OcrLine{{{"M.", 0.1f, 0.8f, 0.15f, 0.82f}, {"Zorbec", 0.16f, 0.8f, 0.3f, 0.82f}}}});
+  const Bytes pdf = pdf_of({{shows("rien"), false}, {shows("rien non plus"), false}});
+  const records::Verification v = verify(pdf, {"Zorbec", "Marline"}, {1});
+  EXPECT_EQ(v.problems, (std::vector<std::string>{"« zorbec » est encore lisible (OCR) sur la page 2."}));
+  EXPECT_EQ(v.checked_values, 2u);
+  EXPECT_EQ(recogniser->calls, 1) << "only the page read by OCR in the source";
+}
+
+TEST_F(OcrRecheck, AFailingRecognitionEndsTheVerification) {
+  auto recogniser = script({});
+  recogniser->error = "moteur absent";
+  auto v = verify_pdf_output(pdf::test::engine(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
+                             std::vector<std::uint16_t>{0});
+  ASSERT_FALSE(v.has_value());
+  EXPECT_NE(v.error().find("moteur absent"), std::string::npos) << v.error();
+}
+
+TEST_F(OcrRecheck, AMissingPageIsAPageError) {
+  script({});
+  auto v = verify_pdf_output(pdf::test::engine(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
+                             std::vector<std::uint16_t>{3});
+  ASSERT_FALSE(v.has_value());
+  EXPECT_TRUE(v.error().starts_with("Page : ")) << v.error();
+}
+
+}  // namespace
+}  // namespace vq::pipeline
