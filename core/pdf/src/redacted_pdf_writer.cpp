@@ -1,0 +1,172 @@
+#include <fmt/core.h>
+
+#include <array>
+#include <numeric>
+
+#include "document.h"
+#include "redaction_steps.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+// Sans then serif, each indexed by italic * 2 + bold.
+constexpr std::array<const char*, 8> kStandardFonts = {
+    "Helvetica",  "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold",    "Times-Italic",      "Times-BoldItalic"};
+
+struct MemoryWriter {
+  fpdf::FileWrite header;
+  std::vector<std::byte>* out = nullptr;
+};
+
+int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
+  // header is the first member, so the engine's pointer is the writer's.
+  auto* writer = reinterpret_cast<MemoryWriter*>(self);
+  const auto* bytes = static_cast<const std::byte*>(data);
+  writer->out->insert(writer->out->end(), bytes, bytes + size);
+  return 1;
+}
+
+void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
+  const auto& api = fpdf::pdfium();
+  // Each removal shifts the rest down, so the next one is again at index 0;
+  // the first count bounds the loop should the engine not shrink the list.
+  const int initial = api.FPDFPage_GetAnnotCount(page);
+  for (int round = 0; round < initial; ++round) {
+    if (api.FPDFPage_GetAnnotCount(page) <= 0) return;
+    AnnotationHandle annotation(api.FPDFPage_GetAnnot(page, 0));
+    if (!annotation) return;
+    const int at = api.FPDFPage_GetAnnotIndex(page, annotation.get());
+    const bool removed = at != -1 && api.FPDFPage_RemoveAnnot(page, at) != 0;
+    annotation.reset();
+    if (!removed) {
+      out.warnings.push_back(fmt::format("Page {} : une annotation n'a pas pu être supprimée.", index + 1));
+      return;
+    }
+    ++out.annotations_removed;
+  }
+}
+
+std::expected<void, std::string> run_page_steps(PageWork& work) {
+  auto chars = read_page_chars(work.page);
+  if (!chars) return std::unexpected(chars.error());
+  work.chars = std::move(*chars);
+  work.removed = collect_removed_char_indexes(work.items, work.chars);
+
+  if (auto flattened = flatten_nested_blocks(work); !flattened) return flattened;
+
+  work.zones = page_zones(work.items, work.chars);
+  work.zone_rects.clear();
+  work.zone_rects.reserve(work.zones.size());
+  for (const RedactionZone& zone : work.zones) work.zone_rects.push_back(zone.rect);
+  work.out->zones += work.zones.size();
+
+  auto selection = select_objects(work);
+  if (!selection) return std::unexpected(selection.error());
+  // Images go first: they are addressed by the indexes just found, which the
+  // text rewriting is about to shift.
+  if (auto masked = mask_images(work, selection->images); !masked) return masked;
+  if (auto rewritten = rewrite_text_objects(work, std::move(selection->rewrites)); !rewritten) return rewritten;
+  return draw_covers(work);
+}
+
+std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
+  const auto& api = fpdf::pdfium();
+  DocumentHandle output;
+  unsigned long code = fpdf::kErrSuccess;
+  {
+    // The creation and the read of its error must not be split by another call.
+    auto lock = fpdf::lock_engine();
+    output.reset(api.FPDF_CreateNewDocument.unlocked());
+    if (!output) code = api.FPDF_GetLastError.unlocked();
+  }
+  if (!output) return std::unexpected("Nouveau document : " + fpdf::engine_error_text(code));
+
+  // Only the pages travel: the source's information dictionary, outlines,
+  // attachments and other catalogue entries stay behind.
+  const int count = api.FPDF_GetPageCount(source);
+  std::vector<int> indexes(static_cast<std::size_t>(std::max(count, 0)));
+  std::iota(indexes.begin(), indexes.end(), 0);
+  if (!api.FPDF_ImportPagesByIndex(output.get(), source, indexes.data(), indexes.size(), 0))
+    return std::unexpected(step_error("Copie des pages"));
+
+  std::vector<std::byte> bytes;
+  MemoryWriter writer{{1, &write_block}, &bytes};
+  if (!api.FPDF_SaveAsCopy(output.get(), &writer.header, 0)) return std::unexpected(step_error("Enregistrement"));
+  return bytes;
+}
+
+}  // namespace
+
+std::string step_error(std::string_view label) {
+  // These engine calls leave no error code of their own behind.
+  return std::string(label) + " : " + fpdf::engine_error_text(fpdf::kErrUnknown);
+}
+
+std::vector<unsigned short> wide_text(std::string_view utf8) {
+  std::vector<unsigned short> out;
+  out.reserve(utf8.size() + 1);
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t c = text::next_code_point(utf8, pos);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<unsigned short>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<unsigned short>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<unsigned short>(c));
+    }
+  }
+  out.push_back(0);
+  return out;
+}
+
+std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
+                                                           std::span<const records::ReplacementItem> items,
+                                                           bool pseudonymise) {
+  auto source = open_pdf(bytes);
+  if (!source) return std::unexpected(source.error());
+  const auto& api = fpdf::pdfium();
+
+  // Declared after the document, so released before it.
+  std::vector<FontHandle> loaded_fonts;
+  WriterFonts fonts;
+  for (std::size_t i = 0; i < kStandardFonts.size(); ++i) {
+    loaded_fonts.emplace_back(api.FPDFText_LoadStandardFont(source->get(), kStandardFonts[i]));
+    (i < 4 ? fonts.sans[i] : fonts.serif[i - 4]) = loaded_fonts.back().get();
+  }
+
+  const int page_count = source->page_count();
+  std::vector<std::vector<const records::ReplacementItem*>> page_items(
+      static_cast<std::size_t>(std::max(page_count, 0)));
+  for (const records::ReplacementItem& item : items)
+    if (item.page < page_items.size()) page_items[item.page].push_back(&item);
+
+  RedactedPdf out;
+  for (int i = 0; i < page_count; ++i) {
+    auto page = source->load_page(i);
+    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
+    remove_annotations(page->get(), i, out);
+    // Only pages with an index that fits an item's page field can hold items.
+    const auto& items_here = page_items[static_cast<std::size_t>(i)];
+    if (!items_here.empty()) {
+      PageWork work;
+      work.document = source->get();
+      work.page = page->get();
+      work.index = static_cast<std::uint16_t>(i);
+      work.items = items_here;
+      work.fonts = &fonts;
+      work.pseudonymise = pseudonymise;
+      work.out = &out;
+      if (auto done = run_page_steps(work); !done) return std::unexpected(done.error());
+    }
+    if (!api.FPDFPage_GenerateContent(page->get())) return std::unexpected(step_error("Régénération"));
+  }
+
+  auto saved = pages_into_new_document(source->get());
+  if (!saved) return std::unexpected(saved.error());
+  out.bytes = std::move(*saved);
+  return out;
+}
+
+}  // namespace vq::pdf

@@ -1,0 +1,202 @@
+// The page steps of the redacted-PDF writer and the pure computations behind
+// them (zones, removed characters, text runs, pixel rectangles, cover
+// rectangles and label sizes), kept apart so that tests can reach them.
+//
+// The steps call the engine and work on one page of one document; run them on
+// one thread, with the page's document open. The pure functions are safe to
+// call from any thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "handles.h"
+#include "vq/pdf/page_char.h"
+#include "vq/pdf/redacted_pdf.h"
+#include "vq/records/output.h"
+
+namespace vq::pdf {
+
+using ZoneRect = std::array<float, 4>;  // x0, y0, x1, y1 in page space
+using CharFlags = std::vector<bool>;    // one flag per character of the page
+using PageItems = std::span<const records::ReplacementItem* const>;
+
+// --- Zones and removed characters (redaction_zones.cpp) ---------------------
+
+// The drawn characters that the page's items cover; engine-inserted spaces and
+// line breaks are never removed.
+CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars);
+
+// Item by item: its line rectangles, its area, its boxes; the first zone of
+// each of these three sources carries the item's pseudonym.
+std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars);
+
+// Strict overlap: touching edges do not count.
+bool overlaps(const ZoneRect& zone, const ZoneRect& bounds);
+
+// --- The page being written (redacted_pdf_writer.cpp) -----------------------
+
+struct WriterFonts {
+  // Indexed by italic * 2 + bold.
+  std::array<fpdf::FONT, 4> sans{};
+  std::array<fpdf::FONT, 4> serif{};
+};
+
+struct PageWork {
+  fpdf::DOCUMENT document = nullptr;
+  fpdf::PAGE page = nullptr;
+  std::uint16_t index = 0;
+  PageItems items;
+  const WriterFonts* fonts = nullptr;
+  bool pseudonymise = false;
+  std::vector<PageChar> chars;
+  CharFlags removed;
+  std::vector<RedactionZone> zones;
+  std::vector<ZoneRect> zone_rects;
+  RedactedPdf* out = nullptr;
+
+  std::size_t page_number() const { return std::size_t{index} + 1; }
+  void warn(std::string text) const { out->warnings.push_back(std::move(text)); }
+};
+
+// "{label} : {detail}" for an engine step that failed without an error code.
+std::string step_error(std::string_view label);
+
+// The page's characters as the writer reads them. Error: "Texte : …".
+std::expected<std::vector<PageChar>, std::string> read_page_chars(fpdf::PAGE page);
+
+// The characters of each text object of one text page, found in one scan.
+class ObjectChars {
+ public:
+  explicit ObjectChars(fpdf::TEXTPAGE text_page);
+  // Ascending indexes; empty for an object without characters.
+  std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
+
+ private:
+  std::unordered_map<fpdf::PAGEOBJECT, std::vector<std::size_t>> chars_;
+};
+
+// A character's angle as the engine gives it (degrees, clockwise), in
+// radians of page space (counter-clockwise).
+float page_space_radians(float engine_degrees);
+
+// Null-terminated UTF-16 for FPDFText_SetText.
+std::vector<unsigned short> wide_text(std::string_view utf8);
+
+// --- Nested blocks (nested_blocks.cpp) --------------------------------------
+
+// Whether the form holds, up to nine levels deep, a text object with a
+// removed character.
+bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, const CharFlags& removed,
+                       unsigned depth);
+
+// Whether the form holds, up to nine levels deep, an image that one of the
+// zones overlaps on the page. Masking such an image in place would not reach
+// the file: the form keeps drawing its own copy of the pixels.
+bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<ZoneRect>& zones);
+
+// `inner` applied first, then `outer` (PDF's row-vector order).
+fpdf::Matrix concat(const fpdf::Matrix& inner, const fpdf::Matrix& outer);
+
+// Where a matrix takes the unit square: left, bottom, right, top.
+ZoneRect unit_square_bounds(const fpdf::Matrix& m);
+
+// Inserts at index, or appends when index is past the end. The page owns the
+// object on success; on failure it is destroyed.
+bool insert_object_at(fpdf::PAGE page, std::size_t index, ObjectHandle object);
+
+// Moves the children of the top-level form object at index onto the page, in
+// its place and in their order.
+bool flatten_form_object(fpdf::PAGE page, int index);
+
+// Up to four passes of flattening the form objects that hide a removed
+// character or an image under a zone; may replace work.chars and work.removed.
+std::expected<void, std::string> flatten_nested_blocks(PageWork& work);
+
+// --- Object selection and text rewriting (text_rewriting.cpp) ---------------
+
+struct TextRewrite {
+  std::vector<std::size_t> chars;
+  std::size_t object_index = 0;
+  std::array<std::uint8_t, 4> fill_colour{0, 0, 0, 255};
+  std::int8_t render_mode = -1;
+  bool operator==(const TextRewrite&) const = default;
+};
+
+struct ObjectSelection {
+  std::vector<TextRewrite> rewrites;
+  std::vector<std::size_t> images;  // object indexes, increasing
+};
+
+// Left, bottom, right, top; absent when the engine cannot give them.
+std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object);
+
+
+// The text objects to rewrite and the images to mask; warns about removed
+// characters that stay out of reach.
+std::expected<ObjectSelection, std::string> select_objects(PageWork& work);
+
+// Highest object index first; stable.
+void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
+
+// The runs of characters that stay in a rewritten object, blank runs dropped.
+std::vector<std::vector<std::size_t>> text_runs(std::span<const std::size_t> object_chars,
+                                                std::span<const PageChar> chars, const CharFlags& removed);
+
+// The advance of each character of the run after the first, along the
+// baseline of the first.
+std::vector<float> run_positions(std::span<const std::size_t> run, std::span<const PageChar> chars);
+
+std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
+
+// --- Image masking (image_masking.cpp) --------------------------------------
+
+struct PixelRect {
+  std::uint32_t col0 = 0, col1 = 0, row0 = 0, row1 = 0;  // ends excluded
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The pixels under a zone of an image drawn upright over its bounds; absent
+// when the zone does not overlap the bounds or no pixel remains after clamping.
+std::optional<PixelRect> zone_pixel_rect(const ZoneRect& zone, const ZoneRect& bounds, std::uint32_t width,
+                                         std::uint32_t height);
+
+// An engine bitmap's bytes as 8-bit RGBA rows from the top; absent for an
+// unknown format or too few bytes.
+// The zone as it falls on an upright copy of an image drawn mirrored across
+// its bounds (negative a: right to left; negative d: bottom row on top).
+ZoneRect unmirrored_zone(const ZoneRect& zone, const ZoneRect& bounds, bool mirrored_x, bool mirrored_y);
+
+std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_t> buffer, int format,
+                                                     std::uint32_t width, std::uint32_t height, std::size_t stride);
+
+std::expected<void, std::string> mask_images(PageWork& work, std::span<const std::size_t> images);
+
+// --- Cover rectangles and labels (cover_rects.cpp) --------------------------
+
+// The zone grown by its margin, left <= right and bottom <= top.
+ZoneRect cover_rect(const RedactionZone& zone);
+
+struct LabelPlacement {
+  float size = 10;
+  float x = 0, y = 0;   // start of the baseline
+  float angle = 0;      // degrees; applied only above 0.01
+  bool operator==(const LabelPlacement&) const = default;
+};
+
+LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageChar> chars);
+
+// The size at which a label measured `width` points wide at `size` fits the zone.
+float fitted_label_size(float size, float width, const ZoneRect& zone);
+
+std::expected<void, std::string> draw_covers(PageWork& work);
+
+}  // namespace vq::pdf

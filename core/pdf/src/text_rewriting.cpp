@@ -1,0 +1,190 @@
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "redaction_steps.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+constexpr int kTextObject = 1;
+constexpr int kImageObject = 3;
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kAngleTolerance = 0.01f;
+
+bool blank_run(std::span<const std::size_t> run, std::span<const PageChar> chars) {
+  return std::ranges::none_of(run, [&](std::size_t i) { return !text::trim(chars[i].text).empty(); });
+}
+
+bool under_a_zone(const std::vector<ZoneRect>& zones, const ZoneRect& bounds) {
+  return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
+}
+
+bool unwritable(const PageChar& c) { return c.text.empty() || c.text.find('\0') != std::string::npos; }
+
+}  // namespace
+
+float page_space_radians(float engine_degrees) {
+  // The engine measures a character's angle clockwise; page space turns
+  // counter-clockwise.
+  return -engine_degrees * kRadiansPerDegree;
+}
+
+std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
+  const auto& api = fpdf::pdfium();
+  const int type = api.FPDFPageObj_GetType(object);
+  if (type == kTextObject || type == kImageObject) {
+    fpdf::QuadPoints q{};
+    if (!api.FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
+    return ZoneRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
+                    std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+  }
+  float left = 0, bottom = 0, right = 0, top = 0;
+  if (!api.FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return std::nullopt;
+  return ZoneRect{left, bottom, right, top};
+}
+
+std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
+  const auto& api = fpdf::pdfium();
+  ObjectSelection selection;
+  CharFlags rewritten(work.chars.size(), false);
+  {
+    TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
+    if (!text_page) return std::unexpected(step_error("Texte"));
+    const ObjectChars object_chars(text_page.get());
+    for (int i = 0;; ++i) {
+      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+      if (object == nullptr) break;
+      const auto bounds = object_bounds(object);
+      if (!bounds) continue;
+      if (!under_a_zone(work.zone_rects, *bounds)) continue;
+      const int type = api.FPDFPageObj_GetType(object);
+      const auto index = static_cast<std::size_t>(i);
+      if (type == kImageObject) {
+        selection.images.push_back(index);
+        continue;
+      }
+      if (type != kTextObject) continue;
+      const std::span<const std::size_t> chars = object_chars.of(object);
+      if (std::ranges::none_of(chars, [&](std::size_t c) { return c < work.removed.size() && work.removed[c]; }))
+        continue;
+      for (std::size_t c : chars)
+        if (c < rewritten.size()) rewritten[c] = true;
+      TextRewrite rewrite;
+      rewrite.chars.assign(chars.begin(), chars.end());
+      rewrite.object_index = index;
+      const int mode = api.FPDFTextObj_GetTextRenderMode(object);
+      rewrite.render_mode = static_cast<std::int8_t>(mode >= -1 && mode <= 7 ? mode : -1);
+      unsigned r = 0, g = 0, b = 0, a = 255;
+      if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
+        rewrite.fill_colour = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                               static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+      selection.rewrites.push_back(std::move(rewrite));
+    }
+  }
+
+  std::size_t out_of_reach = 0;
+  for (std::size_t i = 0; i < work.removed.size(); ++i)
+    if (work.removed[i] && !rewritten[i]) ++out_of_reach;
+  if (out_of_reach > 0)
+    work.warn(fmt::format("Page {} : {} caractère(s) sensible(s) se trouvent dans un bloc imbriqué non réécrit ; ils "
+                          "sont recouverts mais la vérification dira s'ils subsistent.",
+                          work.page_number(), out_of_reach));
+  return selection;
+}
+
+void sort_text_rewrites(std::vector<TextRewrite>& rewrites) {
+  std::ranges::stable_sort(rewrites, [](const TextRewrite& a, const TextRewrite& b) {
+    return a.object_index > b.object_index;
+  });
+}
+
+std::vector<std::vector<std::size_t>> text_runs(std::span<const std::size_t> object_chars,
+                                                std::span<const PageChar> chars, const CharFlags& removed) {
+  std::vector<std::vector<std::size_t>> runs;
+  std::vector<std::size_t> current;
+  const auto close = [&] {
+    if (!current.empty()) runs.push_back(std::move(current));
+    current.clear();
+  };
+  for (std::size_t i : object_chars) {
+    // A blank that the engine inserted is no glyph of the object: only real
+    // characters are written back, each run from its own first origin. A
+    // glyph without a Unicode value reads as U+0000, which would end the new
+    // object's text right there and lose the rest of the run.
+    const bool dropped = i >= chars.size() || (i < removed.size() && removed[i]) || chars[i].generated ||
+                         !chars[i].origin || unwritable(chars[i]);
+    if (dropped) {
+      close();
+      continue;
+    }
+    current.push_back(i);
+  }
+  close();
+  std::erase_if(runs, [&](const std::vector<std::size_t>& run) { return blank_run(run, chars); });
+  return runs;
+}
+
+std::vector<float> run_positions(std::span<const std::size_t> run, std::span<const PageChar> chars) {
+  std::vector<float> positions;
+  if (run.size() < 2) return positions;
+  const PageChar& first = chars[run[0]];
+  const float theta = page_space_radians(first.angle);
+  const float s = std::sin(theta), c = std::cos(theta);
+  positions.reserve(run.size() - 1);
+  for (std::size_t k = 1; k < run.size(); ++k) {
+    const Point& p = *chars[run[k]].origin;
+    positions.push_back(c * (p.x - first.origin->x) + s * (p.y - first.origin->y));
+  }
+  return positions;
+}
+
+std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites) {
+  const auto& api = fpdf::pdfium();
+  // From the highest index down: removing and inserting at one index never
+  // moves the objects still to be rewritten.
+  sort_text_rewrites(rewrites);
+  for (const TextRewrite& rewrite : rewrites) {
+    const auto runs = text_runs(rewrite.chars, work.chars, work.removed);
+
+    fpdf::PAGEOBJECT old = api.FPDFPage_GetObject(work.page, static_cast<int>(rewrite.object_index));
+    if (old == nullptr || !api.FPDFPage_RemoveObject(work.page, old))
+      return std::unexpected(step_error("Suppression objet"));
+    api.FPDFPageObj_Destroy(old);
+    ++work.out->text_objects_rewritten;
+
+    // Last run first, each at the same index: they end in reading order.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      const PageChar& first = work.chars[run->front()];
+      const float theta = page_space_radians(first.angle);
+      const float s = std::sin(theta), c = std::cos(theta);
+      std::string content;
+      for (std::size_t i : *run) content += work.chars[i].text;
+      const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
+      fpdf::FONT font = family[(first.italic ? 2u : 0u) + (first.bold ? 1u : 0u)];
+      const float size = first.size > 0 ? first.size : 10.0f;
+
+      ObjectHandle object(api.FPDFPageObj_CreateTextObj(work.document, font, size));
+      if (!object) return std::unexpected(step_error("Création texte"));
+      const auto wide = wide_text(content);
+      if (!api.FPDFText_SetText(object.get(), wide.data())) return std::unexpected(step_error("Création texte"));
+      if (run->size() >= 2 && text::char_count(content) == run->size()) {
+        const auto positions = run_positions(*run, work.chars);
+        (void)api.FPDFText_SetPositions(object.get(), positions.data(), positions.size());
+      }
+      // Invisible text (a scan's text layer) stays invisible; -1 keeps the default.
+      (void)api.FPDFTextObj_SetTextRenderMode(object.get(), rewrite.render_mode);
+      const auto& [r, g, b, a] = rewrite.fill_colour;
+      (void)api.FPDFPageObj_SetFillColor(object.get(), r, g, b, a);
+      if (std::abs(first.angle) > kAngleTolerance) api.FPDFPageObj_Transform(object.get(), c, s, -s, c, 0, 0);
+      api.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, first.origin->x, first.origin->y);
+      if (!insert_object_at(work.page, rewrite.object_index, std::move(object)))
+        return std::unexpected(step_error("Insertion texte"));
+    }
+  }
+  return {};
+}
+
+}  // namespace vq::pdf

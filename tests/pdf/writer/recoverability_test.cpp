@@ -1,0 +1,86 @@
+// What the writer treats must not come back out of its output: neither from
+// the text layer (pdftotext), nor from the pixels of an image (pdfimages),
+// nor from anything else the file still carries (qpdf's uncompressed view).
+#include <gtest/gtest.h>
+
+#include "writer_fixtures.h"
+
+namespace vq::pdf::test {
+namespace {
+
+// 100 x 50 pixels: the name in red, a mark far from it in blue.
+Picture name_picture() { return picture(100, 50, {{{20, 10, 60, 20}, kRed}, {{70, 35, 90, 45}, kBlue}}); }
+
+// The image drawn 200 x 100 points at (100, 500): pixel x goes to page
+// x = 100 + 2x; pixel row y from the top to page y = 600 - 2y (upright).
+constexpr std::array<float, 4> kUprightName{140, 560, 220, 580};
+// Drawn upside down the same rows land at page y = 500 + 2y.
+constexpr std::array<float, 4> kFlippedName{140, 520, 220, 540};
+
+int count(const std::vector<Picture>& pictures, Rgb colour) {
+  int n = 0;
+  for (const Picture& p : pictures) n += p.count(colour);
+  return n;
+}
+
+struct ImageCase {
+  const char* why;
+  Bytes pdf;
+  std::array<float, 4> name_box;
+};
+
+std::vector<ImageCase> image_cases() {
+  const std::string image = image_object(name_picture());
+  std::vector<ImageCase> cases;
+  cases.push_back({"upright image on the page",
+                   xobject_pdf("q 200 0 0 100 100 500 cm /Im1 Do Q", "/Im1 6 0 R", {image}), kUprightName});
+  cases.push_back({"image drawn flipped (negative d)",
+                   xobject_pdf("q 200 0 0 -100 100 600 cm /Im1 Do Q", "/Im1 6 0 R", {image}), kFlippedName});
+  cases.push_back({"image mirrored left to right (negative a)",
+                   xobject_pdf("q -200 0 0 100 300 500 cm /Im1 Do Q", "/Im1 6 0 R", {image}), {180, 560, 260, 580}});
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /XObject << /Im1 7 0 R "
+                           ">> >> /Length 29 >>\nstream\nq 200 0 0 100 0 0 cm /Im1 Do Q\nendstream";
+  cases.push_back({"image inside a form object",
+                   xobject_pdf("q 1 0 0 1 100 500 cm /Fm1 Do Q", "/Fm1 6 0 R", {form, image}), kUprightName});
+  return cases;
+}
+
+TEST(Recoverability, NoPixelOfANameUnderABoxSurvivesInTheImagesPdfimagesExtracts) {
+  for (const ImageCase& c : image_cases()) {
+    const Bytes& source = c.pdf;
+    const auto before = pdfimages(source);
+    ASSERT_GT(count(before, kRed), 0) << c.why;
+
+    const RedactedPdf out = write(source, {box_item(c.name_box)});
+    EXPECT_EQ(out.images_modified, 1u) << c.why;
+    // The masked image comes back with an opaque soft mask, which holds no colour.
+    const auto after = pdfimages(out.bytes);
+    EXPECT_EQ(count(after, kRed), 0) << c.why << ": the name's pixels are still there";
+    EXPECT_EQ(count(after, kBlue), count(before, kBlue)) << c.why << ": pixels away from the name were changed";
+  }
+}
+
+TEST(Recoverability, ANameInTheTextLayerIsGoneForPdftotextAndFromTheFile) {
+  const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET");
+  const auto [start, end] = char_span(source, 0, "Dupont");
+  const RedactedPdf out = write(source, {text_item(start, end)});
+  const std::string text = pdftotext(out.bytes);
+  EXPECT_EQ(text.find("Dupont"), std::string::npos) << text;
+  EXPECT_NE(text.find("Jean"), std::string::npos) << text;
+  EXPECT_NE(text.find("Lyon"), std::string::npos) << text;
+  EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos);
+}
+
+TEST(Recoverability, ANameInAFormObjectLeavesNoCopyOfTheFormBehind) {
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 400 50] /Resources << /Font << /F1 5 0 R >> "
+                           ">> /Length 40 >>\nstream\nBT /F1 12 Tf 0 10 Td (Jean Dupont) Tj ET\nendstream";
+  const Bytes source = xobject_pdf("q 1 0 0 1 72 690 cm /Fm1 Do Q", "/Fm1 6 0 R", {form});
+  const auto [start, end] = char_span(source, 0, "Dupont");
+  const RedactedPdf out = write(source, {text_item(start, end)});
+  EXPECT_EQ(pdftotext(out.bytes).find("Dupont"), std::string::npos);
+  EXPECT_NE(pdftotext(out.bytes).find("Jean"), std::string::npos);
+  EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << "an unused copy of the block stayed in the file";
+}
+
+}  // namespace
+}  // namespace vq::pdf::test

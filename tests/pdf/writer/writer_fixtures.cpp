@@ -1,0 +1,289 @@
+#include "writer_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "document.h"
+#include "page_chars.h"
+#include "redaction_steps.h"
+
+namespace vq::pdf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vq-writer-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// P6 files of pdfimages: "P6\n<w> <h>\n255\n" then RGB rows.
+Picture read_ppm(const std::string& data) {
+  std::istringstream in(data);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  if (magic != "P6" || max != 255) throw std::runtime_error("pdfimages wrote something other than an RGB PPM");
+  Picture p{width, height, {}};
+  p.pixels.resize(static_cast<std::size_t>(width * height));
+  for (Rgb& px : p.pixels) {
+    px.r = static_cast<std::uint8_t>(in.get());
+    px.g = static_cast<std::uint8_t>(in.get());
+    px.b = static_cast<std::uint8_t>(in.get());
+  }
+  return p;
+}
+
+std::string text_of(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
+  const auto& api = fpdf::pdfium();
+  const unsigned long bytes = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
+  if (bytes < 2) return {};
+  std::vector<unsigned short> wide(bytes / 2);
+  api.FPDFTextObj_GetText(object, text_page, wide.data(), bytes);
+  std::string out;
+  for (unsigned short c : wide) {
+    if (c == 0) break;
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+int Picture::count(Rgb colour) const { return static_cast<int>(std::ranges::count(pixels, colour)); }
+
+Picture picture(int width, int height, const std::vector<std::pair<std::array<int, 4>, Rgb>>& marks) {
+  Picture p{width, height, std::vector<Rgb>(static_cast<std::size_t>(width * height), kWhite)};
+  for (const auto& [r, colour] : marks)
+    for (int y = r[1]; y < r[3]; ++y)
+      for (int x = r[0]; x < r[2]; ++x) p.pixels[static_cast<std::size_t>(y * width + x)] = colour;
+  return p;
+}
+
+std::string image_object(const Picture& picture) {
+  std::string data;
+  for (const Rgb& px : picture.pixels) {
+    data.push_back(static_cast<char>(px.r));
+    data.push_back(static_cast<char>(px.g));
+    data.push_back(static_cast<char>(px.b));
+  }
+  return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height " +
+         std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+Bytes one_page_pdf(const HandPage& page) {
+  std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R " + page.fonts + " >> " + page.resources +
+          " >> /Contents 4 0 R " + page.page_keys + " >>",
+      "<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  };
+  objects.insert(objects.end(), page.objects.begin(), page.objects.end());
+  std::string file = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    file += entry;
+  }
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + page.trailer_keys +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return as_bytes(file);
+}
+
+Bytes text_pdf(std::string content) {
+  HandPage page;
+  page.content = std::move(content);
+  return one_page_pdf(page);
+}
+
+Bytes xobject_pdf(std::string content, std::string xobjects, std::vector<std::string> objects, std::string page_keys) {
+  HandPage page;
+  page.content = std::move(content);
+  page.resources = "/XObject << " + xobjects + " >>";
+  page.objects = std::move(objects);
+  page.page_keys = std::move(page_keys);
+  return one_page_pdf(page);
+}
+
+std::string form_object(const std::string& content, const std::string& resources, float width, float height) {
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+         "] /Resources << " + resources + " >> /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+         content + "\nendstream";
+}
+
+Bytes encrypted(const Bytes& pdf) {
+  TempDir dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  const int status = run_program({"qpdf", "--encrypt", "secret", "owner", "256", "--", (dir.path() / "in.pdf").string(),
+                                  (dir.path() / "out.pdf").string()});
+  if (status != 0) throw std::runtime_error("qpdf --encrypt failed");
+  return as_bytes(read_file(dir.path() / "out.pdf"));
+}
+
+std::pair<std::size_t, std::size_t> char_span(const Bytes& pdf, int page, std::string_view needle) {
+  engine();
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  auto loaded = document->load_page(page);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(loaded->get()));
+  const auto chars = extract_page_chars(text_page.get());
+  const PageText text = page_text_with_offsets(chars);
+  const std::size_t at = text.text.find(needle);
+  if (at == std::string::npos) throw std::runtime_error("not in the text layer: " + std::string(needle));
+  const auto first = std::ranges::lower_bound(text.offsets, at) - text.offsets.begin();
+  const auto last = std::ranges::lower_bound(text.offsets, at + needle.size()) - text.offsets.begin();
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+std::vector<PageChar> source_chars(const Bytes& pdf, int page) {
+  engine();
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  auto loaded = document->load_page(page);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  auto chars = read_page_chars(loaded->get());
+  if (!chars) throw std::runtime_error(chars.error());
+  return std::move(*chars);
+}
+
+records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint16_t page) {
+  records::ReplacementItem item;
+  item.start = start;
+  item.end = end;
+  item.page = page;
+  return item;
+}
+
+records::ReplacementItem box_item(std::array<float, 4> box, std::uint16_t page) {
+  records::ReplacementItem item;
+  item.boxes = {box};
+  item.page = page;
+  return item;
+}
+
+RedactedPdf write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items, bool pseudonymise) {
+  auto written = write_redacted_pdf(engine(), pdf, items, pseudonymise);
+  if (!written) throw std::runtime_error("write_redacted_pdf: " + written.error());
+  return std::move(*written);
+}
+
+std::string pdftotext(const Bytes& pdf) {
+  TempDir dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  const int status =
+      run_program({"pdftotext", "-q", (dir.path() / "in.pdf").string(), (dir.path() / "out.txt").string()});
+  if (status != 0) throw std::runtime_error("pdftotext failed");
+  return read_file(dir.path() / "out.txt");
+}
+
+std::vector<Picture> pdfimages(const Bytes& pdf) {
+  TempDir dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  const int status = run_program({"pdfimages", "-q", (dir.path() / "in.pdf").string(), (dir.path() / "img").string()});
+  if (status != 0) throw std::runtime_error("pdfimages failed");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".ppm") files.push_back(entry.path());
+  std::ranges::sort(files);
+  std::vector<Picture> pictures;
+  for (const auto& file : files) pictures.push_back(read_ppm(read_file(file)));
+  return pictures;
+}
+
+std::string qdf_text(const Bytes& pdf) {
+  TempDir dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  const int status = run_program({"qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress",
+                                  (dir.path() / "in.pdf").string(), (dir.path() / "out.pdf").string()});
+  // qpdf answers 3 for warnings it recovered from.
+  if (status != 0 && status != 3) throw std::runtime_error("qpdf failed");
+  return read_file(dir.path() / "out.pdf");
+}
+
+std::vector<ObjectInfo> page_objects(const Bytes& pdf, int page) {
+  engine();
+  const auto& api = fpdf::pdfium();
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  auto loaded = document->load_page(page);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  TextPageHandle text_page(api.FPDFText_LoadPage(loaded->get()));
+  std::vector<ObjectInfo> out;
+  const int count = api.FPDFPage_CountObjects(loaded->get());
+  for (int i = 0; i < count; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(loaded->get(), i);
+    ObjectInfo info;
+    info.type = api.FPDFPageObj_GetType(object);
+    api.FPDFPageObj_GetBounds(object, &info.bounds[0], &info.bounds[1], &info.bounds[2], &info.bounds[3]);
+    api.FPDFPageObj_GetMatrix(object, &info.matrix);
+    api.FPDFPageObj_GetFillColor(object, &info.fill[0], &info.fill[1], &info.fill[2], &info.fill[3]);
+    if (info.type == 1) {
+      info.text = text_of(object, text_page.get());
+      info.render_mode = api.FPDFTextObj_GetTextRenderMode(object);
+      api.FPDFTextObj_GetFontSize(object, &info.font_size);
+    }
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+int page_count(const Bytes& pdf) {
+  engine();
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  return document->page_count();
+}
+
+int annotation_count(const Bytes& pdf, int page) {
+  engine();
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  auto loaded = document->load_page(page);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  return fpdf::pdfium().FPDFPage_GetAnnotCount(loaded->get());
+}
+
+}  // namespace vq::pdf::test
