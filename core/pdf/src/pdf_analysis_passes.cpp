@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/core.h>
 #include <optional>
+#include <unordered_set>
 
 #include "vq/detect/category.h"
 #include "vq/detect/detect.h"
@@ -33,9 +34,18 @@ std::vector<detect::Finding> known_values(std::span<const PageReading> pages, co
   // values are spread over the document.
   const detect::TermList no_terms;
   std::vector<detect::Finding> known;
+  // Every page is searched for every known value, so a value found on many
+  // pages would make the passes grow with the square of the document. A
+  // repeat that differs only by where it was found spreads exactly as its
+  // first occurrence does (offsets into another text are not read): it is
+  // kept once.
+  std::unordered_set<std::string> seen;
   for (const PageReading& page : pages) {
     for (detect::Finding& finding : steps.detect(page.text.text, no_terms)) {
-      if (is_known_value(finding.category)) known.push_back(std::move(finding));
+      if (!is_known_value(finding.category)) continue;
+      std::string identity = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", static_cast<int>(finding.category),
+                                         finding.checked, finding.value, finding.key, finding.reason);
+      if (seen.insert(std::move(identity)).second) known.push_back(std::move(finding));
     }
   }
   return known;

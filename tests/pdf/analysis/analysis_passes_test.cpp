@@ -117,7 +117,11 @@ TEST(DetectPages, PassOneSeesNoTermsAndHandsOnOnlySpreadableCategories) {
   ScriptedSteps script;
   script.pass1[pages[0].text.text] = {found(pages[0], "Camille Durand", Category::personne),
                                       found(pages[0], "12/03/2021", Category::date)};
-  script.pass1[pages[1].text.text] = {found(pages[1], "ACME SARL", Category::societe),
+  // The same person again on page 2, found elsewhere on its page: spread once.
+  Finding again = script.pass1[pages[0].text.text][0];
+  again.start += 3;
+  again.end += 3;
+  script.pass1[pages[1].text.text] = {again, found(pages[1], "ACME SARL", Category::societe),
                                       found(pages[1], "camille@exemple.fr", Category::email),
                                       found(pages[1], "Lyon", Category::lieu)};
   const detect::TermList user_terms{"terme\x1f" "Durand", "doctype\x1f" "auto"};
