@@ -4,6 +4,7 @@
 #include "vq/detect/classification.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
@@ -67,10 +68,9 @@ std::optional<DocTypeEntry> choose_type(std::string_view text) {
   return best;
 }
 
-// Matches of the field in `text`, counted up to the cap: past it the count
+// Matches of `re` in `text`, counted up to the cap: past it the count
 // cannot change the score.
-unsigned field_score(const ProfileField& field, std::string_view text) {
-  const text::Regex& re = profile_field_regex(field);
+unsigned capped_match_count(const text::Regex& re, std::string_view text) {
   unsigned count = 0;
   std::size_t pos = 0;
   while (count < kMaxMatchesPerField && pos <= text.size()) {
@@ -91,12 +91,20 @@ unsigned field_score(const ProfileField& field, std::string_view text) {
 }
 
 const Profile* choose_profile(std::string_view text) {
+  // Several profiles share fields (URSSAF, facture, sinistre…), and equal
+  // fields share one cached expression: each is counted once per document.
+  std::unordered_map<const text::Regex*, unsigned> counted;
   const Profile* best = nullptr;
   unsigned best_score = 0;
   for (const Profile& profile : PROFILES) {
     unsigned score = 0;
     // Switched-off fields count too: they say what the document is about.
-    for (const ProfileField& field : profile.fields) score += field_score(field, text);
+    for (const ProfileField& field : profile.fields) {
+      const text::Regex& re = profile_field_regex(field);
+      const auto [it, fresh] = counted.try_emplace(&re, 0);
+      if (fresh) it->second = capped_match_count(re, text);
+      score += it->second;
+    }
     if (best == nullptr || score > best_score) {
       best = &profile;
       best_score = score;
