@@ -6,6 +6,7 @@
 #include <string>
 
 #include "legal_text.h"
+#include "vq/detect/classification.h"
 #include "vq/detect/detect.h"
 #include "vq/text/regex.h"
 
@@ -70,6 +71,19 @@ BENCHMARK(BM_DetectBlockLegalTextAvocatProfile)
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The choice of type and profile, once per document before detection: the
+// profile score runs every field expression of every profile over the text.
+void BM_ResolveDoctypeAndProfile(benchmark::State& state) {
+  const std::string text = bench::legal_text(static_cast<std::size_t>(state.range(0)));
+  const vq::detect::TermList terms = {"doctype\x1f" "auto", "profil\x1f" "auto"};
+  for (auto _ : state) {
+    const auto resolved = vq::detect::resolve_doctype_and_profile(text, terms);
+    benchmark::DoNotOptimize(resolved.terms.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ResolveDoctypeAndProfile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Fifty terms added by hand: they share one index of the text's words.
 void BM_DetectBlockFiftyUserTerms(benchmark::State& state) {
