@@ -1,0 +1,51 @@
+// The masked or pseudonymised copy of one analysed document: the selected
+// findings numbered, handed to the writer of the document's format, the
+// result read back and verified, and for an image source the written page
+// drawn back into the source's image format. Nothing is written to disk: the
+// caller looks at the verification and writes the bytes itself.
+//
+// Runs on the caller's thread with the engine; callers serialise whole
+// document operations on it, and lend the memory to one call at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "vq/pdf/engine.h"
+#include "vq/pipeline/document_loading.h"
+#include "vq/pipeline/pseudonym_numbering.h"
+#include "vq/records/analysis.h"
+#include "vq/records/output.h"
+#include "vq/table/table.h"
+
+namespace vq::pipeline {
+
+struct BuildOutput {
+  std::vector<std::byte> bytes;  // the output file
+  records::ExportReport report;  // the writer's, unchanged
+  records::Verification verification;
+  std::vector<records::ReplacementItem> replacements;  // in the order of the selected findings
+  std::vector<std::string> values;                     // the values that were checked for
+  std::vector<table::Correspondence> entries;          // in order of first meeting
+  std::vector<std::uint16_t> ocr_pages;                // pages of selected findings read by OCR
+};
+
+// Treats the findings of `detections` whose id is in `selected` (none when
+// it is empty) in the mode `pseudonymise` picks, numbering pseudonyms into
+// `memory`. A verification that still finds values is no error: its `ok` is
+// false and the caller decides. Errors: those of the writer and of reading
+// the output back, unchanged; "Page introuvable : …", "Rendu : …",
+// "Encodage PNG : …" and "Encodage JPEG : …" for an image output; Word,
+// Excel, PowerPoint, text and CSV documents are refused with a message until
+// their writer is available. After an error `memory` keeps what was numbered.
+std::expected<BuildOutput, std::string> build_output(pdf::PdfEngine& engine, const LoadedDocument& document,
+                                                     std::span<const records::Detection> detections,
+                                                     const std::unordered_set<std::string>& selected,
+                                                     bool pseudonymise, PseudonymMemory& memory);
+
+}  // namespace vq::pipeline
