@@ -91,6 +91,12 @@ float page_space_radians(float engine_degrees);
 // Null-terminated UTF-16 for FPDFText_SetText.
 std::vector<unsigned short> wide_text(std::string_view utf8);
 
+// Takes the /Thumb entries out of the page dictionaries of a file the engine
+// has just saved, and zeroes the data of thumbnails nothing else uses; the
+// file keeps its length and offsets. False when the file does not read as
+// the engine's output.
+bool drop_page_thumbnails(std::vector<std::byte>& pdf);
+
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------
 
 // Whether the form holds, up to nine levels deep, a text object with a

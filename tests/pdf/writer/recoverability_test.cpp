@@ -82,5 +82,20 @@ TEST(Recoverability, ANameInAFormObjectLeavesNoCopyOfTheFormBehind) {
   EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << "an unused copy of the block stayed in the file";
 }
 
+TEST(Recoverability, APageThumbnailDoesNotTravelIntoTheOutput) {
+  const Bytes source =
+      xobject_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont) Tj ET", "", {image_object(name_picture())}, "/Thumb 6 0 R");
+  const auto [start, end] = char_span(source, 0, "Dupont");
+  const RedactedPdf out = write(source, {text_item(start, end)});
+  const std::string file = qdf_text(out.bytes);
+  EXPECT_EQ(file.find("/Thumb"), std::string::npos) << "the unredacted picture of the page stayed";
+  // Nor does its data linger in an object nothing refers to.
+  const std::string red_pixels("\xff\x00\x00\xff\x00\x00\xff\x00\x00", 9);
+  ASSERT_NE(all_stream_data(source).find(red_pixels), std::string::npos) << "the fixture's thumbnail holds the name";
+  EXPECT_EQ(all_stream_data(out.bytes).find(red_pixels), std::string::npos);
+  EXPECT_EQ(page_count(out.bytes), 1);
+  EXPECT_NE(pdftotext(out.bytes).find("Jean"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vq::pdf::test

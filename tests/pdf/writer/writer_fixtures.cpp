@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -241,6 +242,35 @@ std::string qdf_text(const Bytes& pdf) {
   // qpdf answers 3 for warnings it recovered from.
   if (status != 0 && status != 3) throw std::runtime_error("qpdf failed");
   return read_file(dir.path() / "out.pdf");
+}
+
+std::string all_stream_data(const Bytes& pdf) {
+  const std::string_view file(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  std::string out;
+  for (std::size_t at = file.find("stream"); at != std::string_view::npos; at = file.find("stream", at + 1)) {
+    if (at >= 3 && file.substr(at - 3, 3) == "end") continue;
+    std::size_t start = at + 6;
+    if (start < file.size() && file[start] == '\r') ++start;
+    if (start < file.size() && file[start] == '\n') ++start;
+    const std::size_t end = file.find("endstream", start);
+    if (end == std::string_view::npos) break;
+    const std::string_view data = file.substr(start, end - start);
+    out.append(data);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) continue;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    char buffer[4096];
+    int status = Z_OK;
+    while (status == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = inflate(&z, Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+  }
+  return out;
 }
 
 std::vector<ObjectInfo> page_objects(const Bytes& pdf, int page) {

@@ -1,0 +1,261 @@
+// Page thumbnails (ISO 32000-1, 12.3.4) are pictures of a page as it was:
+// copying a page copies its /Thumb entry, and with it an unmasked image of
+// everything the writer covered. The engine has no call to drop one, so the
+// entries are taken out of the saved file itself. The file is the engine's
+// own output for a new document: numbered objects in sequence, streams with
+// direct lengths, a classic cross-reference table. Each entry is overwritten
+// with blanks of the same length, and a thumbnail stream nothing else uses
+// has its data zeroed, so every offset of the cross-reference table stays
+// true.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "redaction_steps.h"
+
+namespace vq::pdf {
+namespace {
+
+enum class Kind { Name, Number, Keyword, String, OpenDict, CloseDict, OpenArray, CloseArray };
+
+struct Token {
+  Kind kind;
+  std::size_t begin, end;
+};
+
+bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool is_delimiter(std::uint8_t c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::span<const std::uint8_t> data) : d_(data) {}
+  std::size_t pos() const { return pos_; }
+  void seek(std::size_t pos) { pos_ = pos; }
+
+  void skip_space() {
+    while (pos_ < d_.size()) {
+      if (is_space(d_[pos_])) {
+        ++pos_;
+      } else if (d_[pos_] == '%') {
+        while (pos_ < d_.size() && d_[pos_] != '\n' && d_[pos_] != '\r') ++pos_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // Absent at the end of the data or on bytes that are no PDF token.
+  std::optional<Token> next() {
+    skip_space();
+    if (pos_ >= d_.size()) return std::nullopt;
+    const std::size_t begin = pos_;
+    const std::uint8_t c = d_[pos_];
+    const auto two = [&](std::uint8_t second) { return pos_ + 1 < d_.size() && d_[pos_ + 1] == second; };
+    if (c == '<' && two('<')) return take(Kind::OpenDict, begin, 2);
+    if (c == '>' && two('>')) return take(Kind::CloseDict, begin, 2);
+    if (c == '[') return take(Kind::OpenArray, begin, 1);
+    if (c == ']') return take(Kind::CloseArray, begin, 1);
+    if (c == '<') {
+      while (pos_ < d_.size() && d_[pos_] != '>') ++pos_;
+      if (pos_ >= d_.size()) return std::nullopt;
+      return take(Kind::String, begin, pos_ + 1 - begin);
+    }
+    if (c == '(') {
+      int depth = 0;
+      for (; pos_ < d_.size(); ++pos_) {
+        if (d_[pos_] == '\\') {
+          ++pos_;
+        } else if (d_[pos_] == '(') {
+          ++depth;
+        } else if (d_[pos_] == ')' && --depth == 0) {
+          return take(Kind::String, begin, pos_ + 1 - begin);
+        }
+      }
+      return std::nullopt;
+    }
+    if (c == '/') {
+      ++pos_;
+      while (pos_ < d_.size() && !is_space(d_[pos_]) && !is_delimiter(d_[pos_])) ++pos_;
+      return Token{Kind::Name, begin, pos_};
+    }
+    if (is_delimiter(c)) return std::nullopt;
+    while (pos_ < d_.size() && !is_space(d_[pos_]) && !is_delimiter(d_[pos_])) ++pos_;
+    const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return Token{number ? Kind::Number : Kind::Keyword, begin, pos_};
+  }
+
+ private:
+  Token take(Kind kind, std::size_t begin, std::size_t length) {
+    pos_ = begin + length;
+    return Token{kind, begin, pos_};
+  }
+  std::span<const std::uint8_t> d_;
+  std::size_t pos_ = 0;
+};
+
+struct ParsedObject {
+  std::size_t number = 0;
+  std::vector<Token> tokens;                              // the object's value
+  std::optional<std::pair<std::size_t, std::size_t>> data;  // a stream's bytes
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> d) : d_(d) {}
+
+  std::string_view text(const Token& t) const {
+    return {reinterpret_cast<const char*>(d_.data()) + t.begin, t.end - t.begin};
+  }
+  bool is(const Token& t, Kind kind, std::string_view value) const { return t.kind == kind && text(t) == value; }
+
+  std::optional<std::size_t> number(const Token& t) const {
+    if (t.kind != Kind::Number) return std::nullopt;
+    std::size_t n = 0;
+    for (char c : text(t)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+  }
+
+  // One past the value starting at tokens[i]: a dictionary or array with all
+  // it holds, a reference (number, number, R), or a single token.
+  std::size_t skip_value(const std::vector<Token>& tokens, std::size_t i) const {
+    if (i >= tokens.size()) return i;
+    const Kind open = tokens[i].kind;
+    if (open == Kind::OpenDict || open == Kind::OpenArray) {
+      int depth = 0;
+      for (; i < tokens.size(); ++i) {
+        const Kind k = tokens[i].kind;
+        if (k == Kind::OpenDict || k == Kind::OpenArray) ++depth;
+        if ((k == Kind::CloseDict || k == Kind::CloseArray) && --depth == 0) return i + 1;
+      }
+      return i;
+    }
+    if (is_reference(tokens, i)) return i + 3;
+    return i + 1;
+  }
+
+  bool is_reference(const std::vector<Token>& tokens, std::size_t i) const {
+    return i + 2 < tokens.size() && number(tokens[i]) && number(tokens[i + 1]) &&
+           is(tokens[i + 2], Kind::Keyword, "R");
+  }
+
+  // Top-level entries of a dictionary value: key token index, value range.
+  struct Entry {
+    std::size_t key, value_begin, value_end;
+  };
+  std::vector<Entry> entries(const std::vector<Token>& tokens) const {
+    std::vector<Entry> out;
+    if (tokens.empty() || tokens[0].kind != Kind::OpenDict) return out;
+    for (std::size_t i = 1; i < tokens.size() && tokens[i].kind == Kind::Name;) {
+      const std::size_t end = skip_value(tokens, i + 1);
+      out.push_back({i, i + 1, end});
+      i = end;
+    }
+    return out;
+  }
+
+  // Every numbered object up to the cross-reference table; absent when the
+  // file does not read as the engine writes it.
+  std::optional<std::vector<ParsedObject>> objects() const {
+    Lexer lexer(d_);
+    std::vector<ParsedObject> out;
+    while (true) {
+      auto first = lexer.next();
+      if (!first) return std::nullopt;
+      if (is(*first, Kind::Keyword, "xref")) return out;
+      auto generation = lexer.next();
+      auto keyword = lexer.next();
+      if (!number(*first) || !generation || !number(*generation) || !keyword || !is(*keyword, Kind::Keyword, "obj"))
+        return std::nullopt;
+      ParsedObject object;
+      object.number = *number(*first);
+      while (true) {
+        auto t = lexer.next();
+        if (!t) return std::nullopt;
+        if (is(*t, Kind::Keyword, "endobj")) break;
+        if (is(*t, Kind::Keyword, "stream")) {
+          auto length = stream_length(object.tokens);
+          std::size_t start = t->end;
+          if (start < d_.size() && d_[start] == '\r') ++start;
+          if (start < d_.size() && d_[start] == '\n') ++start;
+          if (!length || start + *length > d_.size()) return std::nullopt;
+          object.data = {start, start + *length};
+          lexer.seek(start + *length);
+          auto end = lexer.next();
+          if (!end || !is(*end, Kind::Keyword, "endstream")) return std::nullopt;
+          continue;
+        }
+        object.tokens.push_back(*t);
+      }
+      out.push_back(std::move(object));
+    }
+  }
+
+ private:
+  std::optional<std::size_t> stream_length(const std::vector<Token>& tokens) const {
+    for (const Entry& e : entries(tokens))
+      if (is(tokens[e.key], Kind::Name, "/Length") && e.value_end == e.value_begin + 1)
+        return number(tokens[e.value_begin]);
+    return std::nullopt;
+  }
+  std::span<const std::uint8_t> d_;
+};
+
+// The header line may hold binary bytes; objects start after it.
+std::size_t body_start(std::span<const std::uint8_t> d) {
+  std::size_t i = 0;
+  while (i < d.size() && d[i] != '\n' && d[i] != '\r') ++i;
+  return i;
+}
+
+}  // namespace
+
+bool drop_page_thumbnails(std::vector<std::byte>& pdf) {
+  static constexpr std::string_view kThumb = "/Thumb";
+  const std::string_view whole(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  if (whole.find(kThumb) == std::string_view::npos) return true;
+
+  const std::size_t start = body_start({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
+  const std::span<std::uint8_t> body(reinterpret_cast<std::uint8_t*>(pdf.data()) + start, pdf.size() - start);
+  const Reader reader(body);
+  const auto objects = reader.objects();
+  if (!objects) return false;
+
+  std::map<std::size_t, std::size_t> references;  // object number -> times referred to
+  std::map<std::size_t, std::size_t> thumbnails;  // object number -> times a page's thumbnail
+  std::vector<std::pair<std::size_t, std::size_t>> blanks;
+  for (const ParsedObject& object : *objects) {
+    for (std::size_t i = 0; i < object.tokens.size(); ++i)
+      if (reader.is_reference(object.tokens, i)) ++references[*reader.number(object.tokens[i])];
+    const auto entries = reader.entries(object.tokens);
+    const bool page = std::ranges::any_of(entries, [&](const Reader::Entry& e) {
+      return reader.is(object.tokens[e.key], Kind::Name, "/Type") &&
+             e.value_end == e.value_begin + 1 && reader.is(object.tokens[e.value_begin], Kind::Name, "/Page");
+    });
+    if (!page) continue;
+    for (const Reader::Entry& e : entries) {
+      if (!reader.is(object.tokens[e.key], Kind::Name, kThumb)) continue;
+      blanks.emplace_back(object.tokens[e.key].begin, object.tokens[e.value_end - 1].end);
+      if (reader.is_reference(object.tokens, e.value_begin)) ++thumbnails[*reader.number(object.tokens[e.value_begin])];
+    }
+  }
+  for (const auto& [begin, end] : blanks) std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                    body.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+  for (const ParsedObject& object : *objects) {
+    const auto found = thumbnails.find(object.number);
+    // A stream that something besides thumbnails still uses keeps its data.
+    if (found == thumbnails.end() || references[object.number] != found->second || !object.data) continue;
+    std::fill(body.begin() + static_cast<std::ptrdiff_t>(object.data->first),
+              body.begin() + static_cast<std::ptrdiff_t>(object.data->second), 0);
+  }
+  return true;
+}
+
+}  // namespace vq::pdf

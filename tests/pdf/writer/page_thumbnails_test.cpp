@@ -1,0 +1,53 @@
+// Thumbnails taken out of a saved file in place.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "redaction_steps.h"
+
+namespace vq::pdf {
+namespace {
+
+std::vector<std::byte> bytes(const std::string& text) {
+  const auto* p = reinterpret_cast<const std::byte*>(text.data());
+  return {p, p + text.size()};
+}
+
+std::string file(const std::string& page, const std::string& data = "abc") {
+  return "%PDF-1.7\r\n%\xa1\xb3\xc5\xd7\r\n1 0 obj\r\n" + page + "\r\nendobj\r\n2 0 obj\r\n<</Length " +
+         std::to_string(data.size()) + ">>stream\r\n" + data + "\r\nendstream\r\nendobj\r\nxref\r\n0 3\r\ntrailer\r\n";
+}
+
+TEST(DropPageThumbnails, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingElseUsesIt) {
+  struct Case {
+    std::string before, after;
+    const char* why;
+  };
+  const std::string blank(12, ' ');
+  const Case cases[] = {
+      {file("<</Type/Page/Thumb 2 0 R>>"), file("<</Type/Page" + blank + ">>", std::string(3, '\0')),
+       "the entry blanked, the picture's data zeroed"},
+      {file("<</Type/Page/T(/Thumb 2 0 R)/A 2 0 R>>"), file("<</Type/Page/T(/Thumb 2 0 R)/A 2 0 R>>"),
+       "a name inside a string is no entry"},
+      {file("<</Type/Page/Thumb 2 0 R/Resources<</XObject<</I 2 0 R>>>>>>"),
+       file("<</Type/Page" + blank + "/Resources<</XObject<</I 2 0 R>>>>>>"), "the picture is also drawn: data kept"},
+      {file("<</Type/Pages/Thumb 2 0 R>>"), file("<</Type/Pages/Thumb 2 0 R>>"), "not a page"},
+      {file("<</Type/Page/Thumb 2 0 R>>", "x/Thumb endobj)("),
+       file("<</Type/Page" + blank + ">>", std::string(16, '\0')), "stream data is skipped by its length"},
+  };
+  for (const Case& c : cases) {
+    auto pdf = bytes(c.before);
+    EXPECT_TRUE(drop_page_thumbnails(pdf)) << c.why;
+    EXPECT_EQ(pdf, bytes(c.after)) << c.why;
+  }
+}
+
+TEST(DropPageThumbnails, AFileThatDoesNotReadAsTheEnginesOutputIsRefused) {
+  auto truncated = bytes(file("<</Type/Page/Thumb 2 0 R>>").substr(0, 60));
+  EXPECT_FALSE(drop_page_thumbnails(truncated));
+  auto no_thumbnail = bytes("not a pdf at all");
+  EXPECT_TRUE(drop_page_thumbnails(no_thumbnail)) << "nothing to take out: left as it is";
+}
+
+}  // namespace
+}  // namespace vq::pdf
