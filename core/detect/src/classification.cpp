@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "routine_field_words.h"
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
 #include "vq/text/regex.h"
@@ -102,7 +103,7 @@ const Profile* choose_profile(std::string_view text) {
     for (const ProfileField& field : profile.fields) {
       const text::Regex& re = profile_field_regex(field);
       const auto [it, fresh] = counted.try_emplace(&re, 0);
-      if (fresh) it->second = capped_match_count(re, text);
+      if (fresh && routine::field_words_may_occur(field, text)) it->second = capped_match_count(re, text);
       score += it->second;
     }
     if (best == nullptr || score > best_score) {

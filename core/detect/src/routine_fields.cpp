@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "routine_field_words.h"
 #include "routine_passes.h"
 #include "vq/detect/fields.h"
 #include "vq/detect/user_fields.h"
@@ -50,6 +51,7 @@ void profile_field_passes(std::vector<Finding>& findings, std::string_view text,
   for (const Profile* profile : profiles) {
     for (const ProfileField& field : profile->fields) {
       if (std::find(disabled.begin(), disabled.end(), field.code) != disabled.end()) continue;
+      if (!field_words_may_occur(field, text)) continue;
       const std::string reason = fmt::format("Champ métier ({}) : {}", profile->label, field.label);
       for (const text::ByteSpan m : profile_field_regex(field).find_all(text)) {
         const std::optional<std::size_t> end = read_identifier_value(text, m.end);
