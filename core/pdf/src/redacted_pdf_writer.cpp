@@ -94,8 +94,9 @@ std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf:
   std::vector<std::byte> bytes;
   MemoryWriter writer{{1, &write_block}, &bytes};
   if (!api.FPDF_SaveAsCopy(output.get(), &writer.header, 0)) return std::unexpected(step_error("Enregistrement"));
-  // Copying a page copies its thumbnail: an unmasked picture of the page.
-  if (!drop_page_thumbnails(bytes)) return std::unexpected(step_error("Enregistrement"));
+  // Copying a page copies its thumbnail, an unmasked picture of the page; and
+  // the new document got the engine's own information dictionary.
+  if (!drop_saved_extras(bytes)) return std::unexpected(step_error("Enregistrement"));
   return bytes;
 }
 

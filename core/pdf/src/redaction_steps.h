@@ -92,10 +92,10 @@ float page_space_radians(float engine_degrees);
 std::vector<unsigned short> wide_text(std::string_view utf8);
 
 // Takes the /Thumb entries out of the page dictionaries of a file the engine
-// has just saved, and zeroes the data of thumbnails nothing else uses; the
-// file keeps its length and offsets. False when the file does not read as
-// the engine's output.
-bool drop_page_thumbnails(std::vector<std::byte>& pdf);
+// has just saved, zeroes the data of thumbnails nothing else uses, and takes
+// the /Info entry out of its trailer; the file keeps its length and offsets.
+// False when the file does not read as the engine's output.
+bool drop_saved_extras(std::vector<std::byte>& pdf);
 
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------
 

@@ -93,6 +93,7 @@ TEST(Recoverability, APageThumbnailDoesNotTravelIntoTheOutput) {
   const std::string red_pixels("\xff\x00\x00\xff\x00\x00\xff\x00\x00", 9);
   ASSERT_NE(all_stream_data(source).find(red_pixels), std::string::npos) << "the fixture's thumbnail holds the name";
   EXPECT_EQ(all_stream_data(out.bytes).find(red_pixels), std::string::npos);
+  EXPECT_TRUE(qpdf_check(out.bytes)) << "the file edited in place still reads cleanly";
   EXPECT_EQ(page_count(out.bytes), 1);
   EXPECT_NE(pdftotext(out.bytes).find("Jean"), std::string::npos);
 }

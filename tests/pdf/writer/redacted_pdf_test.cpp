@@ -49,9 +49,11 @@ TEST(RedactedPdf, TheSourceDocumentInformationAndCatalogueStayBehind) {
   page.trailer_keys = "/Info 6 0 R";
   Bytes source = one_page_pdf(page);
   const RedactedPdf out = write(source, {});
-  const std::string file = qdf_text(out.bytes);
-  for (const char* gone : {"Dossier Martin", "Maitre Lefort", "Cabinet Lefort"})
-    EXPECT_EQ(file.find(gone), std::string::npos) << gone;
+  const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+  for (const char* gone : {"Dossier Martin", "Maitre Lefort", "Cabinet Lefort", "Jean Dupont"})
+    EXPECT_EQ(raw.find(gone), std::string::npos) << gone;
+  EXPECT_EQ(qdf_text(out.bytes).find("/Info"), std::string::npos) << "not even the engine's own";
+  EXPECT_NE(pdftotext(out.bytes).find("Bonjour"), std::string::npos);
 }
 
 TEST(RedactedPdf, LinksNotesAndFormFieldsAreRemovedAndCounted) {

@@ -244,6 +244,12 @@ std::string qdf_text(const Bytes& pdf) {
   return read_file(dir.path() / "out.pdf");
 }
 
+bool qpdf_check(const Bytes& pdf) {
+  TempDir dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  return run_program({"qpdf", "--check", (dir.path() / "in.pdf").string()}) == 0;
+}
+
 std::string all_stream_data(const Bytes& pdf) {
   const std::string_view file(reinterpret_cast<const char*>(pdf.data()), pdf.size());
   std::string out;

@@ -85,6 +85,7 @@ RedactedPdf write(const Bytes& pdf, const std::vector<records::ReplacementItem>&
 std::string pdftotext(const Bytes& pdf);
 std::vector<Picture> pdfimages(const Bytes& pdf);
 std::string qdf_text(const Bytes& pdf);  // every stream uncompressed
+bool qpdf_check(const Bytes& pdf);       // no syntax or stream error
 // Every stream's bytes as stored, and inflated where they inflate, objects
 // that nothing refers to included (which qpdf leaves out).
 std::string all_stream_data(const Bytes& pdf);

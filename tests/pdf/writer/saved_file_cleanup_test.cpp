@@ -1,4 +1,4 @@
-// Thumbnails taken out of a saved file in place.
+// Thumbnails and the information dictionary taken out of a saved file in place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,10 +15,11 @@ std::vector<std::byte> bytes(const std::string& text) {
 
 std::string file(const std::string& page, const std::string& data = "abc") {
   return "%PDF-1.7\r\n%\xa1\xb3\xc5\xd7\r\n1 0 obj\r\n" + page + "\r\nendobj\r\n2 0 obj\r\n<</Length " +
-         std::to_string(data.size()) + ">>stream\r\n" + data + "\r\nendstream\r\nendobj\r\nxref\r\n0 3\r\ntrailer\r\n";
+         std::to_string(data.size()) + ">>stream\r\n" + data +
+         "\r\nendstream\r\nendobj\r\nxref\r\n0 3\r\n0000000000 65535 f\r\ntrailer\r\n<</Root 1 0 R/Size 3>>\r\n";
 }
 
-TEST(DropPageThumbnails, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingElseUsesIt) {
+TEST(DropSavedExtras, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingElseUsesIt) {
   struct Case {
     std::string before, after;
     const char* why;
@@ -37,16 +38,27 @@ TEST(DropPageThumbnails, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingEls
   };
   for (const Case& c : cases) {
     auto pdf = bytes(c.before);
-    EXPECT_TRUE(drop_page_thumbnails(pdf)) << c.why;
+    EXPECT_TRUE(drop_saved_extras(pdf)) << c.why;
     EXPECT_EQ(pdf, bytes(c.after)) << c.why;
   }
 }
 
-TEST(DropPageThumbnails, AFileThatDoesNotReadAsTheEnginesOutputIsRefused) {
+TEST(DropSavedExtras, TheTrailerLosesItsInformationDictionary) {
+  std::string text = file("<</Type/Page>>");
+  const std::string plain = "<</Root 1 0 R/Size 3>>";
+  const std::string with_info = "<</Root 1 0 R/Info 2 0 R/Size 3>>";
+  text.replace(text.find(plain), plain.size(), with_info);
+  auto pdf = bytes(text);
+  EXPECT_TRUE(drop_saved_extras(pdf));
+  text.replace(text.find(with_info), with_info.size(), "<</Root 1 0 R" + std::string(11, ' ') + "/Size 3>>");
+  EXPECT_EQ(pdf, bytes(text));
+}
+
+TEST(DropSavedExtras, AFileThatDoesNotReadAsTheEnginesOutputIsRefused) {
   auto truncated = bytes(file("<</Type/Page/Thumb 2 0 R>>").substr(0, 60));
-  EXPECT_FALSE(drop_page_thumbnails(truncated));
+  EXPECT_FALSE(drop_saved_extras(truncated));
   auto no_thumbnail = bytes("not a pdf at all");
-  EXPECT_TRUE(drop_page_thumbnails(no_thumbnail)) << "nothing to take out: left as it is";
+  EXPECT_TRUE(drop_saved_extras(no_thumbnail)) << "nothing to take out: left as it is";
 }
 
 }  // namespace

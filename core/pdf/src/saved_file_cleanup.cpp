@@ -1,12 +1,14 @@
+// What the engine's saving leaves in a file beyond the pages themselves.
 // Page thumbnails (ISO 32000-1, 12.3.4) are pictures of a page as it was:
 // copying a page copies its /Thumb entry, and with it an unmasked image of
-// everything the writer covered. The engine has no call to drop one, so the
+// everything the writer covered. And the engine gives every new document an
+// information dictionary of its own. It has no call to drop either, so the
 // entries are taken out of the saved file itself. The file is the engine's
 // own output for a new document: numbered objects in sequence, streams with
-// direct lengths, a classic cross-reference table. Each entry is overwritten
-// with blanks of the same length, and a thumbnail stream nothing else uses
-// has its data zeroed, so every offset of the cross-reference table stays
-// true.
+// direct lengths, a classic cross-reference table and its trailer. Each entry
+// is overwritten with blanks of the same length, and a thumbnail stream
+// nothing else uses has its data zeroed, so every offset of the
+// cross-reference table stays true.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -161,15 +163,24 @@ class Reader {
     return out;
   }
 
-  // Every numbered object up to the cross-reference table; absent when the
-  // file does not read as the engine writes it.
-  std::optional<std::vector<ParsedObject>> objects() const {
+  struct File {
+    std::vector<ParsedObject> objects;
+    std::vector<Token> trailer;
+  };
+
+  // Every numbered object up to the cross-reference table, then the
+  // trailer's dictionary; absent when the file does not read as the engine
+  // writes it.
+  std::optional<File> read() const {
     Lexer lexer(d_);
-    std::vector<ParsedObject> out;
+    File out;
     while (true) {
       auto first = lexer.next();
       if (!first) return std::nullopt;
-      if (is(*first, Kind::Keyword, "xref")) return out;
+      if (is(*first, Kind::Keyword, "xref")) {
+        if (!read_trailer(lexer, out.trailer)) return std::nullopt;
+        return out;
+      }
       auto generation = lexer.next();
       auto keyword = lexer.next();
       if (!number(*first) || !generation || !number(*generation) || !keyword || !is(*keyword, Kind::Keyword, "obj"))
@@ -194,11 +205,25 @@ class Reader {
         }
         object.tokens.push_back(*t);
       }
-      out.push_back(std::move(object));
+      out.objects.push_back(std::move(object));
     }
   }
 
  private:
+  bool read_trailer(Lexer& lexer, std::vector<Token>& tokens) const {
+    for (auto t = lexer.next(); t; t = lexer.next()) {
+      if (!is(*t, Kind::Keyword, "trailer")) continue;
+      int depth = 0;
+      for (auto u = lexer.next(); u; u = lexer.next()) {
+        tokens.push_back(*u);
+        if (u->kind == Kind::OpenDict || u->kind == Kind::OpenArray) ++depth;
+        if ((u->kind == Kind::CloseDict || u->kind == Kind::CloseArray) && --depth <= 0) return true;
+      }
+      return false;
+    }
+    return false;
+  }
+
   std::optional<std::size_t> stream_length(const std::vector<Token>& tokens) const {
     for (const Entry& e : entries(tokens))
       if (is(tokens[e.key], Kind::Name, "/Length") && e.value_end == e.value_begin + 1)
@@ -217,21 +242,23 @@ std::size_t body_start(std::span<const std::uint8_t> d) {
 
 }  // namespace
 
-bool drop_page_thumbnails(std::vector<std::byte>& pdf) {
+bool drop_saved_extras(std::vector<std::byte>& pdf) {
   static constexpr std::string_view kThumb = "/Thumb";
+  static constexpr std::string_view kInfo = "/Info";
   const std::string_view whole(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  if (whole.find(kThumb) == std::string_view::npos) return true;
+  if (whole.find(kThumb) == std::string_view::npos && whole.find(kInfo) == std::string_view::npos) return true;
 
   const std::size_t start = body_start({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
   const std::span<std::uint8_t> body(reinterpret_cast<std::uint8_t*>(pdf.data()) + start, pdf.size() - start);
   const Reader reader(body);
-  const auto objects = reader.objects();
-  if (!objects) return false;
+  const auto file = reader.read();
+  if (!file) return false;
+  const auto& objects = file->objects;
 
   std::map<std::size_t, std::size_t> references;  // object number -> times referred to
   std::map<std::size_t, std::size_t> thumbnails;  // object number -> times a page's thumbnail
   std::vector<std::pair<std::size_t, std::size_t>> blanks;
-  for (const ParsedObject& object : *objects) {
+  for (const ParsedObject& object : objects) {
     for (std::size_t i = 0; i < object.tokens.size(); ++i)
       if (reader.is_reference(object.tokens, i)) ++references[*reader.number(object.tokens[i])];
     const auto entries = reader.entries(object.tokens);
@@ -246,9 +273,12 @@ bool drop_page_thumbnails(std::vector<std::byte>& pdf) {
       if (reader.is_reference(object.tokens, e.value_begin)) ++thumbnails[*reader.number(object.tokens[e.value_begin])];
     }
   }
+  for (const Reader::Entry& e : reader.entries(file->trailer))
+    if (reader.is(file->trailer[e.key], Kind::Name, kInfo))
+      blanks.emplace_back(file->trailer[e.key].begin, file->trailer[e.value_end - 1].end);
   for (const auto& [begin, end] : blanks) std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin),
                                                     body.begin() + static_cast<std::ptrdiff_t>(end), ' ');
-  for (const ParsedObject& object : *objects) {
+  for (const ParsedObject& object : objects) {
     const auto found = thumbnails.find(object.number);
     // A stream that something besides thumbnails still uses keeps its data.
     if (found == thumbnails.end() || references[object.number] != found->second || !object.data) continue;
