@@ -1,0 +1,251 @@
+#include "vq/pdf/pdf_restoring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "document.h"
+#include "redaction_steps.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+constexpr int kTextObject = 1;  // FPDF_PAGEOBJ_TEXT
+constexpr int kPathObject = 2;  // FPDF_PAGEOBJ_PATH
+// The fill of the pale box the writer draws behind each pseudonym label.
+constexpr unsigned kLabelRed = 232, kLabelGreen = 236, kLabelBlue = 244;
+constexpr float kMinimumStartSize = 4.0f;
+constexpr float kMinimumSize = 3.0f;
+constexpr float kBoxMargin = 2.0f;
+constexpr float kMinimumWidth = 4.0f;
+
+struct Bounds {
+  float left = 0, bottom = 0, right = 0, top = 0;
+};
+
+struct PseudonymRecord {
+  std::string text;
+  int index = 0;
+  float x = 0, y = 0;
+  float font_size = 0;
+  Bounds bounds;
+};
+
+std::optional<Bounds> object_bounds(fpdf::PAGEOBJECT object) {
+  fpdf::QuadPoints q{};
+  if (!fpdf::pdfium().FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
+  return Bounds{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
+                std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+}
+
+// The object's text through the page's text layer; empty when unreadable.
+std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
+  if (text_page == nullptr) return {};
+  const auto& api = fpdf::pdfium();
+  const unsigned long needed = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
+  if (needed < 2) return {};
+  std::vector<unsigned short> buffer(needed / 2 + 1, 0);
+  const unsigned long got = api.FPDFTextObj_GetText(object, text_page, buffer.data(), buffer.size() * 2);
+  if (got < 2 || got > buffer.size() * 2) return {};
+  std::u16string units;
+  for (std::size_t i = 0; i < got / 2 && buffer[i] != 0; ++i) units.push_back(static_cast<char16_t>(buffer[i]));
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return {};  // not valid UTF-16
+    }
+    text::append_utf8(out, c);
+  }
+  return out;
+}
+
+PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const Bounds& bounds) {
+  const auto& api = fpdf::pdfium();
+  PseudonymRecord record{std::move(text), index, bounds.left, bounds.bottom, 0, bounds};
+  fpdf::Matrix m{};
+  const bool has_matrix = api.FPDFPageObj_GetMatrix(object, &m) != 0;
+  if (has_matrix) {
+    record.x = m.e;
+    record.y = m.f;
+  }
+  float size = 0;
+  if (!api.FPDFTextObj_GetFontSize(object, &size)) size = 0;
+  record.font_size = size * (has_matrix ? m.d : 0.0f);
+  return record;
+}
+
+struct PageSurvey {
+  std::vector<PseudonymRecord> records;
+  std::vector<Bounds> label_boxes;
+};
+
+PageSurvey survey(fpdf::PAGE page) {
+  const auto& api = fpdf::pdfium();
+  PageSurvey found;
+  TextPageHandle text_page(api.FPDFText_LoadPage(page));
+  for (int index = 0;; ++index) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(page, index);
+    if (object == nullptr) break;
+    const auto bounds = object_bounds(object);
+    if (!bounds) continue;
+    const int type = api.FPDFPageObj_GetType(object);
+    if (type == kTextObject) {
+      const std::string text(text::trim(object_text(object, text_page.get())));
+      if (is_pseudonym_text(text)) found.records.push_back(record_of(object, index, text, *bounds));
+    } else if (type == kPathObject) {
+      unsigned r = 0, g = 0, b = 0, a = 0;
+      if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r == kLabelRed && g == kLabelGreen &&
+          b == kLabelBlue)
+        found.label_boxes.push_back(*bounds);
+    }
+  }
+  return found;
+}
+
+std::expected<ObjectHandle, std::string> text_object(fpdf::DOCUMENT document, fpdf::FONT font,
+                                                     const std::vector<unsigned short>& text, float size) {
+  const auto& api = fpdf::pdfium();
+  ObjectHandle object(api.FPDFPageObj_CreateTextObj(document, font, size));
+  if (!object || !api.FPDFText_SetText(object.get(), text.data())) return std::unexpected(step_error("Texte"));
+  return object;
+}
+
+struct MemoryWriter {
+  fpdf::FileWrite header;
+  std::vector<std::byte>* out = nullptr;
+};
+
+int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
+  // header is the first member, so the engine's pointer is the writer's.
+  auto* writer = reinterpret_cast<MemoryWriter*>(self);
+  const auto* bytes = static_cast<const std::byte*>(data);
+  writer->out->insert(writer->out->end(), bytes, bytes + size);
+  return 1;
+}
+
+std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
+  const auto& api = fpdf::pdfium();
+  DocumentHandle output;
+  unsigned long code = fpdf::kErrSuccess;
+  {
+    // The creation and the read of its error must not be split by another call.
+    auto lock = fpdf::lock_engine();
+    output.reset(api.FPDF_CreateNewDocument.unlocked());
+    if (!output) code = api.FPDF_GetLastError.unlocked();
+  }
+  if (!output) return std::unexpected("Nouveau document : " + fpdf::engine_error_text(code));
+  const int count = api.FPDF_GetPageCount(source);
+  if (count > 0) {
+    const std::string range = "1-" + std::to_string(count);
+    if (!api.FPDF_ImportPages(output.get(), source, range.c_str(), 0)) return std::unexpected(step_error("Copie des pages"));
+  }
+  std::vector<std::byte> bytes;
+  MemoryWriter writer{{1, &write_block}, &bytes};
+  if (!api.FPDF_SaveAsCopy(output.get(), &writer.header, 0)) return std::unexpected(step_error("Enregistrement"));
+  return bytes;
+}
+
+// Replaces the page's pseudonyms, last object first so that removing one
+// never moves the index of one still to come.
+std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::FONT font,
+                                              const std::unordered_map<std::string, std::string>& values,
+                                              RestoredPdf& out) {
+  const auto& api = fpdf::pdfium();
+  PageSurvey found = survey(page);
+  if (found.records.empty()) return {};
+  std::stable_sort(found.records.begin(), found.records.end(),
+                   [](const PseudonymRecord& a, const PseudonymRecord& b) { return a.index > b.index; });
+
+  for (const PseudonymRecord& record : found.records) {
+    const auto value = values.find(record.text);
+    if (value == values.end()) {
+      if (std::find(out.unknown.begin(), out.unknown.end(), record.text) == out.unknown.end())
+        out.unknown.push_back(record.text);
+      continue;
+    }
+    float left = record.bounds.left, right = record.bounds.right;
+    const float cx = (record.bounds.left + record.bounds.right) / 2;
+    const float cy = (record.bounds.bottom + record.bounds.top) / 2;
+    for (const Bounds& box : found.label_boxes) {
+      if (cx >= box.left && cx <= box.right && cy >= box.bottom && cy <= box.top) {
+        left = box.left;
+        right = box.right;
+        break;
+      }
+    }
+
+    fpdf::PAGEOBJECT old = api.FPDFPage_GetObject(page, record.index);
+    if (old == nullptr || !api.FPDFPage_RemoveObject(page, old) || !api.FPDFPage_GenerateContent(page))
+      return std::unexpected(step_error("Suppression libellé"));
+    ObjectHandle removed(old);
+
+    const float start = std::isnan(record.font_size) ? kMinimumStartSize : std::max(record.font_size, kMinimumStartSize);
+    const std::vector<unsigned short> wide = wide_text(value->second);
+    float measured = 0;
+    bool measurable = false;
+    {
+      auto probe = text_object(document, font, wide, start);
+      if (!probe) return std::unexpected(probe.error());
+      if (const auto bounds = object_bounds(probe->get())) {
+        measured = bounds->right - bounds->left;
+        measurable = true;
+      }
+    }
+    const float available = std::max(right - left - kBoxMargin, kMinimumWidth);
+    float size = start;
+    if (measurable && measured > available && measured > 0)
+      size = std::max(start * available / measured, kMinimumSize);
+
+    auto restored = text_object(document, font, wide, size);
+    if (!restored) return std::unexpected(restored.error());
+    api.FPDFPageObj_SetFillColor(restored->get(), 20, 20, 20, 255);
+    api.FPDFPageObj_Transform(restored->get(), 1, 0, 0, 1, record.x, record.y);
+    api.FPDFPage_InsertObject(page, restored->release());
+    if (!api.FPDFPage_GenerateContent(page)) return std::unexpected(step_error("Texte"));
+    ++out.replaced;
+  }
+  if (!api.FPDFPage_GenerateContent(page)) return std::unexpected(step_error("Régénération"));
+  return {};
+}
+
+}  // namespace
+
+bool is_pseudonym_text(std::string_view text) {
+  if (text.size() < 5 || text.front() != '[' || text.back() != ']') return false;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  const std::size_t split = inner.rfind('_');
+  if (split == std::string_view::npos || split == 0 || split + 1 == inner.size()) return false;
+  const std::string_view prefix = inner.substr(0, split);
+  const std::string_view number = inner.substr(split + 1);
+  return std::all_of(prefix.begin(), prefix.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }) &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+                                                    const std::unordered_map<std::string, std::string>& values) {
+  auto document = open_pdf(pdf);
+  if (!document) return std::unexpected(document.error());
+  const auto& api = fpdf::pdfium();
+  FontHandle font(api.FPDFText_LoadStandardFont(document->get(), "Helvetica"));
+  if (!font) return std::unexpected(step_error("Texte"));
+
+  RestoredPdf out;
+  const int count = document->page_count();
+  for (int index = 0; index < count; ++index) {
+    auto page = document->load_page(index);
+    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
+    if (auto done = restore_page(document->get(), page->get(), font.get(), values, out); !done)
+      return std::unexpected(done.error());
+  }
+  auto bytes = pages_into_new_document(document->get());
+  if (!bytes) return std::unexpected(bytes.error());
+  out.bytes = std::move(*bytes);
+  return out;
+}
+
+}  // namespace vq::pdf
