@@ -1,0 +1,233 @@
+// vq-doc: the document road from the command line, for tests, benchmarks
+// and checks (a development tool, never installed). See output_format.md.
+//
+//   vq-doc analyse FILE [--terms TERMS_FILE]
+//   vq-doc export FILE MODE OUT [--terms TERMS_FILE] [--table TABLE_JSON] [--force]
+//   vq-doc restore FILE TABLE_JSON OUT
+//
+// The PDF engine is taken from the folder in the environment variable
+// VQ_PDFIUM_DIR, or else from the folder the build was configured with.
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "vq/pdf/engine.h"
+#include "vq/pipeline/document_analysis.h"
+#include "vq/pipeline/document_loading.h"
+#include "vq/pipeline/document_restoring.h"
+#include "vq/pipeline/env.h"
+#include "vq/pipeline/output_building.h"
+#include "vq/records/json.h"
+#include "vq/table/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kUsage =
+    "Usage :\n"
+    "  vq-doc analyse FICHIER [--terms FICHIER_DE_TERMES]\n"
+    "  vq-doc export FICHIER MODE SORTIE [--terms FICHIER_DE_TERMES] [--table TABLE_JSON] [--force]\n"
+    "  vq-doc restore FICHIER TABLE_JSON SORTIE\n"
+    "MODE : masquer ou pseudonymiser.\n";
+
+struct UsageError {};
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::optional<std::string> terms;
+  std::optional<std::string> table;
+  bool force = false;
+};
+
+std::expected<Arguments, UsageError> parse_arguments(int argc, char** argv) {
+  Arguments args;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--terms" || arg == "--table") {
+      if (i + 1 >= argc) return std::unexpected(UsageError{});
+      (arg == "--terms" ? args.terms : args.table) = argv[++i];
+    } else if (arg == "--force") {
+      args.force = true;
+    } else if (arg.starts_with("--")) {
+      return std::unexpected(UsageError{});
+    } else {
+      args.positional.emplace_back(arg);
+    }
+  }
+  return args;
+}
+
+std::expected<std::string, std::string> read_text(const fs::path& path) {
+  auto bytes = vq::pipeline::default_env().read_file(path);
+  if (!bytes) return std::unexpected(fmt::format("Lecture impossible de « {} » : {}", path.string(), bytes.error()));
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// One term-list entry a line (key, U+001F, value; a line without U+001F is a
+// plain term); a CR before the LF and empty lines are left out.
+std::expected<vq::detect::TermList, std::string> read_terms(const std::optional<std::string>& path) {
+  vq::detect::TermList terms;
+  if (!path) return terms;
+  auto content = read_text(*path);
+  if (!content) return std::unexpected(content.error());
+  std::string_view rest = *content;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    std::string_view line = rest.substr(0, lf);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) terms.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  return terms;
+}
+
+// Written beside the target, then renamed over it: an existing file is
+// replaced whole or not at all, never truncated in place, and a symbolic
+// link at the name is replaced rather than followed.
+std::expected<void, std::string> write_replacing(const fs::path& path, std::span<const std::byte> bytes) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const fs::path temporary = folder / fmt::format(".vq-doc-{:08x}.tmp", random());
+    auto created = vq::pipeline::default_env().create_new_file(temporary, bytes);
+    if (!created) {
+      if (created.error().already_exists) continue;
+      return std::unexpected(fmt::format("Écriture impossible : {}", created.error().detail));
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (!error) return {};
+    const std::string detail = error.message();
+    fs::remove(temporary, error);
+    return std::unexpected(fmt::format("Écriture impossible : {}", detail));
+  }
+  return std::unexpected(std::string("Écriture impossible : aucun nom temporaire libre"));
+}
+
+std::expected<void, std::string> refuse_source(const fs::path& source, const fs::path& out) {
+  std::error_code error;
+  if (fs::equivalent(source, out, error))
+    return std::unexpected(std::string("La sortie ne peut pas être le fichier d'origine."));
+  return {};
+}
+
+std::expected<vq::pdf::PdfEngine, std::string> engine() {
+  const char* folder = std::getenv("VQ_PDFIUM_DIR");
+  return vq::pdf::load_pdf_engine(folder != nullptr && *folder != '\0' ? folder : VQ_DEFAULT_PDFIUM_DIR);
+}
+
+std::expected<std::string, std::string> analyse(const Arguments& args) {
+  auto terms = read_terms(args.terms);
+  if (!terms) return std::unexpected(terms.error());
+  auto pdf = engine();
+  if (!pdf) return std::unexpected(pdf.error());
+  auto document = vq::pipeline::load_document(args.positional[0]);
+  if (!document) return std::unexpected(document.error());
+  auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
+  if (!analysis) return std::unexpected(analysis.error());
+  return vq::records::to_json(*analysis);
+}
+
+std::expected<std::string, std::string> do_export(const Arguments& args) {
+  const fs::path source = args.positional[0];
+  const std::string& mode = args.positional[1];
+  const fs::path out = args.positional[2];
+  if (mode != "masquer" && mode != "pseudonymiser")
+    return std::unexpected(fmt::format("Mode inconnu « {} » : masquer ou pseudonymiser.", mode));
+  const bool pseudonymise = mode == "pseudonymiser";
+  if (auto refused = refuse_source(source, out); !refused) return std::unexpected(refused.error());
+  if (args.table) {
+    if (auto refused = refuse_source(source, *args.table); !refused) return std::unexpected(refused.error());
+  }
+  auto terms = read_terms(args.terms);
+  if (!terms) return std::unexpected(terms.error());
+  auto pdf = engine();
+  if (!pdf) return std::unexpected(pdf.error());
+  auto document = vq::pipeline::load_document(source);
+  if (!document) return std::unexpected(document.error());
+  auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
+  if (!analysis) return std::unexpected(analysis.error());
+
+  std::unordered_set<std::string> selected;
+  for (const auto& detection : analysis->detections)
+    if (detection.enabled) selected.insert(detection.id);
+  vq::pipeline::PseudonymMemory memory;
+  auto output = vq::pipeline::build_output(*pdf, *document, analysis->detections, selected, pseudonymise, memory);
+  if (!output) return std::unexpected(output.error());
+
+  const bool write = output->verification.ok || args.force;
+  if (write) {
+    if (auto written = write_replacing(out, output->bytes); !written) return std::unexpected(written.error());
+    if (args.table) {
+      // Masking uses no pseudonym: its table is empty.
+      const vq::table::Table table = vq::table::new_table(
+          source.filename().string(), pseudonymise ? output->entries : std::vector<vq::table::Correspondence>{});
+      const std::string json = vq::table::table_to_json(table);
+      const auto* first = reinterpret_cast<const std::byte*>(json.data());
+      if (auto written = write_replacing(*args.table, std::span(first, json.size())); !written)
+        return std::unexpected(written.error());
+    }
+  }
+  return "{\"verification\":" + vq::records::to_json(output->verification) +
+         ",\"report\":" + vq::records::to_json(output->report) + ",\"written\":" + (write ? "true" : "false") + "}";
+}
+
+std::expected<std::string, std::string> restore(const Arguments& args) {
+  const fs::path source = args.positional[0];
+  const fs::path out = args.positional[2];
+  if (auto refused = refuse_source(source, out); !refused) return std::unexpected(refused.error());
+  auto json = read_text(args.positional[1]);
+  if (!json) return std::unexpected(json.error());
+  auto table = vq::table::parse_table_json(std::string_view(*json));
+  if (!table) return std::unexpected(table.error());
+  auto pdf = engine();
+  if (!pdf) return std::unexpected(pdf.error());
+  auto restored = vq::pipeline::restore_document(source, table->entries);
+  if (!restored) return std::unexpected(restored.error());
+  if (auto written = write_replacing(out, restored->bytes); !written) return std::unexpected(written.error());
+  Json result;
+  result["replaced"] = restored->replaced;
+  result["unknown"] = restored->unknown;
+  return result.dump();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string_view command = argv[1];
+  auto args = parse_arguments(argc, argv);
+  const std::size_t wanted = command == "analyse" ? 1 : command == "export" || command == "restore" ? 3 : 0;
+  const bool fits = args && wanted != 0 && args->positional.size() == wanted &&
+                    (command == "export" || (command == "analyse" && !args->table && !args->force) ||
+                     (command == "restore" && !args->terms && !args->table && !args->force));
+  if (!fits) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const auto result = command == "analyse" ? analyse(*args) : command == "export" ? do_export(*args) : restore(*args);
+  if (!result) {
+    std::fprintf(stderr, "vq-doc : %s\n", result.error().c_str());
+    return 1;
+  }
+  std::fwrite(result->data(), 1, result->size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}
