@@ -56,10 +56,16 @@ TEST(ImageMasking, WhatTheZonesReach) {
   }
 }
 
-TEST(ImageMasking, ATurnedImageIsOnlyCoveredAndSaysSo) {
-  const RedactedPdf out = write(white_strip("0 200 -10 0 300 300"), {box_item({290, 350, 300, 360})});
+TEST(ImageMasking, ATurnedImageIsOnlyCoveredAndSaysSoNamingItsPageFromOne) {
+  PdfBuilder builder;
+  BitmapHandle bitmap(fpdf::pdfium().FPDFBitmap_CreateEx(200, 10, fpdf::kBitmapBGRx, nullptr, 0));
+  fpdf::pdfium().FPDFBitmap_FillRect(bitmap.get(), 0, 0, 200, 10, 0xFFFFFFFFul);
+  builder.page(612, 792).text("Bonjour", 72, 700).page(612, 792).image(bitmap.get(), Transform{0, 200, -10, 0, 300, 300});
+  auto item = box_item({290, 350, 300, 360});
+  item.page = 1;
+  const RedactedPdf out = write(builder.save(), {item});
   EXPECT_EQ(out.images_modified, 0u);
-  EXPECT_EQ(out.warnings, std::vector<std::string>{"Page 1 : image pivotée non modifiée (seulement recouverte)."});
+  EXPECT_EQ(out.warnings, std::vector<std::string>{"Page 2 : image pivotée non modifiée (seulement recouverte)."});
   EXPECT_EQ(out.zones, 1u);
 }
 

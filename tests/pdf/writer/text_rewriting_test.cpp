@@ -114,5 +114,17 @@ TEST(TextRewriting, AGlyphWithoutUnicodeDoesNotCutTheRestOfItsRunShort) {
   EXPECT_NEAR(after[6].origin->x, chars[7].origin->x, 0.05) << "\"avier\" starts where it stood";
 }
 
+TEST(TextRewriting, AnObjectUnderTheZoneWithoutRemovedCharactersIsLeftAsItWas) {
+  // "Zut" is drawn across "Dupont" by an object of its own.
+  const Bytes source =
+      text_pdf("BT /F1 12 Tf 72 700 Td (Dupont) Tj ET BT 1 0 0 rg /F1 12 Tf 80 702 Td (Zut) Tj ET");
+  const RedactedPdf out = remove_word(source, "Dupont");
+  EXPECT_EQ(out.text_objects_rewritten, 1u);
+  const auto texts = text_objects(out.bytes);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "Zut");
+  EXPECT_EQ(texts[0].fill, (std::array<unsigned, 4>{255, 0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace vq::pdf::test
