@@ -91,10 +91,12 @@ float page_space_radians(float engine_degrees);
 // Null-terminated UTF-16 for FPDFText_SetText.
 std::vector<unsigned short> wide_text(std::string_view utf8);
 
-// Takes the /Thumb entries out of the page dictionaries of a file the engine
-// has just saved, zeroes the data of thumbnails nothing else uses, and takes
-// the /Info entry out of its trailer; the file keeps its length and offsets.
-// False when the file does not read as the engine's output.
+// Takes out of a file the engine has just saved the page entries that hold
+// something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF) and the
+// trailer's /Info, with the objects that only they lead to (streams keep
+// their dictionary and lose their data, other objects become null); the file
+// keeps its length and offsets. False when the file does not read as the
+// engine's output.
 bool drop_saved_extras(std::vector<std::byte>& pdf);
 
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------

@@ -1,15 +1,17 @@
-// What the engine's saving leaves in a file beyond the pages themselves.
-// Page thumbnails (ISO 32000-1, 12.3.4) are pictures of a page as it was:
-// copying a page copies its /Thumb entry, and with it an unmasked image of
-// everything the writer covered. And the engine gives every new document an
-// information dictionary of its own. It has no call to drop either, so the
-// entries are taken out of the saved file itself. The file is the engine's
+// What the engine's saving leaves in a file beyond the pages' drawing.
+// Copying a page copies every entry of its dictionary: its thumbnail
+// (ISO 32000-1, 12.3.4), a picture of the page as it was, unmasked; its XMP
+// metadata and its applications' private data (14.3, 14.5), text that may
+// name anyone; its associated files. And the engine gives every new document
+// an information dictionary of its own. It has no call to drop any of them,
+// so the entries are taken out of the saved file itself. The file is the engine's
 // own output for a new document: numbered objects in sequence, streams with
 // direct lengths, a classic cross-reference table and its trailer. Each entry
 // is overwritten with blanks of the same length, and a thumbnail stream
 // nothing else uses has its data zeroed, so every offset of the
 // cross-reference table stays true.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -243,10 +245,10 @@ std::size_t body_start(std::span<const std::uint8_t> d) {
 }  // namespace
 
 bool drop_saved_extras(std::vector<std::byte>& pdf) {
-  static constexpr std::string_view kThumb = "/Thumb";
+  // Page entries that hold something of their own beside the page's drawing:
+  // a picture, XMP text, an application's private data, attached files.
+  static constexpr std::array<std::string_view, 4> kPageExtras = {"/Thumb", "/Metadata", "/PieceInfo", "/AF"};
   static constexpr std::string_view kInfo = "/Info";
-  const std::string_view whole(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  if (whole.find(kThumb) == std::string_view::npos && whole.find(kInfo) == std::string_view::npos) return true;
 
   const std::size_t start = body_start({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
   const std::span<std::uint8_t> body(reinterpret_cast<std::uint8_t*>(pdf.data()) + start, pdf.size() - start);
@@ -255,35 +257,68 @@ bool drop_saved_extras(std::vector<std::byte>& pdf) {
   if (!file) return false;
   const auto& objects = file->objects;
 
-  std::map<std::size_t, std::size_t> references;  // object number -> times referred to
-  std::map<std::size_t, std::size_t> thumbnails;  // object number -> times a page's thumbnail
-  std::vector<std::pair<std::size_t, std::size_t>> blanks;
+  // Token ranges to blank: [object index or npos for the trailer, first, end).
+  struct Cut {
+    const std::vector<Token>* tokens;
+    std::size_t first, end;
+  };
+  std::vector<Cut> cuts;
+  std::map<std::size_t, std::size_t> references;  // object number -> references to it anywhere
+  const auto count_references = [&](const std::vector<Token>& tokens, std::map<std::size_t, std::size_t>& into,
+                                    std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i)
+      if (reader.is_reference(tokens, i)) ++into[*reader.number(tokens[i])];
+  };
   for (const ParsedObject& object : objects) {
-    for (std::size_t i = 0; i < object.tokens.size(); ++i)
-      if (reader.is_reference(object.tokens, i)) ++references[*reader.number(object.tokens[i])];
+    count_references(object.tokens, references, 0, object.tokens.size());
     const auto entries = reader.entries(object.tokens);
     const bool page = std::ranges::any_of(entries, [&](const Reader::Entry& e) {
-      return reader.is(object.tokens[e.key], Kind::Name, "/Type") &&
-             e.value_end == e.value_begin + 1 && reader.is(object.tokens[e.value_begin], Kind::Name, "/Page");
+      return reader.is(object.tokens[e.key], Kind::Name, "/Type") && e.value_end == e.value_begin + 1 &&
+             reader.is(object.tokens[e.value_begin], Kind::Name, "/Page");
     });
     if (!page) continue;
-    for (const Reader::Entry& e : entries) {
-      if (!reader.is(object.tokens[e.key], Kind::Name, kThumb)) continue;
-      blanks.emplace_back(object.tokens[e.key].begin, object.tokens[e.value_end - 1].end);
-      if (reader.is_reference(object.tokens, e.value_begin)) ++thumbnails[*reader.number(object.tokens[e.value_begin])];
+    for (const Reader::Entry& e : entries)
+      if (std::ranges::any_of(kPageExtras, [&](std::string_view key) { return reader.is(object.tokens[e.key], Kind::Name, key); }))
+        cuts.push_back({&object.tokens, e.key, e.value_end});
+  }
+  count_references(file->trailer, references, 0, file->trailer.size());
+  for (const Reader::Entry& e : reader.entries(file->trailer))
+    if (reader.is(file->trailer[e.key], Kind::Name, kInfo)) cuts.push_back({&file->trailer, e.key, e.value_end});
+
+  // An object that only the cut entries lead to goes with them, and so on
+  // down what it refers to in turn.
+  std::map<std::size_t, std::size_t> cut_references;
+  for (const Cut& cut : cuts) count_references(*cut.tokens, cut_references, cut.first, cut.end);
+  std::map<std::size_t, const ParsedObject*> by_number;
+  for (const ParsedObject& object : objects) by_number[object.number] = &object;
+  std::vector<const ParsedObject*> orphans;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [number, count] : cut_references) {
+      const auto found = by_number.find(number);
+      if (found == by_number.end() || references[number] != count) continue;
+      if (std::ranges::find(orphans, found->second) != orphans.end()) continue;
+      orphans.push_back(found->second);
+      count_references(found->second->tokens, cut_references, 0, found->second->tokens.size());
+      grew = true;
+      break;  // the map changed under the loop
     }
   }
-  for (const Reader::Entry& e : reader.entries(file->trailer))
-    if (reader.is(file->trailer[e.key], Kind::Name, kInfo))
-      blanks.emplace_back(file->trailer[e.key].begin, file->trailer[e.value_end - 1].end);
-  for (const auto& [begin, end] : blanks) std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                    body.begin() + static_cast<std::ptrdiff_t>(end), ' ');
-  for (const ParsedObject& object : objects) {
-    const auto found = thumbnails.find(object.number);
-    // A stream that something besides thumbnails still uses keeps its data.
-    if (found == thumbnails.end() || references[object.number] != found->second || !object.data) continue;
-    std::fill(body.begin() + static_cast<std::ptrdiff_t>(object.data->first),
-              body.begin() + static_cast<std::ptrdiff_t>(object.data->second), 0);
+
+  const auto blank = [&](std::size_t begin, std::size_t end, std::uint8_t with) {
+    std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin), body.begin() + static_cast<std::ptrdiff_t>(end), with);
+  };
+  for (const Cut& cut : cuts) blank((*cut.tokens)[cut.first].begin, (*cut.tokens)[cut.end - 1].end, ' ');
+  for (const ParsedObject* orphan : orphans) {
+    if (orphan->data) {
+      // The dictionary stays, for the stream's length; the data goes.
+      blank(orphan->data->first, orphan->data->second, 0);
+    } else if (!orphan->tokens.empty() && orphan->tokens.back().end - orphan->tokens.front().begin >= 4) {
+      // Shorter values are single numbers or names, which hold nothing.
+      const std::size_t begin = orphan->tokens.front().begin;
+      blank(begin, orphan->tokens.back().end, ' ');
+      std::ranges::copy(std::string_view("null"), body.begin() + static_cast<std::ptrdiff_t>(begin));
+    }
   }
   return true;
 }

@@ -98,5 +98,18 @@ TEST(Recoverability, APageThumbnailDoesNotTravelIntoTheOutput) {
   EXPECT_NE(pdftotext(out.bytes).find("Jean"), std::string::npos);
 }
 
+TEST(Recoverability, PageMetadataAndPrivateDataDoNotTravelIntoTheOutput) {
+  const Bytes source = xobject_pdf(
+      "BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET", "",
+      {"<< /Type /Metadata /Subtype /XML /Length 18 >>\nstream\n<x>Jean Dupont</x>\nendstream"},
+      "/PieceInfo << /Tableur << /Private (Paul Martin) >> >> /Metadata 6 0 R");
+  const RedactedPdf out = write(source, {});
+  const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+  EXPECT_EQ(raw.find("Paul Martin"), std::string::npos);
+  EXPECT_EQ(all_stream_data(out.bytes).find("Jean Dupont"), std::string::npos);
+  EXPECT_TRUE(qpdf_check(out.bytes));
+  EXPECT_NE(pdftotext(out.bytes).find("Bonjour"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vq::pdf::test

@@ -1,4 +1,4 @@
-// Thumbnails and the information dictionary taken out of a saved file in place.
+// Page extras and the information dictionary taken out of a saved file in place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,14 +51,30 @@ TEST(DropSavedExtras, TheTrailerLosesItsInformationDictionary) {
   auto pdf = bytes(text);
   EXPECT_TRUE(drop_saved_extras(pdf));
   text.replace(text.find(with_info), with_info.size(), "<</Root 1 0 R" + std::string(11, ' ') + "/Size 3>>");
-  EXPECT_EQ(pdf, bytes(text));
+  text.replace(text.find("abc"), 3, std::string(3, '\0'));
+  EXPECT_EQ(pdf, bytes(text)) << "the dictionary only the trailer led to goes too";
+}
+
+TEST(DropSavedExtras, PrivateDataAndMetadataOfAPageGoWithWhatOnlyTheyLeadTo) {
+  const std::string page = "<</Type/Page/PieceInfo<</App<</Private 3 0 R>>>>/Metadata 2 0 R>>";
+  std::string text = file(page, "<x:xmpmeta>Jean Dupont</x:xmpmeta>");
+  const std::string third = "3 0 obj\r\n<</Nom(Paul Martin)/N 4 0 R>>\r\nendobj\r\n";
+  text.insert(text.find("xref"), third + "4 0 obj\r\n(Paul)\r\nendobj\r\n");
+  auto pdf = bytes(text);
+  EXPECT_TRUE(drop_saved_extras(pdf));
+  const std::string after(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  for (const char* gone : {"Dupont", "Martin", "(Paul)", "PieceInfo", "Metadata"})
+    EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+  EXPECT_NE(after.find("3 0 obj\r\nnull"), std::string::npos);
+  EXPECT_NE(after.find("4 0 obj\r\nnull"), std::string::npos);
+  EXPECT_EQ(after.size(), text.size());
 }
 
 TEST(DropSavedExtras, AFileThatDoesNotReadAsTheEnginesOutputIsRefused) {
   auto truncated = bytes(file("<</Type/Page/Thumb 2 0 R>>").substr(0, 60));
   EXPECT_FALSE(drop_saved_extras(truncated));
-  auto no_thumbnail = bytes("not a pdf at all");
-  EXPECT_TRUE(drop_saved_extras(no_thumbnail)) << "nothing to take out: left as it is";
+  auto junk = bytes("%PDF-1.7\r\nnot a pdf at all");
+  EXPECT_FALSE(drop_saved_extras(junk));
 }
 
 }  // namespace
