@@ -1,6 +1,7 @@
 #include "vq/pipeline/export_verification.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fmt/core.h>
 
 #include "export_verification_index.h"
@@ -20,6 +21,78 @@ bool is_separator(char32_t c) { return c == U'\t' || c == U' ' || c == U'-' || c
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+// ASCII bytes stand for themselves: most of a PDF's raw text is ASCII, and
+// Unicode predicates cost far more than a comparison.
+char32_t decode(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte;
+  }
+  return text::next_code_point(text, pos);
+}
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return text::is_white_space(c);
+}
+
+// The folded form of each code point of the Basic Multilingual Plane, made
+// on first need. Most of a PDF's raw text is ASCII or the CJK-looking
+// characters of its UTF-16 reading, a few thousand distinct ones that would
+// otherwise go through the Unicode library again and again.
+class FoldCache {
+ public:
+  std::string_view fold(char32_t c) {
+    if (c > 0xFFFF) return {};
+    Entry& entry = entries_[c];
+    if (!entry.known) {
+      std::string single;
+      text::append_utf8(single, c);
+      const std::string folded = text::fold_text(single);
+      entry.known = true;
+      entry.offset = static_cast<std::uint32_t>(pool_.size());
+      entry.size = static_cast<std::uint8_t>(folded.size());
+      pool_ += folded;
+    }
+    return std::string_view(pool_).substr(entry.offset, entry.size);
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t offset = 0;
+    std::uint8_t size = 0;
+    bool known = false;
+  };
+  std::vector<Entry> entries_ = std::vector<Entry>(0x10000);
+  std::string pool_;
+};
+
+// fold_text works one code point at a time: a canonical decomposition only
+// reorders combining marks, which folding drops. So ASCII is lower-cased in
+// place and every other code point is folded alone, through the cache.
+std::string fold_quickly(std::string_view text) {
+  thread_local FoldCache cache;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = text::next_code_point(text, pos);
+    if (c > 0xFFFF)
+      out += text::fold_text(text.substr(start, pos - start));
+    else
+      out += cache.fold(c);
+  }
+  return out;
+}
+
 std::size_t alphanumeric_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size();)
@@ -30,17 +103,20 @@ std::size_t alphanumeric_count(std::string_view text) {
 }  // namespace
 
 std::string normalize_for_match(std::string_view text) {
-  const std::string folded = text::fold_text(text::is_valid_utf8(text) ? std::string(text) : lossy_text(text));
+  const std::string folded = text::is_valid_utf8(text) ? fold_quickly(text) : fold_quickly(lossy_text(text));
   const std::string_view in = folded;
   std::string out;
   out.reserve(in.size());
-  auto last_is = [&](char c) { return !out.empty() && out.back() == c; };
+  auto last_is_space = [&] { return !out.empty() && out.back() == ' '; };
   auto last_is_digit = [&] { return !out.empty() && out.back() >= '0' && out.back() <= '9'; };
+  auto write_space = [&] {
+    if (!last_is_space()) out += ' ';
+  };
 
   std::size_t pos = 0;
   while (pos < in.size()) {
     std::size_t next = pos;
-    const char32_t c = text::next_code_point(in, next);
+    const char32_t c = decode(in, next);
     if (is_separator(c)) {
       // The whole run of separators is decided at once, so a long run costs
       // one look ahead, not one per separator.
@@ -49,7 +125,7 @@ std::string normalize_for_match(std::string_view text) {
       bool has_after = false;
       while (run_end < in.size()) {
         std::size_t probe = run_end;
-        after = text::next_code_point(in, probe);
+        after = decode(in, probe);
         if (!is_separator(after)) {
           has_after = true;
           break;
@@ -62,21 +138,19 @@ std::string normalize_for_match(std::string_view text) {
       }
       for (std::size_t p = pos; p < run_end;) {
         const std::size_t begin = p;
-        const char32_t s = text::next_code_point(in, p);
-        if (text::is_white_space(s)) {
-          if (!last_is(' ')) out += ' ';
-        } else {
+        const char32_t s = decode(in, p);
+        if (s == U'-' || s == U'.')
           out.append(in.substr(begin, p - begin));
-        }
+        else
+          write_space();
       }
       pos = run_end;
       continue;
     }
-    if (text::is_white_space(c)) {
-      if (!last_is(' ')) out += ' ';
-    } else {
+    if (is_space(c))
+      write_space();
+    else
       out.append(in.substr(pos, next - pos));
-    }
     pos = next;
   }
   return out;

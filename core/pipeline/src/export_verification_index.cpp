@@ -54,6 +54,8 @@ WholeWordIndex::WholeWordIndex(std::span<const std::string> needles) : needle_co
       nodes_[static_cast<std::size_t>(node)].needle = static_cast<std::int32_t>(i);
   }
 
+  for (const auto& [byte, next] : nodes_[0].children) root_moves_[byte] = next;
+
   // Breadth first, so that every node's fail target is finished before it.
   std::deque<std::int32_t> queue;
   for (const auto& [byte, next] : nodes_[0].children) queue.push_back(next);
@@ -84,15 +86,12 @@ std::vector<bool> WholeWordIndex::find_in(std::string_view haystack) const {
   std::int32_t node = 0;
   for (std::size_t pos = 0; pos < haystack.size(); ++pos) {
     const auto byte = static_cast<unsigned char>(haystack[pos]);
-    while (true) {
+    while (node != 0) {
       const std::int32_t next = child(node, byte);
-      if (next >= 0) {
-        node = next;
-        break;
-      }
-      if (node == 0) break;
+      if (next >= 0) break;
       node = nodes_[static_cast<std::size_t>(node)].fail;
     }
+    node = node == 0 ? root_moves_[byte] : child(node, byte);
     const std::size_t end = pos + 1;
     for (std::int32_t hit = nodes_[static_cast<std::size_t>(node)].needle >= 0
                                 ? node

@@ -6,6 +6,7 @@
 // threads at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,6 +36,8 @@ class WholeWordIndex {
 
   std::int32_t child(std::int32_t node, unsigned char byte) const;
 
+  // The root's moves for every byte (0: stay), read for most bytes of a text.
+  std::array<std::int32_t, 256> root_moves_{};
   std::vector<Node> nodes_;
   std::vector<std::size_t> lengths_;  // byte length of each needle
   std::size_t needle_count_ = 0;

@@ -8,6 +8,7 @@
 
 #include "export_verification_index.h"
 #include "vq/pipeline/export_verification.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -32,6 +33,17 @@ TEST(NormalizeForMatch, Table) {
       {"", "", "empty"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_for_match(c.in), c.out) << c.why << ": '" << c.in << "'";
+}
+
+TEST(NormalizeForMatch, FoldsLikeTheWholeTextFold) {
+  // Folding goes code point by code point, through a cache; it must agree
+  // with folding the whole text at once.
+  const std::vector<std::string> texts = {
+      "Éric",          "e\u0301te\u0301",  "L\u2019ÉTÉ", "\uFB01n",           "\u01C4ac",
+      "ΣΊΣΥΦΟΣ",       "İstanbul",          "한국어",       "\U0001D400\u00C5", "\u4254\u2019\u0308a",
+      "ǅungla\u0327", "ẞtraße",
+  };
+  for (const auto& t : texts) EXPECT_EQ(normalize_for_match(t), text::fold_text(t)) << t;
 }
 
 TEST(NormalizeForMatch, LongRunOfSeparatorsAfterADigitIsLinear) {
