@@ -109,6 +109,21 @@ TEST_F(BatchItem, SameNamesFromTwoFoldersNeverOverwriteEachOther) {
   EXPECT_EQ((*second)[0].pseudonym, "[EMAIL_2]") << "numbering continues across the batch";
 }
 
+TEST_F(BatchItem, AScanReadByOcrIsTreatedVerifiedByOcrAgainAndToBeReRead) {
+  // Real recognition: the output page is recognised again, and only blacked
+  // pixels remain where the address was.
+  const auto path = source("scan.pdf", pdf::test::scanned_page(595, 842, {{"Contact : jean.zorbec@exemple.fr", {60, 700}},
+                                                                          {"Fait pour servir et valoir.", {60, 660}}},
+                                                               18));
+  auto entries = process(path, false);
+  ASSERT_TRUE(entries.has_value()) << entries.error();
+  ASSERT_GT(item.treated, 0u);
+  EXPECT_EQ(item.status, ItemStatus::a_relire);
+  EXPECT_EQ(item.message,
+            std::to_string(item.treated) + " donnée(s) traitée(s), vérifié. Lu par OCR : relisez le résultat.");
+  EXPECT_EQ(written(), (std::vector<fs::path>{"scan-masque.pdf"}));
+}
+
 TEST_F(BatchItem, AnImageIsToBeReRead) {
   pdf::test::engine().use_recogniser(std::make_shared<pdf::test::ScriptedRecogniser>(std::vector<pdf::OcrLine>{}));
   const auto pixels = test::rgb_image(40, 30, [](std::uint32_t, std::uint32_t) { return test::Rgb{200, 10, 10}; });
