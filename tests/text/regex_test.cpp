@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,25 @@ TEST(Regex, SearchFromAnOffsetStillSeesTheBytesBefore) {
   // A slice passed as the subject has nothing before it.
   EXPECT_TRUE(re.find(std::string_view("code").substr(2)));
   EXPECT_FALSE(re.find("de", 3));
+}
+
+// Walking a long text with find(text, pos) used to let PCRE2 check the UTF-8
+// of the rest of the text on every call: 20,000 matches over 1 MB took
+// seconds. The walk must find what find_all finds, in about linear time.
+TEST(Regex, WalkingALongTextWithFindIsNotQuadratic) {
+  const Regex re = Regex::compile(R"(\bZorbec\b)").value();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Mme Zorbec, née à Évreux, demeurant là-bas ";
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<ByteSpan> walked;
+  for (std::size_t pos = 0; auto m = re.find(text, pos);) {
+    walked.push_back(m->span());
+    pos = m->span().end;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(walked, re.find_all(text));
+  EXPECT_EQ(walked.size(), 20000u);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
 }
 
 TEST(Regex, EmptyMatchesMoveOnByOneCharacter) {

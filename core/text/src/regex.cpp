@@ -118,8 +118,11 @@ std::size_t next_boundary(std::string_view s, std::size_t pos) {
 // One pcre2_match call. Returns the ovector on a match, nullptr otherwise.
 // `checked` says the subject was already found valid, so PCRE2 need not scan
 // it again (which would make a left-to-right iteration quadratic).
+// `valid`, when given, says afterwards whether PCRE2 accepted the subject.
 const PCRE2_SIZE* run(const Regex::Compiled& c, std::string_view subject, std::size_t start,
-                      bool checked, pcre2_match_data* data, pcre2_match_context* context) {
+                      bool checked, pcre2_match_data* data, pcre2_match_context* context,
+                      bool* valid = nullptr) {
+  if (valid != nullptr) *valid = true;
   const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
   const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                              start, options, data, context);
@@ -130,6 +133,7 @@ const PCRE2_SIZE* run(const Regex::Compiled& c, std::string_view subject, std::s
     return nullptr;
   }
   // A UTF error or a bad offset: callers promise valid UTF-8 on boundaries.
+  if (valid != nullptr) *valid = false;
   assert(false && "invalid UTF-8 subject or offset given to Regex");
   return nullptr;
 }
@@ -197,12 +201,29 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
   return Regex(std::move(compiled));
 }
 
+// The subject this thread last saw PCRE2 accept as UTF-8. Callers walk one
+// long text with find(text, pos) in a loop; letting PCRE2 check the whole text
+// again on every call would make that walk quadratic.
+struct CheckedSubject {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+thread_local CheckedSubject t_checked_subject;
+
 std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t start) const {
   if (start > subject.size()) return std::nullopt;
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return std::nullopt;
-  const PCRE2_SIZE* ov = run(*compiled_, subject, start, false, data, s.context(compiled_->jit));
+  bool checked = subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size &&
+                 subject.data() != nullptr;
+  // Without PCRE2's check the offset must still start a character.
+  if (checked && start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) {
+    checked = false;
+  }
+  bool valid = false;
+  const PCRE2_SIZE* ov = run(*compiled_, subject, start, checked, data, s.context(compiled_->jit), &valid);
+  if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
   if (ov == nullptr) return std::nullopt;
   return to_match(ov, compiled_->captures);
 }
