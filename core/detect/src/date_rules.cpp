@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "letters.h"
 #include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
@@ -53,21 +54,7 @@ bool is_date_separator(char32_t c) { return c == U'/' || c == U'-' || c == U'.' 
 // The runs of a date's value between blanks and '/', '-', '.', as byte spans
 // of the value.
 std::vector<text::ByteSpan> date_pieces(std::string_view value) {
-  std::vector<text::ByteSpan> pieces;
-  std::size_t pos = 0;
-  std::size_t piece_start = std::string_view::npos;
-  while (pos < value.size()) {
-    const std::size_t at = pos;
-    const bool separator = is_date_separator(text::next_code_point(value, pos));
-    if (separator && piece_start != std::string_view::npos) {
-      pieces.push_back({piece_start, at});
-      piece_start = std::string_view::npos;
-    } else if (!separator && piece_start == std::string_view::npos) {
-      piece_start = at;
-    }
-  }
-  if (piece_start != std::string_view::npos) pieces.push_back({piece_start, value.size()});
-  return pieces;
+  return detail::runs_between(value, is_date_separator);
 }
 
 // Equal dates written differently get equal part keys: '05' and '5' give the

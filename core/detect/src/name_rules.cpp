@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "letters.h"
 #include "vq/detect/patterns.h"
 #include "vq/detect/propagation.h"
 #include "vq/detect/rules.h"
@@ -12,6 +13,9 @@
 
 namespace vq::detect {
 namespace {
+
+using detail::has_lower_case_letter;
+using detail::is_letter;
 
 // Folded words that cannot end a person's name.
 constexpr std::array<std::string_view, 13> kNameParticles = {
@@ -34,47 +38,13 @@ bool is_name_particle(std::string_view word) { return contains(kNameParticles, t
 
 bool is_folded_non_name(std::string_view word) { return contains(FOLDED_NON_NAMES, text::fold_text(word)); }
 
-bool has_lower_case_letter(std::string_view word) {
-  for (std::size_t pos = 0; pos < word.size();) {
-    const char32_t c = text::next_code_point(word, pos);
-    if ((c >= U'a' && c <= U'z') || (c >= 0x80 && text::is_lowercase(c))) return true;
-  }
-  return false;
-}
-
-bool is_letter(char32_t c) { return c < 0x80 ? ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : text::is_alphabetic(c); }
-
-struct Word {
-  std::size_t start;  // byte offsets in the candidate
-  std::size_t end;
-};
-
-// The runs of the candidate between white-space characters.
-std::vector<Word> words_between_white_space(std::string_view candidate) {
-  std::vector<Word> words;
-  std::size_t pos = 0;
-  std::size_t word_start = std::string_view::npos;
-  while (pos < candidate.size()) {
-    const std::size_t at = pos;
-    const bool blank = text::is_white_space(text::next_code_point(candidate, pos));
-    if (blank && word_start != std::string_view::npos) {
-      words.push_back({word_start, at});
-      word_start = std::string_view::npos;
-    } else if (!blank && word_start == std::string_view::npos) {
-      word_start = at;
-    }
-  }
-  if (word_start != std::string_view::npos) words.push_back({word_start, candidate.size()});
-  return words;
-}
-
 }  // namespace
 
 void detect_person_names(std::vector<Finding>& findings, std::string_view text, std::size_t start,
                          std::string_view candidate) {
-  const std::vector<Word> words = words_between_white_space(candidate);
+  const std::vector<text::ByteSpan> words = detail::runs_between(candidate, text::is_white_space);
   if (words.empty()) return;
-  const auto word = [&](std::size_t i) { return candidate.substr(words[i].start, words[i].end - words[i].start); };
+  const auto word = [&](std::size_t i) { return words[i].in(candidate); };
 
   // A word in lower case on the next line is the sentence going on.
   std::size_t n = 1;

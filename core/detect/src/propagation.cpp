@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "letters.h"
 #include "vq/detect/patterns.h"
 #include "vq/text/unicode.h"
 #include "word_search.h"
@@ -35,16 +36,10 @@ bool is_uppercase_non_name(std::string_view word) {
 
 namespace {
 
-bool is_letter(char32_t c) { return c < 0x80 ? ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : text::is_alphabetic(c); }
-bool is_upper_case_letter(char32_t c) { return c < 0x80 ? (c >= U'A' && c <= U'Z') : text::is_uppercase(c); }
-bool is_lower_case_letter(char32_t c) { return c < 0x80 ? (c >= U'a' && c <= U'z') : text::is_lowercase(c); }
-
-bool has_lower_case_letter(std::string_view word) {
-  for (std::size_t pos = 0; pos < word.size();) {
-    if (is_lower_case_letter(text::next_code_point(word, pos))) return true;
-  }
-  return false;
-}
+using detail::has_lower_case_letter;
+using detail::is_letter;
+using detail::is_letter_or_digit;
+using detail::is_upper_case_letter;
 
 std::size_t count_if_chars(std::string_view s, bool (*pred)(char32_t)) {
   std::size_t n = 0;
@@ -54,23 +49,9 @@ std::size_t count_if_chars(std::string_view s, bool (*pred)(char32_t)) {
   return n;
 }
 
-bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
-
 std::vector<std::string_view> white_space_words(std::string_view s) {
   std::vector<std::string_view> words;
-  std::size_t pos = 0;
-  std::size_t word_start = std::string_view::npos;
-  while (pos < s.size()) {
-    const std::size_t at = pos;
-    const bool blank = text::is_white_space(text::next_code_point(s, pos));
-    if (blank && word_start != std::string_view::npos) {
-      words.push_back(s.substr(word_start, at - word_start));
-      word_start = std::string_view::npos;
-    } else if (!blank && word_start == std::string_view::npos) {
-      word_start = at;
-    }
-  }
-  if (word_start != std::string_view::npos) words.push_back(s.substr(word_start));
+  for (const text::ByteSpan w : detail::runs_between(s, text::is_white_space)) words.push_back(w.in(s));
   return words;
 }
 

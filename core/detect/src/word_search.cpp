@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "letters.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect::detail {
 namespace {
-
-bool is_letter(char32_t c) { return c < 0x80 ? ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : text::is_alphabetic(c); }
-
-bool is_upper_case_letter(char32_t c) { return c < 0x80 ? (c >= U'A' && c <= U'Z') : text::is_uppercase(c); }
-
-// Letters and digits of the folded form (ASCII digits, Unicode numbers).
-bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
 
 bool letter_or_digit_before(std::string_view s, std::size_t pos) {
   if (pos == 0) return false;
@@ -68,28 +62,11 @@ bool may_hide_later_occurrence(std::string_view needle) {
   return false;
 }
 
-struct NeedleWord {
-  std::size_t offset;  // in the needle
-  std::string_view word;
-};
-
-// The maximal runs of letters and digits of a needle. In a whole-word
-// occurrence each of them is a whole word of the searched form too.
-std::vector<NeedleWord> needle_words(std::string_view needle) {
-  std::vector<NeedleWord> words;
-  std::size_t pos = 0;
-  std::size_t word_start = std::string_view::npos;
-  while (pos < needle.size()) {
-    const std::size_t at = pos;
-    const bool inside = is_letter_or_digit(text::next_code_point(needle, pos));
-    if (inside && word_start == std::string_view::npos) word_start = at;
-    if (!inside && word_start != std::string_view::npos) {
-      words.push_back({word_start, needle.substr(word_start, at - word_start)});
-      word_start = std::string_view::npos;
-    }
-  }
-  if (word_start != std::string_view::npos) words.push_back({word_start, needle.substr(word_start)});
-  return words;
+// The maximal runs of letters and digits of a needle, as byte spans of it.
+// In a whole-word occurrence each of them is a whole word of the searched
+// form too.
+std::vector<text::ByteSpan> needle_words(std::string_view needle) {
+  return runs_between(needle, [](char32_t c) { return !is_letter_or_digit(c); });
 }
 
 // Folded forms of the characters outside ASCII met in one text.
@@ -220,7 +197,7 @@ WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
 
 std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bool tolerate_line_breaks) {
   IndexedForm& ix = indexed(tolerate_line_breaks);
-  const std::vector<NeedleWord> words = needle_words(needle);
+  const std::vector<text::ByteSpan> words = needle_words(needle);
   // Needles without a word, or whose occurrences could hide a later one, are
   // read the long way: the index would not give the same left-to-right,
   // non-overlapping reading.
@@ -230,12 +207,12 @@ std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bo
   // start: look up the rarest one.
   const std::vector<std::size_t>* rarest = nullptr;
   std::size_t rarest_offset = 0;
-  for (const NeedleWord& w : words) {
-    const auto it = ix.word_starts.find(w.word);
+  for (const text::ByteSpan w : words) {
+    const auto it = ix.word_starts.find(w.in(needle));
     if (it == ix.word_starts.end()) return {};
     if (rarest == nullptr || it->second.size() < rarest->size()) {
       rarest = &it->second;
-      rarest_offset = w.offset;
+      rarest_offset = w.start;
     }
   }
   std::vector<text::ByteSpan> ranges;

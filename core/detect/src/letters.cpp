@@ -1,0 +1,30 @@
+#include "letters.h"
+
+namespace vq::detect::detail {
+
+bool has_lower_case_letter(std::string_view word) {
+  for (std::size_t pos = 0; pos < word.size();) {
+    if (is_lower_case_letter(text::next_code_point(word, pos))) return true;
+  }
+  return false;
+}
+
+std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator)(char32_t)) {
+  std::vector<text::ByteSpan> runs;
+  std::size_t pos = 0;
+  std::size_t run_start = std::string_view::npos;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    const bool separator = is_separator(text::next_code_point(s, pos));
+    if (separator && run_start != std::string_view::npos) {
+      runs.push_back({run_start, at});
+      run_start = std::string_view::npos;
+    } else if (!separator && run_start == std::string_view::npos) {
+      run_start = at;
+    }
+  }
+  if (run_start != std::string_view::npos) runs.push_back({run_start, s.size()});
+  return runs;
+}
+
+}  // namespace vq::detect::detail

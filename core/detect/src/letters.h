@@ -1,0 +1,33 @@
+// Letters, cases and word runs as the name, date and propagation rules read
+// them: one definition, so that a value cut into words by one rule is cut the
+// same way by the rule that looks for it again.
+//
+// Pure functions: safe to call from any thread.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vq/text/regex.h"
+#include "vq/text/unicode.h"
+
+namespace vq::detect::detail {
+
+// ASCII is settled without the Unicode tables, which the rules ask about
+// every character of long texts.
+inline bool is_letter(char32_t c) {
+  return c < 0x80 ? ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') : text::is_alphabetic(c);
+}
+inline bool is_upper_case_letter(char32_t c) { return c < 0x80 ? (c >= U'A' && c <= U'Z') : text::is_uppercase(c); }
+inline bool is_lower_case_letter(char32_t c) { return c < 0x80 ? (c >= U'a' && c <= U'z') : text::is_lowercase(c); }
+
+// Letters and digits of a folded form (ASCII digits, Unicode numbers).
+inline bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
+
+bool has_lower_case_letter(std::string_view word);
+
+// The maximal runs of characters of `s` that are not separators, as byte
+// spans of `s`, left to right.
+std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator)(char32_t));
+
+}  // namespace vq::detect::detail
