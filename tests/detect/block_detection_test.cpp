@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "option_terms.h"
 #include "vq/detect/detect.h"
 
 namespace vq::detect {
@@ -122,12 +123,7 @@ TEST(ResolveOverlaps, SameAsPairwiseTestOnRandomSpans) {
   }
 }
 
-std::string term(std::string_view key, std::string_view value) {
-  std::string out(key);
-  out += kTermSeparator;
-  out += value;
-  return out;
-}
+using test::term;
 
 TEST(DetectBlock, UserTermBeatsAnIban) {
   const std::string text = "Compte FR76 3000 6000 0112 3456 7890 189 ouvert.";

@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "option_terms.h"
+
 namespace vq::detect {
 namespace {
 
-std::string term(std::string_view key, std::string_view value) {
-  std::string out(key);
-  out += kTermSeparator;
-  out += value;
-  return out;
-}
+using test::term;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;

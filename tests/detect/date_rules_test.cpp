@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "option_terms.h"
 #include "vq/detect/rules.h"
 
 namespace vq::detect {
 namespace {
 
-std::string term(std::string_view key, std::string_view value) {
-  return std::string(key) + kTermSeparator + std::string(value);
-}
+using test::term;
 
 std::vector<Finding> dates_of(std::string_view text) {
   std::vector<Finding> findings;

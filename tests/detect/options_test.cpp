@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "option_terms.h"
 #include "vq/detect/catalogue.h"
 
 namespace vq::detect {
 namespace {
 
-std::string term(std::string_view key, std::string_view value) {
-  return std::string(key) + kTermSeparator + std::string(value);
-}
+using test::term;
 
 TEST(Options, ParseTerm) {
   struct Case {

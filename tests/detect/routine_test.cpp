@@ -4,17 +4,13 @@
 #include <thread>
 #include <vector>
 
+#include "option_terms.h"
 #include "vq/detect/detect.h"
 
 namespace vq::detect {
 namespace {
 
-std::string term(std::string_view key, std::string_view value) {
-  std::string out(key);
-  out += kTermSeparator;
-  out += value;
-  return out;
-}
+using test::term;
 
 std::string describe(const std::vector<Finding>& findings) {
   std::string out;
