@@ -2,11 +2,11 @@
 // page box and rotation, the raw bytes and inflated streams, and the OCR
 // re-check of pages read by OCR in the source.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "deflated.h"
 #include "test_support.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/pipeline/export_verification.h"
@@ -15,15 +15,7 @@ namespace vq::pipeline {
 namespace {
 
 using pdf::test::Bytes;
-
-std::string deflated(std::string_view text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-           static_cast<uLong>(text.size()));
-  out.resize(size);
-  return out;
-}
+using test::deflated;
 
 std::string stream_object(std::string_view data, bool compressed) {
   const std::string body = compressed ? deflated(data) : std::string(data);

@@ -1,11 +1,11 @@
 // The raw text of a PDF file: the stream scan, partial inflation and the
 // UTF-16 reading of inflated bytes.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "deflated.h"
 #include "export_verification_raw.h"
 
 namespace vq::pipeline {
@@ -20,14 +20,7 @@ std::string text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::string deflated(std::string_view text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-           static_cast<uLong>(text.size()));
-  out.resize(size);
-  return out;
-}
+using test::deflated;
 
 TEST(PdfStreamData, Table) {
   struct Case {
