@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "term_lines.h"
 #include "vq/detect/classification.h"
 #include "vq/detect/detect.h"
 #include "vq/records/json.h"
@@ -32,21 +33,6 @@ std::expected<std::string, std::string> read_utf8_file(const char* path) {
     return std::unexpected(fmt::format("Le fichier « {} » n'est pas un texte UTF-8 valide.", path));
   }
   return text;
-}
-
-// One entry a line; a carriage return before the line feed and empty lines
-// are left out.
-vq::detect::TermList parse_terms(std::string_view content) {
-  vq::detect::TermList terms;
-  while (!content.empty()) {
-    const std::size_t lf = content.find('\n');
-    std::string_view line = content.substr(0, lf);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) terms.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    content.remove_prefix(lf + 1);
-  }
-  return terms;
 }
 
 std::string finding_line(const vq::detect::Finding& f) {
@@ -80,7 +66,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vq-detect : %s\n", content.error().c_str());
       return 1;
     }
-    terms = parse_terms(*content);
+    terms = vq::tools::parse_term_lines(*content);
   }
 
   const vq::detect::ResolvedClassification resolved = vq::detect::resolve_doctype_and_profile(*text, terms);

@@ -22,6 +22,7 @@
 
 #include <fmt/core.h>
 
+#include "term_lines.h"
 #include "vq/pdf/engine.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/pipeline/document_loading.h"
@@ -76,23 +77,12 @@ std::expected<std::string, std::string> read_text(const fs::path& path) {
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
-// One term-list entry a line (key, U+001F, value; a line without U+001F is a
-// plain term); a CR before the LF and empty lines are left out.
+// The --terms file is optional: without one, no terms.
 std::expected<vq::detect::TermList, std::string> read_terms(const std::optional<std::string>& path) {
-  vq::detect::TermList terms;
-  if (!path) return terms;
+  if (!path) return vq::detect::TermList{};
   auto content = read_text(*path);
   if (!content) return std::unexpected(content.error());
-  std::string_view rest = *content;
-  while (!rest.empty()) {
-    const std::size_t lf = rest.find('\n');
-    std::string_view line = rest.substr(0, lf);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) terms.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    rest.remove_prefix(lf + 1);
-  }
-  return terms;
+  return vq::tools::parse_term_lines(*content);
 }
 
 // Written beside the target, then renamed over it: an existing file is
