@@ -1,11 +1,11 @@
 #include "vq/detect/finding.h"
 
+#include "letters.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {
 namespace {
 
-using text::next_code_point;
 using text::previous_code_point;
 
 bool is_trailing_junk(char32_t c) {
@@ -23,21 +23,8 @@ enum class LineVerdict { no_word, has_name_word, only_stop_words };
 
 LineVerdict judge_line(std::string_view line) {
   bool any_word = false;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    std::size_t next = pos;
-    if (!is_name_word_char(next_code_point(line, next))) {
-      pos = next;
-      continue;
-    }
-    const std::size_t word_start = pos;
-    pos = next;
-    while (pos < line.size()) {
-      next = pos;
-      if (!is_name_word_char(next_code_point(line, next))) break;
-      pos = next;
-    }
-    const std::string_view word = line.substr(word_start, pos - word_start);
+  for (const text::ByteSpan w : detail::runs_between(line, [](char32_t c) { return !is_name_word_char(c); })) {
+    const std::string_view word = w.in(line);
     if (word.size() < 2) continue;
     any_word = true;
     if (!is_person_stop_word(text::fold_text(word))) return LineVerdict::has_name_word;

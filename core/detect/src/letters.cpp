@@ -27,4 +27,10 @@ std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator
   return runs;
 }
 
+std::vector<std::string_view> white_space_words(std::string_view s) {
+  std::vector<std::string_view> words;
+  for (const text::ByteSpan w : runs_between(s, text::is_white_space)) words.push_back(w.in(s));
+  return words;
+}
+
 }  // namespace vq::detect::detail

@@ -1,6 +1,6 @@
-// Letters, cases and word runs as the name, date and propagation rules read
-// them: one definition, so that a value cut into words by one rule is cut the
-// same way by the rule that looks for it again.
+// Letters, cases and word runs as the detection rules read them: one
+// definition, so that a value cut into words by one rule is cut the same way
+// by the rule that looks for it again or groups it with others.
 //
 // Pure functions: safe to call from any thread.
 #pragma once
@@ -29,5 +29,8 @@ bool has_lower_case_letter(std::string_view word);
 // The maximal runs of characters of `s` that are not separators, as byte
 // spans of `s`, left to right.
 std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator)(char32_t));
+
+// The words of `s` between runs of Unicode white space, as views into `s`.
+std::vector<std::string_view> white_space_words(std::string_view s);
 
 }  // namespace vq::detect::detail

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "letters.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/unicode.h"
 
@@ -11,26 +12,7 @@ namespace vq::detect {
 namespace {
 
 // Words of a name: runs between Unicode white space.
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    if (text::is_white_space(text::next_code_point(text, next))) {
-      pos = next;
-      continue;
-    }
-    const std::size_t start = pos;
-    pos = next;
-    while (pos < text.size()) {
-      next = pos;
-      if (text::is_white_space(text::next_code_point(text, next))) break;
-      pos = next;
-    }
-    words.push_back(text.substr(start, pos - start));
-  }
-  return words;
-}
+using detail::white_space_words;
 
 struct PersonVariant {
   std::string surname_key;
@@ -56,7 +38,7 @@ bool given_names_agree(std::span<const std::string> a, std::span<const std::stri
 
 PersonNameParts person_name_parts(std::string_view text) {
   PersonNameParts parts;
-  const std::vector<std::string_view> words = words_of(text);
+  const std::vector<std::string_view> words = white_space_words(text);
   const std::optional<std::string> surname = pick_surname(text);
   if (!surname) {
     if (!words.empty()) parts.surname_key = text::match_key(words.back());

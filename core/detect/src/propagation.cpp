@@ -40,6 +40,7 @@ using detail::has_lower_case_letter;
 using detail::is_letter;
 using detail::is_letter_or_digit;
 using detail::is_upper_case_letter;
+using detail::white_space_words;
 
 std::size_t count_if_chars(std::string_view s, bool (*pred)(char32_t)) {
   std::size_t n = 0;
@@ -47,12 +48,6 @@ std::size_t count_if_chars(std::string_view s, bool (*pred)(char32_t)) {
     if (pred(text::next_code_point(s, pos))) ++n;
   }
   return n;
-}
-
-std::vector<std::string_view> white_space_words(std::string_view s) {
-  std::vector<std::string_view> words;
-  for (const text::ByteSpan w : detail::runs_between(s, text::is_white_space)) words.push_back(w.in(s));
-  return words;
 }
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t count) {
