@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "letters.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
@@ -81,26 +82,9 @@ std::string user_field_code(std::string_view label) {
 
 std::string user_field_pattern(std::string_view words) {
   std::string out;
-  std::size_t pos = 0;
-  while (pos < words.size()) {
-    // Skip white space, then take one word up to the next white space.
-    std::size_t start = pos;
-    while (start < words.size()) {
-      std::size_t next = start;
-      if (!text::is_white_space(text::next_code_point(words, next))) break;
-      start = next;
-    }
-    std::size_t end = start;
-    while (end < words.size()) {
-      std::size_t next = end;
-      if (text::is_white_space(text::next_code_point(words, next))) break;
-      end = next;
-    }
-    if (end > start) {
-      if (!out.empty()) out += "[ ]+";
-      out += text::regex_escape(words.substr(start, end - start));
-    }
-    pos = end;
+  for (const std::string_view word : detail::white_space_words(words)) {
+    if (!out.empty()) out += "[ ]+";
+    out += text::regex_escape(word);
   }
   return out;
 }
