@@ -1,6 +1,7 @@
 // Laying a decoded image on a one-page PDF: the page of the given size, the
 // image object covering the image's own point size from the lower-left
-// corner. Requires: the caller holds the PDF engine lock.
+// corner. Each engine call takes the engine call lock itself.
+// Requires: the PDF engine is bound (load_pdf_engine has succeeded).
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,9 @@
 //
 // DocClassification is a plain value: owns its texts; safe to copy between
 // threads. resolve_doctype_and_profile may run on several threads at once;
-// its only shared state is the cache of compiled field expressions, which
-// locks itself.
+// it shares the cache of compiled field expressions, which locks itself, and
+// the table of the fields' label words, built once at first use and then
+// only read.
 #pragma once
 
 #include <optional>

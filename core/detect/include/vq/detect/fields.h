@@ -38,10 +38,13 @@ const text::Regex* user_field_regex(std::string_view pattern);
 std::size_t field_regex_cache_size();
 
 // The end of the identifier value that starts exactly at byte `pos` of
-// `text`, or nullopt when no acceptable value starts there: one token of
-// ASCII letters, digits and - . / holding a digit, possibly with further
-// single-blank groups of capitals and digits, at least 3 letters and digits,
-// trailing punctuation left out.
+// `text`, or nullopt when no acceptable value starts there: a token of ASCII
+// letters, digits and - . / (possibly after a group of at most 3 capitals
+// without a digit: 'AB 123456'), then further groups of 1 to 9 capitals and
+// digits, one blank before each (letters alone, at most 3, only before the
+// first digit). The whole holds a digit and at least 3 letters and digits.
+// Trailing ( ) , . : ; » are left out, and a group that loses some ends the
+// value.
 // Requires: pos <= text.size(), on a character boundary; text valid UTF-8.
 std::optional<std::size_t> read_identifier_value(std::string_view text, std::size_t pos);
 

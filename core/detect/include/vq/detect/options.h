@@ -42,7 +42,9 @@ std::optional<std::string> option_value(const TermList& terms, std::string_view 
 // "champs_off") rather than a text to find.
 bool is_setting_term(std::string_view term);
 
-// The category and trimmed value of a user term; unknown keys give "terme".
+// The category and trimmed value of a user term. Only the keys of the
+// categories a user may add (terme, personne, societe, lieu, adresse,
+// identifiant, date, telephone, email) are read; any other key gives "terme".
 std::pair<Category, std::string> parse_term(std::string_view term);
 
 // The document type named by the first "doctype" setting, or nullptr.

@@ -70,7 +70,7 @@ const DetectionRegexes& DETECTION_REGEXES();
 // Group 1 is the town after a court designation ('tribunal judiciaire de Lyon').
 const text::Regex& COURT_TOWN_REGEX();
 
-// Small patterns that the detection routine compiles at each call.
+// Small patterns that the detection routine compiles once, at first use.
 // Splits a list of names taken by the plural-civility pattern.
 inline constexpr std::string_view kNameListSeparatorPattern = R"re([ ]*(?:,|\bet\b)(?:[ ]+|[ ]*\r?\n[ ]*))re";
 // Cuts the names of a law firm into words.

@@ -61,8 +61,10 @@ void tick_dates(std::vector<Finding>& findings, std::span<const Profile* const> 
                 const TermList& options);
 
 // Replaces date findings by findings for the parts the "dates" setting asks to
-// mask; those part findings go to the end of the list. A date the user added
-// is never cut. Runs last, after tick_dates.
+// mask; those part findings go to the end of the list. A date with no part to
+// mask stays whole but unticked, and one that does not read as three pieces
+// stays whole. A date the user added is never cut. Runs last, after
+// tick_dates.
 void mask_date_parts(std::vector<Finding>& findings, const TermList& options);
 
 // --- Names ------------------------------------------------------------------

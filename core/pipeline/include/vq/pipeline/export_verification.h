@@ -26,8 +26,8 @@ namespace vq::pipeline {
 // The comparison form of a text: folded (accents and case dropped, U+2019 as
 // an apostrophe); a tab, space, '-', '.' or no-break space between two ASCII
 // digits dropped ("1 23" -> "123", "7 - 89" -> "789"); any other run of
-// white space one space.
-// Requires: valid UTF-8.
+// white space one space. Ill-formed UTF-8 is read with U+FFFD in place of
+// each ill-formed sequence.
 std::string normalize_for_match(std::string_view text);
 
 // The normalised values that hold at least 3 letters or digits, in order.
