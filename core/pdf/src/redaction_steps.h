@@ -136,6 +136,9 @@ struct TextRewrite {
   std::size_t object_index = 0;
   std::array<std::uint8_t, 4> fill_colour{0, 0, 0, 255};
   std::int8_t render_mode = -1;
+  // Added to every run's origin: a copy of another object drawn a little
+  // aside (fake bold) is written back from that object's characters.
+  std::array<float, 2> shift{0, 0};
   bool operator==(const TextRewrite&) const = default;
 };
 

@@ -24,6 +24,55 @@ bool under_a_zone(const std::vector<ZoneRect>& zones, const ZoneRect& bounds) {
 
 bool unwritable(const PageChar& c) { return c.text.empty() || c.text.find('\0') != std::string::npos; }
 
+// The object's render mode and fill colour, which its rewritten runs keep.
+void read_look(fpdf::PAGEOBJECT object, TextRewrite& rewrite) {
+  const auto& api = fpdf::pdfium();
+  const int mode = api.FPDFTextObj_GetTextRenderMode(object);
+  rewrite.render_mode = static_cast<std::int8_t>(mode >= -1 && mode <= 7 ? mode : -1);
+  unsigned r = 0, g = 0, b = 0, a = 255;
+  rewrite.fill_colour = {0, 0, 0, 255};
+  if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
+    rewrite.fill_colour = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                           static_cast<std::uint8_t>(a)};
+}
+
+// A text object as the selection met it: where it stands and at what size.
+struct PlacedText {
+  fpdf::PAGEOBJECT object = nullptr;
+  std::size_t index = 0;    // among the page's objects
+  std::size_t rewrite = 0;  // of an object to rewrite: its place in the selection's rewrites
+  ZoneRect bounds{};
+  float font_size = 0;
+  float x = 0, y = 0;
+};
+
+std::optional<PlacedText> placed_text(fpdf::PAGEOBJECT object, std::size_t index, const ZoneRect& bounds) {
+  const auto& api = fpdf::pdfium();
+  PlacedText placed;
+  placed.object = object;
+  placed.index = index;
+  placed.bounds = bounds;
+  fpdf::Matrix m{};
+  if (!api.FPDFTextObj_GetFontSize(object, &placed.font_size) || !api.FPDFPageObj_GetMatrix(object, &m))
+    return std::nullopt;
+  placed.x = m.e;
+  placed.y = m.f;
+  return placed;
+}
+
+// The engine's text layer leaves out a text object that repeats an earlier
+// one a fraction of a character aside (fake bold, drop shadows), so such a
+// copy has no characters of its own. Same size, same extent and overlapping
+// is what the copy of an object looks like.
+bool same_drawing(const PlacedText& copy, const PlacedText& original) {
+  const auto close = [](float a, float b) { return std::abs(a - b) <= 0.5f + 0.01f * std::max(a, b); };
+  const float copy_width = copy.bounds[2] - copy.bounds[0], original_width = original.bounds[2] - original.bounds[0];
+  const float copy_height = copy.bounds[3] - copy.bounds[1];
+  const float original_height = original.bounds[3] - original.bounds[1];
+  return copy.font_size == original.font_size && close(copy_width, original_width) &&
+         close(copy_height, original_height) && overlaps(copy.bounds, original.bounds);
+}
+
 }  // namespace
 
 float page_space_radians(float engine_degrees) {
@@ -50,6 +99,8 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
   const auto& api = fpdf::pdfium();
   ObjectSelection selection;
   CharFlags rewritten(work.chars.size(), false);
+  std::vector<PlacedText> originals;  // the objects to rewrite, in page order
+  std::vector<PlacedText> copies;     // text objects without characters of their own
   {
     TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
     if (!text_page) return std::unexpected(step_error("Texte"));
@@ -68,6 +119,10 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
       }
       if (type != kTextObject) continue;
       const std::span<const std::size_t> chars = object_chars.of(object);
+      if (chars.empty()) {
+        if (auto placed = placed_text(object, index, *bounds)) copies.push_back(*placed);
+        continue;
+      }
       if (std::ranges::none_of(chars, [&](std::size_t c) { return c < work.removed.size() && work.removed[c]; }))
         continue;
       for (std::size_t c : chars)
@@ -75,12 +130,25 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
       TextRewrite rewrite;
       rewrite.chars.assign(chars.begin(), chars.end());
       rewrite.object_index = index;
-      const int mode = api.FPDFTextObj_GetTextRenderMode(object);
-      rewrite.render_mode = static_cast<std::int8_t>(mode >= -1 && mode <= 7 ? mode : -1);
-      unsigned r = 0, g = 0, b = 0, a = 255;
-      if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a))
-        rewrite.fill_colour = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                               static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+      read_look(object, rewrite);
+      if (auto placed = placed_text(object, index, *bounds)) {
+        placed->rewrite = selection.rewrites.size();
+        originals.push_back(*placed);
+      }
+      selection.rewrites.push_back(std::move(rewrite));
+    }
+
+    // A copy drawn after a rewritten object draws the same removed
+    // characters: it is written back like its original, in its own place.
+    for (const PlacedText& copy : copies) {
+      const auto original = std::ranges::find_if(originals.rbegin(), originals.rend(), [&](const PlacedText& o) {
+        return o.index < copy.index && same_drawing(copy, o);
+      });
+      if (original == originals.rend()) continue;
+      TextRewrite rewrite = selection.rewrites[original->rewrite];
+      rewrite.object_index = copy.index;
+      rewrite.shift = {copy.x - original->x, copy.y - original->y};
+      read_look(copy.object, rewrite);
       selection.rewrites.push_back(std::move(rewrite));
     }
   }
@@ -179,7 +247,8 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
       const auto& [r, g, b, a] = rewrite.fill_colour;
       (void)api.FPDFPageObj_SetFillColor(object.get(), r, g, b, a);
       if (std::abs(first.angle) > kAngleTolerance) api.FPDFPageObj_Transform(object.get(), c, s, -s, c, 0, 0);
-      api.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, first.origin->x, first.origin->y);
+      api.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, first.origin->x + rewrite.shift[0],
+                                first.origin->y + rewrite.shift[1]);
       if (!insert_object_at(work.page, rewrite.object_index, std::move(object)))
         return std::unexpected(step_error("Insertion texte"));
     }

@@ -82,6 +82,42 @@ TEST(Recoverability, ANameInAFormObjectLeavesNoCopyOfTheFormBehind) {
   EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << "an unused copy of the block stayed in the file";
 }
 
+TEST(Recoverability, ANameDrawnTwiceForFakeBoldIsGoneFromBothCopies) {
+  struct Case {
+    const char* why;
+    const char* second_x;
+  };
+  // The engine's text layer leaves out the second copy, so only the first
+  // held the removed characters.
+  const Case cases[] = {
+      {"copy a fraction of a character aside", "72.3"},
+      {"copy drawn on the very same spot", "72"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string(" 700 Td (Jean Dupont habite Lyon) Tj ET\n");
+    const Bytes source = text_pdf("BT /F1 12 Tf 72" + line + "BT /F1 12 Tf " + c.second_x + line);
+    const auto [start, end] = char_span(source, 0, "Dupont");
+    const RedactedPdf out = write(source, {text_item(start, end)});
+    EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << c.why;
+    EXPECT_EQ(pdftotext(out.bytes).find("Dupont"), std::string::npos) << c.why;
+    EXPECT_EQ(out.text_objects_rewritten, 2u) << c.why;
+    // Both copies keep what was not removed, each in its own place ("Jean "
+    // where it stood, the rest after the cover): the text still looks bold.
+    std::vector<float> jean_at;
+    std::size_t runs = 0;
+    for (const ObjectInfo& o : page_objects(out.bytes)) {
+      if (o.type != 1) continue;
+      ++runs;
+      if (o.matrix.e < 100) jean_at.push_back(o.matrix.e);
+    }
+    EXPECT_EQ(runs, 4u) << c.why;
+    ASSERT_EQ(jean_at.size(), 2u) << c.why;
+    EXPECT_NEAR(jean_at[0], 72, 0.01) << c.why;
+    EXPECT_NEAR(jean_at[1], std::stof(c.second_x), 0.01) << c.why;
+    EXPECT_NE(pdftotext(out.bytes).find("Lyon"), std::string::npos) << c.why;
+  }
+}
+
 TEST(Recoverability, APageThumbnailDoesNotTravelIntoTheOutput) {
   const Bytes source =
       xobject_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont) Tj ET", "", {image_object(name_picture())}, "/Thumb 6 0 R");
