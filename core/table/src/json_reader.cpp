@@ -89,41 +89,34 @@ JsonRead<bool> JsonReader::enter() {
   return true;
 }
 
-JsonRead<bool> JsonReader::next_element(bool& first) {
+JsonRead<bool> JsonReader::next_item(bool& first, char close, std::string_view eof_fault,
+                                     std::string_view separator_fault) {
   skip_blanks();
-  if (at_end()) return fault("EOF while parsing a list", in_.size());
-  if (in_[pos_] == ']') {
+  if (at_end()) return fault(std::string(eof_fault), in_.size());
+  if (in_[pos_] == close) {
     ++pos_;
     --depth_;
     return false;
   }
   if (!first) {
-    if (in_[pos_] != ',') return fault_here("expected `,` or `]`");
+    if (in_[pos_] != ',') return fault_here(std::string(separator_fault));
     ++pos_;
     skip_blanks();
     if (at_end()) return fault("EOF while parsing a value", in_.size());
-    if (in_[pos_] == ']') return fault_here("trailing comma");
+    if (in_[pos_] == close) return fault_here("trailing comma");
   }
   first = false;
   return true;
 }
 
+JsonRead<bool> JsonReader::next_element(bool& first) {
+  return next_item(first, ']', "EOF while parsing a list", "expected `,` or `]`");
+}
+
 JsonRead<std::optional<std::string>> JsonReader::next_member(bool& first) {
-  skip_blanks();
-  if (at_end()) return fault("EOF while parsing an object", in_.size());
-  if (in_[pos_] == '}') {
-    ++pos_;
-    --depth_;
-    return std::optional<std::string>();
-  }
-  if (!first) {
-    if (in_[pos_] != ',') return fault_here("expected `,` or `}`");
-    ++pos_;
-    skip_blanks();
-    if (at_end()) return fault("EOF while parsing a value", in_.size());
-    if (in_[pos_] == '}') return fault_here("trailing comma");
-  }
-  first = false;
+  auto more = next_item(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!more) return std::unexpected(more.error());
+  if (!*more) return std::optional<std::string>();
   if (in_[pos_] != '"') return fault_here("key must be a string");
   std::string name;
   auto s = read_string(&name);

@@ -93,6 +93,9 @@ class JsonReader {
  private:
   std::unexpected<JsonFault> fault(std::string what, std::size_t offset) const;
   std::unexpected<JsonFault> fault_here(std::string what) const;
+  // What arrays and objects share: past the ',' to the next item, or false
+  // once `close` is read.
+  JsonRead<bool> next_item(bool& first, char close, std::string_view eof_fault, std::string_view separator_fault);
   std::string_view kind_here() const;
   bool starts_value() const;
   JsonRead<char32_t> read_hex4();
