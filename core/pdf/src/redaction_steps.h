@@ -92,7 +92,7 @@ float page_space_radians(float engine_degrees);
 std::vector<unsigned short> wide_text(std::string_view utf8);
 
 // Takes out of a file the engine has just saved the page entries that hold
-// something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF) and the
+// something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF, /AA, /B) and the
 // trailer's /Info, with the objects that only they lead to (streams keep
 // their dictionary and lose their data, other objects become null); the file
 // keeps its length and offsets. False when the file does not read as the

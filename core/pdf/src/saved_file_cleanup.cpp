@@ -2,7 +2,10 @@
 // Copying a page copies every entry of its dictionary: its thumbnail
 // (ISO 32000-1, 12.3.4), a picture of the page as it was, unmasked; its XMP
 // metadata and its applications' private data (14.3, 14.5), text that may
-// name anyone; its associated files. And the engine gives every new document
+// name anyone; its associated files; its actions on opening and closing
+// (12.6.3), scripts with text of their own; its article beads (12.4.3), which
+// lead to the threads' titles and information while the threads themselves
+// stay behind with the catalogue. And the engine gives every new document
 // an information dictionary of its own. It has no call to drop any of them,
 // so the entries are taken out of the saved file itself. The file is the engine's
 // own output for a new document: numbered objects in sequence, streams with
@@ -14,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string_view>
 
@@ -246,8 +250,10 @@ std::size_t body_start(std::span<const std::uint8_t> d) {
 
 bool drop_saved_extras(std::vector<std::byte>& pdf) {
   // Page entries that hold something of their own beside the page's drawing:
-  // a picture, XMP text, an application's private data, attached files.
-  static constexpr std::array<std::string_view, 4> kPageExtras = {"/Thumb", "/Metadata", "/PieceInfo", "/AF"};
+  // a picture, XMP text, an application's private data, attached files,
+  // actions, article beads.
+  static constexpr std::array<std::string_view, 6> kPageExtras = {"/Thumb", "/Metadata", "/PieceInfo",
+                                                                  "/AF",    "/AA",       "/B"};
   static constexpr std::string_view kInfo = "/Info";
 
   const std::size_t start = body_start({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
@@ -257,20 +263,13 @@ bool drop_saved_extras(std::vector<std::byte>& pdf) {
   if (!file) return false;
   const auto& objects = file->objects;
 
-  // Token ranges to blank: [object index or npos for the trailer, first, end).
+  // Token ranges to blank, in the token list of a page object or of the trailer.
   struct Cut {
     const std::vector<Token>* tokens;
     std::size_t first, end;
   };
   std::vector<Cut> cuts;
-  std::map<std::size_t, std::size_t> references;  // object number -> references to it anywhere
-  const auto count_references = [&](const std::vector<Token>& tokens, std::map<std::size_t, std::size_t>& into,
-                                    std::size_t first, std::size_t end) {
-    for (std::size_t i = first; i < end; ++i)
-      if (reader.is_reference(tokens, i)) ++into[*reader.number(tokens[i])];
-  };
   for (const ParsedObject& object : objects) {
-    count_references(object.tokens, references, 0, object.tokens.size());
     const auto entries = reader.entries(object.tokens);
     const bool page = std::ranges::any_of(entries, [&](const Reader::Entry& e) {
       return reader.is(object.tokens[e.key], Kind::Name, "/Type") && e.value_end == e.value_begin + 1 &&
@@ -281,29 +280,43 @@ bool drop_saved_extras(std::vector<std::byte>& pdf) {
       if (std::ranges::any_of(kPageExtras, [&](std::string_view key) { return reader.is(object.tokens[e.key], Kind::Name, key); }))
         cuts.push_back({&object.tokens, e.key, e.value_end});
   }
-  count_references(file->trailer, references, 0, file->trailer.size());
   for (const Reader::Entry& e : reader.entries(file->trailer))
     if (reader.is(file->trailer[e.key], Kind::Name, kInfo)) cuts.push_back({&file->trailer, e.key, e.value_end});
 
-  // An object that only the cut entries lead to goes with them, and so on
-  // down what it refers to in turn.
-  std::map<std::size_t, std::size_t> cut_references;
-  for (const Cut& cut : cuts) count_references(*cut.tokens, cut_references, cut.first, cut.end);
   std::map<std::size_t, const ParsedObject*> by_number;
   for (const ParsedObject& object : objects) by_number[object.number] = &object;
-  std::vector<const ParsedObject*> orphans;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [number, count] : cut_references) {
-      const auto found = by_number.find(number);
-      if (found == by_number.end() || references[number] != count) continue;
-      if (std::ranges::find(orphans, found->second) != orphans.end()) continue;
-      orphans.push_back(found->second);
-      count_references(found->second->tokens, cut_references, 0, found->second->tokens.size());
-      grew = true;
-      break;  // the map changed under the loop
+  std::map<const std::vector<Token>*, std::vector<const Cut*>> cuts_in;
+  for (const Cut& cut : cuts) cuts_in[cut.tokens].push_back(&cut);
+  const auto cut_at = [&](const std::vector<Token>& tokens, std::size_t i) {
+    const auto found = cuts_in.find(&tokens);
+    return found != cuts_in.end() &&
+           std::ranges::any_of(found->second, [&](const Cut* c) { return i >= c->first && i < c->end; });
+  };
+  // The objects reached from the roots through every reference outside the
+  // cut entries; the roots themselves are followed whole when they are the
+  // cut entries. Cycles, such as a bead and its thread leading to each other,
+  // end at an object reached before.
+  const auto reached_from = [&](std::vector<Cut> todo, bool roots_are_cut) {
+    std::set<std::size_t> reached;
+    const std::size_t roots = todo.size();
+    for (std::size_t next = 0; next < todo.size(); ++next) {
+      const Cut span = todo[next];
+      const bool follow_cut = roots_are_cut && next < roots;
+      for (std::size_t i = span.first; i < span.end; ++i) {
+        if (!reader.is_reference(*span.tokens, i) || (!follow_cut && cut_at(*span.tokens, i))) continue;
+        const auto found = by_number.find(*reader.number((*span.tokens)[i]));
+        if (found == by_number.end() || !reached.insert(found->first).second) continue;
+        todo.push_back({&found->second->tokens, 0, found->second->tokens.size()});
+      }
     }
-  }
+    return reached;
+  };
+  // An object that only the cut entries lead to goes with them, and so does
+  // what only it leads to in turn.
+  const std::set<std::size_t> kept = reached_from({{&file->trailer, 0, file->trailer.size()}}, false);
+  std::vector<const ParsedObject*> orphans;
+  for (std::size_t number : reached_from(cuts, true))
+    if (!kept.contains(number)) orphans.push_back(by_number.at(number));
 
   const auto blank = [&](std::size_t begin, std::size_t end, std::uint8_t with) {
     std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin), body.begin() + static_cast<std::ptrdiff_t>(end), with);

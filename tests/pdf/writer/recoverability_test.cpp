@@ -147,5 +147,33 @@ TEST(Recoverability, PageMetadataAndPrivateDataDoNotTravelIntoTheOutput) {
   EXPECT_NE(pdftotext(out.bytes).find("Bonjour"), std::string::npos);
 }
 
+TEST(Recoverability, PageActionsAndArticleBeadsDoNotTravelIntoTheOutput) {
+  struct Case {
+    const char* why;
+    std::string page_keys;
+    std::vector<std::string> objects;
+  };
+  const Case cases[] = {
+      {"a script run when the page opens", "/AA << /O 6 0 R >>",
+       {"<< /S /JavaScript /JS (app.alert\\('Jean Dupont'\\);) >>"}},
+      {"an article bead leads to its thread's title", "/B [7 0 R]",
+       {"<< /Type /Thread /I << /Title (Article Jean Dupont) >> /F 7 0 R >>",
+        "<< /Type /Bead /T 6 0 R /N 7 0 R /V 7 0 R /P 3 0 R /R [72 600 500 720] >>"}},
+  };
+  for (const Case& c : cases) {
+    const Bytes source = xobject_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET", "", c.objects, c.page_keys);
+    const std::string before = qdf_text(source);
+    ASSERT_NE(before.find("Dupont", before.find("Dupont") + 1), std::string::npos)
+        << c.why << ": the fixture names him outside the page's text too";
+    const auto [start, end] = char_span(source, 0, "Dupont");
+    const RedactedPdf out = write(source, {text_item(start, end)});
+    const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+    EXPECT_EQ(raw.find("Dupont"), std::string::npos) << c.why;
+    EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << c.why;
+    EXPECT_TRUE(qpdf_check(out.bytes)) << c.why;
+    EXPECT_NE(pdftotext(out.bytes).find("Lyon"), std::string::npos) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace vq::pdf::test

@@ -70,6 +70,22 @@ TEST(DropSavedExtras, PrivateDataAndMetadataOfAPageGoWithWhatOnlyTheyLeadTo) {
   EXPECT_EQ(after.size(), text.size());
 }
 
+TEST(DropSavedExtras, ObjectsThatOnlyLeadToEachOtherGoWithTheEntryThatLedToThem) {
+  // An article bead and its thread refer to each other; the page's /B is the
+  // only way in from the document.
+  std::string text = file("<</Type/Page/B[3 0 R]>>");
+  const std::string bead = "3 0 obj\r\n<</Type/Bead/T 4 0 R/N 3 0 R/P 1 0 R>>\r\nendobj\r\n";
+  const std::string thread = "4 0 obj\r\n<</I<</Title(Jean Dupont)>>/F 3 0 R>>\r\nendobj\r\n";
+  text.insert(text.find("xref"), bead + thread);
+  auto pdf = bytes(text);
+  EXPECT_TRUE(drop_saved_extras(pdf));
+  const std::string after(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  EXPECT_EQ(after.find("Dupont"), std::string::npos);
+  EXPECT_NE(after.find("3 0 obj\r\nnull"), std::string::npos);
+  EXPECT_NE(after.find("4 0 obj\r\nnull"), std::string::npos);
+  EXPECT_NE(after.find("abc"), std::string::npos) << "an object neither way leads to is left alone";
+}
+
 TEST(DropSavedExtras, AFileThatDoesNotReadAsTheEnginesOutputIsRefused) {
   auto truncated = bytes(file("<</Type/Page/Thumb 2 0 R>>").substr(0, 60));
   EXPECT_FALSE(drop_saved_extras(truncated));
