@@ -31,6 +31,8 @@ using WIDESTRING = const unsigned short*;
 
 struct Annotation_;
 using ANNOTATION = Annotation_*;
+struct PageObjectMark_;
+using PAGEOBJECTMARK = PageObjectMark_*;
 
 struct RectF {
   float left, top, right, bottom;
@@ -156,6 +158,12 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFTextObj_GetText, unsigned long, (PAGEOBJECT, TEXTPAGE, unsigned short*, unsigned long))                \
   X(FPDFTextObj_GetTextRenderMode, int, (PAGEOBJECT))                                                          \
   X(FPDFTextObj_SetTextRenderMode, BOOL, (PAGEOBJECT, int))                                                    \
+  /* Marked content */                                                                                         \
+  X(FPDFPageObj_CountMarks, int, (PAGEOBJECT))                                                                 \
+  X(FPDFPageObj_GetMark, PAGEOBJECTMARK, (PAGEOBJECT, unsigned long))                                          \
+  X(FPDFPageObjMark_GetParamStringValue, BOOL,                                                                 \
+    (PAGEOBJECTMARK, const char*, unsigned short*, unsigned long, unsigned long*))                             \
+  X(FPDFPageObjMark_RemoveParam, BOOL, (PAGEOBJECT, PAGEOBJECTMARK, const char*))                              \
   /* Text layer */                                                                                             \
   X(FPDFText_LoadPage, TEXTPAGE, (PAGE))                                                                       \
   X(FPDFText_ClosePage, void, (TEXTPAGE))                                                                      \

@@ -68,6 +68,7 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   // text rewriting is about to shift.
   if (auto masked = mask_images(work, selection->images); !masked) return masked;
   if (auto rewritten = rewrite_text_objects(work, std::move(selection->rewrites)); !rewritten) return rewritten;
+  drop_mark_texts_naming_values(work);
   return draw_covers(work);
 }
 

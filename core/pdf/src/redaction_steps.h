@@ -168,6 +168,18 @@ std::vector<float> run_positions(std::span<const std::size_t> run, std::span<con
 
 std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
 
+// --- Texts of marked content (content_marks.cpp) ---------------------------
+
+// The folded texts of the page's items, blank ones left out, each once.
+std::vector<std::string> removed_values(PageItems items, std::span<const PageChar> chars);
+
+// Whether the text holds one of the folded values as a whole word.
+bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
+
+// Takes the /ActualText, /Alt and /E that name a removed value out of the
+// marks of the page's objects.
+void drop_mark_texts_naming_values(PageWork& work);
+
 // --- Image masking (image_masking.cpp) --------------------------------------
 
 struct PixelRect {

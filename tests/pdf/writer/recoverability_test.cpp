@@ -175,5 +175,34 @@ TEST(Recoverability, PageActionsAndArticleBeadsDoNotTravelIntoTheOutput) {
   }
 }
 
+TEST(Recoverability, MarkedContentTextsNamingARemovedValueAreTakenOut) {
+  struct Case {
+    const char* why;
+    std::string marked;
+    bool kept;
+  };
+  // Hex strings: neither the text layer nor a search of the file's bytes
+  // sees these names.
+  const std::string name = "<4a65616e20447570 6f6e74>";  // "Jean Dupont"
+  const Case cases[] = {
+      {"the description of a figure", "/Figure << /Alt " + name + " >> BDC 0 0 1 rg 72 500 50 50 re f EMC", false},
+      {"the replacement text of a drawing", "/Span << /ActualText " + name + " >> BDC 0 0 1 rg 72 500 50 50 re f EMC",
+       false},
+      {"the expansion of an abbreviation", "/Span << /E " + name + " >> BDC 0 0 1 rg 72 500 50 50 re f EMC", false},
+      {"a description that names no one stays", "/Figure << /Alt (Photo du bureau) >> BDC 0 0 1 rg 72 500 50 50 re f EMC",
+       true},
+  };
+  for (const Case& c : cases) {
+    const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET\n" + c.marked);
+    const auto [start, end] = char_span(source, 0, "Jean Dupont");
+    const RedactedPdf out = write(source, {text_item(start, end)});
+    const std::string file = qdf_text(out.bytes);
+    EXPECT_EQ(file.find("Dupont"), std::string::npos) << c.why;
+    EXPECT_EQ(file.find("Photo du bureau") != std::string::npos, c.kept) << c.why;
+    EXPECT_NE(file.find("BDC"), std::string::npos) << c.why << ": the mark itself stays";
+    EXPECT_NE(pdftotext(out.bytes).find("Lyon"), std::string::npos) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace vq::pdf::test

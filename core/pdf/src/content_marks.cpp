@@ -1,0 +1,92 @@
+// Marked content can carry text of its own beside what the page draws: a
+// replacement text (/ActualText), an alternate description (/Alt) or the
+// expansion of an abbreviation (/E) (ISO 32000-1, 14.9). The text layer
+// reads /ActualText only where it stands for text, so the one of a figure or
+// a path, and every /Alt and /E, stay in the regenerated content untouched by
+// the text rewriting. On a page with findings such a property that names one
+// of the removed values is taken out of its mark; the others stay.
+#include <algorithm>
+#include <array>
+
+#include "redaction_steps.h"
+#include "vq/text/unicode.h"
+
+namespace vq::pdf {
+namespace {
+
+constexpr std::array<const char*, 3> kTextProperties = {"ActualText", "Alt", "E"};
+
+std::string utf8_of_utf16(std::span<const unsigned short> units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    text::append_utf8(out, c);
+  }
+  return out;
+}
+
+std::optional<std::string> string_property(fpdf::PAGEOBJECTMARK mark, const char* key) {
+  const auto& api = fpdf::pdfium();
+  unsigned long needed = 0;
+  if (!api.FPDFPageObjMark_GetParamStringValue(mark, key, nullptr, 0, &needed) || needed < 2) return std::nullopt;
+  std::vector<unsigned short> buffer(needed / 2 + 1, 0);
+  unsigned long got = 0;
+  if (!api.FPDFPageObjMark_GetParamStringValue(mark, key, buffer.data(), buffer.size() * 2, &got)) return std::nullopt;
+  return utf8_of_utf16(std::span(buffer).first(std::min<std::size_t>(got / 2, buffer.size())));
+}
+
+// A non-ASCII byte may be part of a letter, so it never ends a word.
+bool word_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+}  // namespace
+
+std::vector<std::string> removed_values(PageItems items, std::span<const PageChar> chars) {
+  std::vector<std::string> values;
+  for (const records::ReplacementItem* item : items) {
+    std::string value;
+    for (std::size_t i = item->start; i < std::min(item->end, chars.size()); ++i) value += chars[i].text;
+    value = text::fold_text(text::trim(value));
+    if (!value.empty() && std::ranges::find(values, value) == values.end()) values.push_back(std::move(value));
+  }
+  return values;
+}
+
+bool names_a_value(std::string_view property, std::span<const std::string> folded_values) {
+  const std::string folded = text::fold_text(property);
+  for (const std::string& value : folded_values)
+    for (std::size_t at = folded.find(value); at != std::string::npos; at = folded.find(value, at + 1)) {
+      const std::size_t end = at + value.size();
+      if ((at == 0 || !word_byte(folded[at - 1])) && (end == folded.size() || !word_byte(folded[end]))) return true;
+    }
+  return false;
+}
+
+void drop_mark_texts_naming_values(PageWork& work) {
+  const auto values = removed_values(work.items, work.chars);
+  if (values.empty()) return;
+  const auto& api = fpdf::pdfium();
+  for (int i = 0;; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+    if (object == nullptr) break;
+    const int marks = api.FPDFPageObj_CountMarks(object);
+    for (int m = 0; m < marks; ++m) {
+      fpdf::PAGEOBJECTMARK mark = api.FPDFPageObj_GetMark(object, static_cast<unsigned long>(m));
+      if (mark == nullptr) continue;
+      for (const char* key : kTextProperties) {
+        const auto property = string_property(mark, key);
+        if (property && names_a_value(*property, values)) (void)api.FPDFPageObjMark_RemoveParam(object, mark, key);
+      }
+    }
+  }
+}
+
+}  // namespace vq::pdf
