@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "document_saving.h"
 #include "handles.h"
 #include "pdfium_api.h"
 
@@ -27,19 +28,6 @@ int bitmap_format(PixelFormat format) {
       return fpdf::kBitmapBGRx;
   }
   return kBitmapBGR;
-}
-
-struct MemoryWriter {
-  fpdf::FileWrite header;
-  std::vector<std::byte>* out = nullptr;
-};
-
-int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
-  // header is the first member, so the engine's pointer is the writer's.
-  auto* writer = reinterpret_cast<MemoryWriter*>(self);
-  const auto* bytes = static_cast<const std::byte*>(data);
-  writer->out->insert(writer->out->end(), bytes, bytes + size);
-  return 1;
 }
 
 }  // namespace
@@ -76,10 +64,9 @@ std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePix
   if (!api.FPDFPage_GenerateContent(page.get())) return std::unexpected(engine_failure("Image"));
   page.reset();
 
-  std::vector<std::byte> saved;
-  MemoryWriter writer{{1, write_block}, &saved};
-  if (!api.FPDF_SaveAsCopy(document.get(), &writer.header, 0)) return std::unexpected(engine_failure("Enregistrement"));
-  return saved;
+  auto saved = saved_bytes(document.get());
+  if (!saved) return std::unexpected(engine_failure("Enregistrement"));
+  return std::move(*saved);
 }
 
 }  // namespace vq::pdf

@@ -7,9 +7,6 @@
 namespace vq::pdf {
 namespace {
 
-constexpr int kTextObject = 1;
-constexpr int kImageObject = 3;
-constexpr int kFormObject = 5;
 // Text is searched inside at most nine levels of form objects.
 constexpr unsigned kDeepestLevel = 8;
 // Each pass flattens one level; deeper text stays in its block and is reported.
@@ -34,11 +31,11 @@ bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, 
     fpdf::PAGEOBJECT child = api.FPDFFormObj_GetObject(form, static_cast<unsigned long>(i));
     if (child == nullptr) continue;
     const int type = api.FPDFPageObj_GetType(child);
-    if (type != kImageObject && type != kFormObject) continue;
+    if (type != fpdf::kImageObject && type != fpdf::kFormObject) continue;
     fpdf::Matrix own{};
     if (!api.FPDFPageObj_GetMatrix(child, &own)) continue;
     const fpdf::Matrix to_page = concat(own, form_to_page);
-    if (type == kFormObject) {
+    if (type == fpdf::kFormObject) {
       if (image_under_zones(child, to_page, zones, depth + 1)) return true;
     } else {
       const ZoneRect bounds = unit_square_bounds(to_page);
@@ -82,9 +79,9 @@ bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, c
     fpdf::PAGEOBJECT child = api.FPDFFormObj_GetObject(form, static_cast<unsigned long>(i));
     if (child == nullptr) continue;
     const int type = api.FPDFPageObj_GetType(child);
-    if (type == kTextObject) {
+    if (type == fpdf::kTextObject) {
       if (holds_removed(object_chars.of(child), removed)) return true;
-    } else if (type == kFormObject) {
+    } else if (type == fpdf::kFormObject) {
       if (walk_page_objects(object_chars, child, removed, depth + 1)) return true;
     }
   }
@@ -106,7 +103,7 @@ bool insert_object_at(fpdf::PAGE page, std::size_t index, ObjectHandle object) {
 bool flatten_form_object(fpdf::PAGE page, int index) {
   const auto& api = fpdf::pdfium();
   fpdf::PAGEOBJECT form = api.FPDFPage_GetObject(page, index);
-  if (form == nullptr || api.FPDFPageObj_GetType(form) != kFormObject) return false;
+  if (form == nullptr || api.FPDFPageObj_GetType(form) != fpdf::kFormObject) return false;
   fpdf::Matrix m{};
   if (!api.FPDFPageObj_GetMatrix(form, &m)) return false;
   const int count = api.FPDFFormObj_CountObjects(form);
@@ -145,7 +142,7 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
       for (int i = 0;; ++i) {
         fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
         if (object == nullptr) break;
-        if (api.FPDFPageObj_GetType(object) == kFormObject &&
+        if (api.FPDFPageObj_GetType(object) == fpdf::kFormObject &&
             (walk_page_objects(object_chars, object, work.removed, 0) || holds_image_under_zones(object, zones)))
           listed.push_back(i);
       }

@@ -15,15 +15,13 @@
 namespace vq::pdf {
 namespace {
 
-constexpr int kPageObjectImage = 3;  // FPDF_PAGEOBJ_IMAGE
-
 std::uint64_t image_count(const PdfPage& page) {
   const auto& api = fpdf::pdfium();
   const int objects = api.FPDFPage_CountObjects(page.get());
   std::uint64_t images = 0;
   for (int i = 0; i < objects; ++i) {
     fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(page.get(), i);
-    if (object != nullptr && api.FPDFPageObj_GetType(object) == kPageObjectImage) ++images;
+    if (object != nullptr && api.FPDFPageObj_GetType(object) == fpdf::kImageObject) ++images;
   }
   return images;
 }

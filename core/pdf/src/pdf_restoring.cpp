@@ -5,14 +5,13 @@
 #include <optional>
 
 #include "document.h"
+#include "document_saving.h"
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
 
-constexpr int kTextObject = 1;  // FPDF_PAGEOBJ_TEXT
-constexpr int kPathObject = 2;  // FPDF_PAGEOBJ_PATH
 // The fill of the pale box the writer draws behind each pseudonym label.
 constexpr unsigned kLabelRed = 232, kLabelGreen = 236, kLabelBlue = 244;
 constexpr float kMinimumStartSize = 4.0f;
@@ -94,10 +93,10 @@ PageSurvey survey(fpdf::PAGE page) {
     const auto bounds = object_bounds(object);
     if (!bounds) continue;
     const int type = api.FPDFPageObj_GetType(object);
-    if (type == kTextObject) {
+    if (type == fpdf::kTextObject) {
       const std::string text(text::trim(object_text(object, text_page.get())));
       if (is_pseudonym_text(text)) found.records.push_back(record_of(object, index, text, *bounds));
-    } else if (type == kPathObject) {
+    } else if (type == fpdf::kPathObject) {
       unsigned r = 0, g = 0, b = 0, a = 0;
       if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r == kLabelRed && g == kLabelGreen &&
           b == kLabelBlue)
@@ -115,39 +114,18 @@ std::expected<ObjectHandle, std::string> text_object(fpdf::DOCUMENT document, fp
   return object;
 }
 
-struct MemoryWriter {
-  fpdf::FileWrite header;
-  std::vector<std::byte>* out = nullptr;
-};
-
-int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
-  // header is the first member, so the engine's pointer is the writer's.
-  auto* writer = reinterpret_cast<MemoryWriter*>(self);
-  const auto* bytes = static_cast<const std::byte*>(data);
-  writer->out->insert(writer->out->end(), bytes, bytes + size);
-  return 1;
-}
-
 std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
   const auto& api = fpdf::pdfium();
-  DocumentHandle output;
-  unsigned long code = fpdf::kErrSuccess;
-  {
-    // The creation and the read of its error must not be split by another call.
-    auto lock = fpdf::lock_engine();
-    output.reset(api.FPDF_CreateNewDocument.unlocked());
-    if (!output) code = api.FPDF_GetLastError.unlocked();
-  }
-  if (!output) return std::unexpected("Nouveau document : " + fpdf::engine_error_text(code));
+  auto output = new_document();
+  if (!output) return std::unexpected(output.error());
   const int count = api.FPDF_GetPageCount(source);
   if (count > 0) {
     const std::string range = "1-" + std::to_string(count);
-    if (!api.FPDF_ImportPages(output.get(), source, range.c_str(), 0)) return std::unexpected(step_error("Copie des pages"));
+    if (!api.FPDF_ImportPages(output->get(), source, range.c_str(), 0)) return std::unexpected(step_error("Copie des pages"));
   }
-  std::vector<std::byte> bytes;
-  MemoryWriter writer{{1, &write_block}, &bytes};
-  if (!api.FPDF_SaveAsCopy(output.get(), &writer.header, 0)) return std::unexpected(step_error("Enregistrement"));
-  return bytes;
+  auto bytes = saved_bytes(output->get());
+  if (!bytes) return std::unexpected(step_error("Enregistrement"));
+  return std::move(*bytes);
 }
 
 // Replaces the page's pseudonyms, last object first so that removing one

@@ -72,6 +72,12 @@ inline constexpr unsigned long kErrPassword = 4;
 inline constexpr unsigned long kErrSecurity = 5;
 inline constexpr unsigned long kErrPage = 6;
 
+// FPDF_PAGEOBJ_TEXT, _PATH, _IMAGE and _FORM: what FPDFPageObj_GetType answers.
+inline constexpr int kTextObject = 1;
+inline constexpr int kPathObject = 2;
+inline constexpr int kImageObject = 3;
+inline constexpr int kFormObject = 5;
+
 inline constexpr int kBitmapBGRx = 3;
 inline constexpr int kBitmapBGRA = 4;
 inline constexpr int kRenderAnnotations = 0x01;

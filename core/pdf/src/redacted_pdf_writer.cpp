@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "document.h"
+#include "document_saving.h"
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
 
@@ -14,19 +15,6 @@ namespace {
 constexpr std::array<const char*, 8> kStandardFonts = {
     "Helvetica",  "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
     "Times-Roman", "Times-Bold",    "Times-Italic",      "Times-BoldItalic"};
-
-struct MemoryWriter {
-  fpdf::FileWrite header;
-  std::vector<std::byte>* out = nullptr;
-};
-
-int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
-  // header is the first member, so the engine's pointer is the writer's.
-  auto* writer = reinterpret_cast<MemoryWriter*>(self);
-  const auto* bytes = static_cast<const std::byte*>(data);
-  writer->out->insert(writer->out->end(), bytes, bytes + size);
-  return 1;
-}
 
 void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
   const auto& api = fpdf::pdfium();
@@ -74,31 +62,22 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
 
 std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
   const auto& api = fpdf::pdfium();
-  DocumentHandle output;
-  unsigned long code = fpdf::kErrSuccess;
-  {
-    // The creation and the read of its error must not be split by another call.
-    auto lock = fpdf::lock_engine();
-    output.reset(api.FPDF_CreateNewDocument.unlocked());
-    if (!output) code = api.FPDF_GetLastError.unlocked();
-  }
-  if (!output) return std::unexpected("Nouveau document : " + fpdf::engine_error_text(code));
+  auto output = new_document();
+  if (!output) return std::unexpected(output.error());
 
   // Only the pages travel: the source's information dictionary, outlines,
   // attachments and other catalogue entries stay behind.
   const int count = api.FPDF_GetPageCount(source);
   std::vector<int> indexes(static_cast<std::size_t>(std::max(count, 0)));
   std::iota(indexes.begin(), indexes.end(), 0);
-  if (!api.FPDF_ImportPagesByIndex(output.get(), source, indexes.data(), indexes.size(), 0))
+  if (!api.FPDF_ImportPagesByIndex(output->get(), source, indexes.data(), indexes.size(), 0))
     return std::unexpected(step_error("Copie des pages"));
 
-  std::vector<std::byte> bytes;
-  MemoryWriter writer{{1, &write_block}, &bytes};
-  if (!api.FPDF_SaveAsCopy(output.get(), &writer.header, 0)) return std::unexpected(step_error("Enregistrement"));
+  auto bytes = saved_bytes(output->get());
   // Copying a page copies its thumbnail, an unmasked picture of the page; and
   // the new document got the engine's own information dictionary.
-  if (!drop_saved_extras(bytes)) return std::unexpected(step_error("Enregistrement"));
-  return bytes;
+  if (!bytes || !drop_saved_extras(*bytes)) return std::unexpected(step_error("Enregistrement"));
+  return std::move(*bytes);
 }
 
 }  // namespace

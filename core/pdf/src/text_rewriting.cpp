@@ -9,8 +9,6 @@
 namespace vq::pdf {
 namespace {
 
-constexpr int kTextObject = 1;
-constexpr int kImageObject = 3;
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kAngleTolerance = 0.01f;
 
@@ -84,7 +82,7 @@ float page_space_radians(float engine_degrees) {
 std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
   const auto& api = fpdf::pdfium();
   const int type = api.FPDFPageObj_GetType(object);
-  if (type == kTextObject || type == kImageObject) {
+  if (type == fpdf::kTextObject || type == fpdf::kImageObject) {
     fpdf::QuadPoints q{};
     if (!api.FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
     return ZoneRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
@@ -113,11 +111,11 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
       if (!under_a_zone(work.zone_rects, *bounds)) continue;
       const int type = api.FPDFPageObj_GetType(object);
       const auto index = static_cast<std::size_t>(i);
-      if (type == kImageObject) {
+      if (type == fpdf::kImageObject) {
         selection.images.push_back(index);
         continue;
       }
-      if (type != kTextObject) continue;
+      if (type != fpdf::kTextObject) continue;
       const std::span<const std::size_t> chars = object_chars.of(object);
       if (chars.empty()) {
         if (auto placed = placed_text(object, index, *bounds)) copies.push_back(*placed);
