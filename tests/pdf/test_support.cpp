@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "document_saving.h"
 #include "vq/text/unicode.h"
 
 extern char** environ;
@@ -32,18 +33,6 @@ std::u16string utf16(std::string_view utf8) {
     }
   }
   return out;
-}
-
-struct ByteSink {
-  fpdf::FileWrite base;
-  Bytes* out;
-};
-
-int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
-  auto* sink = reinterpret_cast<ByteSink*>(self);
-  const auto* p = static_cast<const std::byte*>(data);
-  sink->out->insert(sink->out->end(), p, p + size);
-  return 1;
 }
 
 }  // namespace
@@ -129,10 +118,9 @@ BitmapHandle PdfBuilder::render(int width, int height) {
 
 Bytes PdfBuilder::save() {
   finish_page();
-  Bytes out;
-  ByteSink sink{{1, &write_block}, &out};
-  if (!fpdf::pdfium().FPDF_SaveAsCopy(document_.get(), &sink.base, 0)) throw std::runtime_error("save failed");
-  return out;
+  auto out = saved_bytes(document_.get());
+  if (!out) throw std::runtime_error("save failed");
+  return std::move(*out);
 }
 
 Bytes text_page(double width, double height, const PlacedText& lines, float size) {
@@ -189,7 +177,7 @@ Bytes handmade_pdf(const std::vector<FontLine>& lines) {
   return pdf_from_objects(objects);
 }
 
-Bytes pdf_from_objects(const std::vector<std::string>& objects) {
+Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view trailer_keys) {
   std::string file = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -203,8 +191,8 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects) {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
     file += entry;
   }
-  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + std::string(trailer_keys) +
+          (trailer_keys.empty() ? "" : " ") + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return as_bytes(file);
 }
 

@@ -78,7 +78,8 @@ struct FontLine {
 Bytes handmade_pdf(const std::vector<FontLine>& lines);
 
 // A PDF file of the given objects, numbered from 1; object 1 is the catalog.
-Bytes pdf_from_objects(const std::vector<std::string>& objects);
+// `trailer_keys` are added to the trailer's dictionary.
+Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view trailer_keys = "");
 
 Bytes as_bytes(std::string_view text);
 
