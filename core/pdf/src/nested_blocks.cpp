@@ -22,27 +22,32 @@ bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& remove
   return std::ranges::any_of(indexes, [&](std::size_t i) { return i < removed.size() && removed[i]; });
 }
 
-bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, const std::vector<ZoneRect>& zones,
-                       unsigned depth) {
-  if (depth > kDeepestLevel) return false;
+// Whether `test` holds for one of the form's children that can be taken,
+// given with its object type; stops at the first that does.
+template <class Test>
+bool any_child(fpdf::PAGEOBJECT form, Test test) {
   const auto& api = fpdf::pdfium();
   const int count = api.FPDFFormObj_CountObjects(form);
   for (int i = 0; i < count; ++i) {
     fpdf::PAGEOBJECT child = api.FPDFFormObj_GetObject(form, static_cast<unsigned long>(i));
-    if (child == nullptr) continue;
-    const int type = api.FPDFPageObj_GetType(child);
-    if (type != fpdf::kImageObject && type != fpdf::kFormObject) continue;
-    fpdf::Matrix own{};
-    if (!api.FPDFPageObj_GetMatrix(child, &own)) continue;
-    const fpdf::Matrix to_page = concat(own, form_to_page);
-    if (type == fpdf::kFormObject) {
-      if (image_under_zones(child, to_page, zones, depth + 1)) return true;
-    } else {
-      const ZoneRect bounds = unit_square_bounds(to_page);
-      if (std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); })) return true;
-    }
+    if (child != nullptr && test(child, api.FPDFPageObj_GetType(child))) return true;
   }
   return false;
+}
+
+bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, const std::vector<ZoneRect>& zones,
+                       unsigned depth) {
+  if (depth > kDeepestLevel) return false;
+  const auto& api = fpdf::pdfium();
+  return any_child(form, [&](fpdf::PAGEOBJECT child, int type) {
+    if (type != fpdf::kImageObject && type != fpdf::kFormObject) return false;
+    fpdf::Matrix own{};
+    if (!api.FPDFPageObj_GetMatrix(child, &own)) return false;
+    const fpdf::Matrix to_page = concat(own, form_to_page);
+    if (type == fpdf::kFormObject) return image_under_zones(child, to_page, zones, depth + 1);
+    const ZoneRect bounds = unit_square_bounds(to_page);
+    return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
+  });
 }
 
 std::vector<ZoneRect> zone_rects_of(const PageWork& work) {
@@ -73,19 +78,10 @@ bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<ZoneRect>&
 bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, const CharFlags& removed,
                        unsigned depth) {
   if (depth > kDeepestLevel) return false;
-  const auto& api = fpdf::pdfium();
-  const int count = api.FPDFFormObj_CountObjects(form);
-  for (int i = 0; i < count; ++i) {
-    fpdf::PAGEOBJECT child = api.FPDFFormObj_GetObject(form, static_cast<unsigned long>(i));
-    if (child == nullptr) continue;
-    const int type = api.FPDFPageObj_GetType(child);
-    if (type == fpdf::kTextObject) {
-      if (holds_removed(object_chars.of(child), removed)) return true;
-    } else if (type == fpdf::kFormObject) {
-      if (walk_page_objects(object_chars, child, removed, depth + 1)) return true;
-    }
-  }
-  return false;
+  return any_child(form, [&](fpdf::PAGEOBJECT child, int type) {
+    if (type == fpdf::kTextObject) return holds_removed(object_chars.of(child), removed);
+    return type == fpdf::kFormObject && walk_page_objects(object_chars, child, removed, depth + 1);
+  });
 }
 
 bool insert_object_at(fpdf::PAGE page, std::size_t index, ObjectHandle object) {
