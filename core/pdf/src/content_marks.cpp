@@ -1,8 +1,10 @@
 // Marked content can carry text of its own beside what the page draws: a
 // replacement text (/ActualText), an alternate description (/Alt) or the
-// expansion of an abbreviation (/E) (ISO 32000-1, 14.9). The text layer
+// expansion of an abbreviation (/E) (ISO 32000-1, 14.9), and the optional
+// content group that a mark puts its content in has a name of its own
+// (/Name, 8.11.2), shown to the reader as the layer's title. The text layer
 // reads /ActualText only where it stands for text, so the one of a figure or
-// a path, and every /Alt and /E, stay in the regenerated content untouched by
+// a path, and every /Alt, /E and /Name, stay in the output untouched by
 // the text rewriting. On a page with findings such a property that names one
 // of the removed values is taken out of its mark; the others stay.
 #include <algorithm>
@@ -14,7 +16,7 @@
 namespace vq::pdf {
 namespace {
 
-constexpr std::array<const char*, 3> kTextProperties = {"ActualText", "Alt", "E"};
+constexpr std::array<const char*, 4> kTextProperties = {"ActualText", "Alt", "E", "Name"};
 
 std::string utf8_of_utf16(std::span<const unsigned short> units) {
   std::string out;

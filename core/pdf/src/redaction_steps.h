@@ -176,8 +176,9 @@ std::vector<std::string> removed_values(PageItems items, std::span<const PageCha
 // Whether the text holds one of the folded values as a whole word.
 bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
 
-// Takes the /ActualText, /Alt and /E that name a removed value out of the
-// marks of the page's objects.
+// Takes the /ActualText, /Alt, /E and /Name that name a removed value out of
+// the marks of the page's objects (a /Name is the title of an optional
+// content group).
 void drop_mark_texts_naming_values(PageWork& work);
 
 // --- Image masking (image_masking.cpp) --------------------------------------

@@ -180,6 +180,8 @@ TEST(Recoverability, MarkedContentTextsNamingARemovedValueAreTakenOut) {
     const char* why;
     std::string marked;
     bool kept;
+    std::string resources = "";
+    std::vector<std::string> objects = {};
   };
   // Hex strings: neither the text layer nor a search of the file's bytes
   // sees these names.
@@ -191,9 +193,15 @@ TEST(Recoverability, MarkedContentTextsNamingARemovedValueAreTakenOut) {
       {"the expansion of an abbreviation", "/Span << /E " + name + " >> BDC 0 0 1 rg 72 500 50 50 re f EMC", false},
       {"a description that names no one stays", "/Figure << /Alt (Photo du bureau) >> BDC 0 0 1 rg 72 500 50 50 re f EMC",
        true},
+      {"the title of a layer", "/OC /L1 BDC 0 0 1 rg 72 500 50 50 re f EMC", false, "/Properties << /L1 6 0 R >>",
+       {"<< /Type /OCG /Name " + name + " >>"}},
   };
   for (const Case& c : cases) {
-    const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET\n" + c.marked);
+    HandPage page;
+    page.content = "BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET\n" + c.marked;
+    page.resources = c.resources;
+    page.objects = c.objects;
+    const Bytes source = one_page_pdf(page);
     const auto [start, end] = char_span(source, 0, "Jean Dupont");
     const RedactedPdf out = write(source, {text_item(start, end)});
     const std::string file = qdf_text(out.bytes);
