@@ -131,17 +131,14 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
     // The zones as they stand before this pass: flattening keeps every
     // object where it is drawn.
     const std::vector<ZoneRect> zones = zone_rects_of(work);
-    {
-      TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
-      if (!text_page) return std::unexpected(step_error("Texte"));
-      const ObjectChars object_chars(text_page.get());
-      for (int i = 0;; ++i) {
-        fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
-        if (object == nullptr) break;
-        if (api.FPDFPageObj_GetType(object) == fpdf::kFormObject &&
-            (walk_page_objects(object_chars, object, work.removed, 0) || holds_image_under_zones(object, zones)))
-          listed.push_back(i);
-      }
+    const auto object_chars = ObjectChars::of_page(work.page);
+    if (!object_chars) return std::unexpected(object_chars.error());
+    for (int i = 0;; ++i) {
+      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+      if (object == nullptr) break;
+      if (api.FPDFPageObj_GetType(object) == fpdf::kFormObject &&
+          (walk_page_objects(*object_chars, object, work.removed, 0) || holds_image_under_zones(object, zones)))
+        listed.push_back(i);
     }
     if (listed.empty()) return {};
 

@@ -35,6 +35,12 @@ ObjectChars::ObjectChars(fpdf::TEXTPAGE text_page) {
   }
 }
 
+std::expected<ObjectChars, std::string> ObjectChars::of_page(fpdf::PAGE page) {
+  TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(page));
+  if (!text_page) return std::unexpected(step_error("Texte"));
+  return ObjectChars(text_page.get());
+}
+
 std::span<const std::size_t> ObjectChars::of(fpdf::PAGEOBJECT text_object) const {
   auto found = chars_.find(text_object);
   if (found == chars_.end()) return {};

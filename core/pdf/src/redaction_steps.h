@@ -77,6 +77,9 @@ std::expected<std::vector<PageChar>, std::string> read_page_chars(fpdf::PAGE pag
 class ObjectChars {
  public:
   explicit ObjectChars(fpdf::TEXTPAGE text_page);
+  // Through a text page of its own, closed again before returning; the
+  // objects stay the page's. Error: "Texte : …".
+  static std::expected<ObjectChars, std::string> of_page(fpdf::PAGE page);
   // Ascending indexes; empty for an object without characters.
   std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
 

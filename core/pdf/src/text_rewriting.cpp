@@ -100,9 +100,9 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
   std::vector<PlacedText> originals;  // the objects to rewrite, in page order
   std::vector<PlacedText> copies;     // text objects without characters of their own
   {
-    TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
-    if (!text_page) return std::unexpected(step_error("Texte"));
-    const ObjectChars object_chars(text_page.get());
+    const auto found = ObjectChars::of_page(work.page);
+    if (!found) return std::unexpected(found.error());
+    const ObjectChars& object_chars = *found;
     for (int i = 0;; ++i) {
       fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
       if (object == nullptr) break;
