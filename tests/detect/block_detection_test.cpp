@@ -9,6 +9,7 @@
 
 #include "option_terms.h"
 #include "vq/detect/detect.h"
+#include "vq/detect/propagation.h"
 
 namespace vq::detect {
 namespace {
@@ -152,6 +153,40 @@ TEST(DetectBlock, SpreadOccurrencesOnlyWhereNothingElseIs) {
 TEST(DetectBlock, EmptyTextGivesNothing) {
   EXPECT_TRUE(detect_block("", {term("personne", "Dupont")}).empty());
   EXPECT_TRUE(detect_block("Rien à signaler ici.", {}).empty());
+}
+
+// detect_block reads the text once for the user terms and the spreading
+// together, and spreads the routine's findings without copying them; it must
+// give what the public steps give when each reads the text on its own.
+TEST(DetectBlock, SharedReadingAgreesWithTheStepsApart) {
+  struct Row {
+    const char* why;
+    std::string text;
+    TermList terms;
+  };
+  const std::vector<Row> rows = {
+      {"one term, which the routine alone looks for without an index",
+       "Monsieur DUPUIS signe. Puis Dupuis paie ; dupuis part.", {term("personne", "Dupuis")}},
+      {"one long term cut by a line break inside a word", "Vu GAR\nNIER et Garnier ; GARNIER.",
+       {term("personne", "GARNIER")}},
+      {"a short term is never joined across lines", "DU\nPO et DUPO.", {term("personne", "DUPO")}},
+      {"several terms, one of them also a spread surname",
+       "Maître Hélène MARTIN, 12 rue des Lilas, 69001 LYON. MARTIN plaide à Lyon ; Hélène\nMARTIN signe.",
+       {term("personne", "Hélène MARTIN"), term("lieu", "Lyon"), "Lilas"}},
+      {"a term over a value the routine found", "Compte FR76 3000 6000 0112 3456 7890 189 ; 3000 6000.",
+       {term("identifiant", "3000 6000")}},
+      {"no term: only the spreading reads the text", "Monsieur DURAND écrit. Réponse de DURAND.", {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<Finding> apart = detect(row.text, row.terms);
+    const std::vector<Finding> known = apart;
+    propagate_findings(row.text, apart, known);
+    apart = resolve_overlaps(std::move(apart));
+    const std::vector<Finding> together = detect_block(row.text, row.terms);
+    EXPECT_EQ(together, apart) << row.why << "\ntext: " << row.text << "\nshared:\n"
+                               << describe(together) << "apart:\n" << describe(apart);
+    EXPECT_FALSE(together.empty()) << row.why << "\ntext: " << row.text;
+  }
 }
 
 // Analyses run on worker threads at once; each must see exactly what it

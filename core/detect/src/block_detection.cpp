@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
+#include "shared_search.h"
 #include "vq/detect/detect.h"
-#include "vq/detect/propagation.h"
 
 namespace vq::detect {
 namespace {
@@ -109,11 +109,12 @@ std::vector<Finding> resolve_overlaps(std::vector<Finding> findings) {
 }
 
 std::vector<Finding> detect_block(std::string_view text, const TermList& terms) {
-  std::vector<Finding> findings = detect(text, terms);
-  // The routine's own findings are the values to spread; propagation reads
-  // them while it extends the list.
-  const std::vector<Finding> known = findings;
-  propagate_findings(text, findings, known);
+  // The user terms and the spreading read the text through one search.
+  detail::WordSearch search(text);
+  std::vector<Finding> findings = detail::detect(text, terms, search);
+  // The routine's own findings are the values to spread: read in place, as
+  // the spreading adds to the list only once it has read them all.
+  detail::propagate_findings(text, findings, findings, search);
   return resolve_overlaps(std::move(findings));
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "letters.h"
+#include "shared_search.h"
 #include "vq/detect/patterns.h"
 #include "vq/text/unicode.h"
 #include "word_search.h"
@@ -239,6 +240,13 @@ std::vector<std::string> first_names_of(std::string_view value) {
 }
 
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known) {
+  // One folded copy and index of the text serve every value spread in it.
+  detail::WordSearch search(text);
+  detail::propagate_findings(text, findings, known, search);
+}
+
+void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
+                                WordSearch& search) {
   std::vector<const Finding*> sources;
   sources.reserve(known.size());
   for (const Finding& f : known) {
@@ -251,8 +259,6 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
     for (const std::string& first : first_names_of(s->value)) first_name_keys[text::fold_text(first)].insert(s->key);
   }
 
-  // One folded copy and index of the text serve every value spread in it.
-  detail::WordSearch search(text);
   const TakenSpans taken(findings);
   AddedSpans added_spans;
   std::vector<Finding> added;

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "routine_passes.h"
+#include "shared_search.h"
 #include "word_search.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/propagation.h"
@@ -25,15 +26,18 @@ text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group) {
   return *span;
 }
 
-void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options) {
+void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options,
+                    detail::WordSearch* shared) {
   std::vector<std::string_view> terms;
   for (const std::string& term : options) {
     if (!is_setting_term(term)) terms.push_back(term);
   }
   // With several terms, one index of the text's words serves them all
-  // instead of one reading of the whole text per term.
-  std::optional<detail::WordSearch> index;
-  if (terms.size() > 1) index.emplace(text);
+  // instead of one reading of the whole text per term. A caller's index
+  // serves even one term: the caller reads the text through it anyway.
+  std::optional<detail::WordSearch> own_index;
+  detail::WordSearch* index = shared;
+  if (index == nullptr && terms.size() > 1) index = &own_index.emplace(text);
   for (const std::string_view term : terms) {
     const auto [category, value] = parse_term(term);
     // Keyed by the term as the user wrote it, so that every occurrence
@@ -80,7 +84,9 @@ std::vector<std::string> disabled_codes(const TermList& options) {
 
 }  // namespace
 
-std::vector<Finding> detect(std::string_view text, const TermList& options) {
+namespace {
+
+std::vector<Finding> run_routine(std::string_view text, const TermList& options, detail::WordSearch* shared) {
   using namespace routine;
   const DetectionRegexes& r = DETECTION_REGEXES();
   const std::vector<const Profile*> profiles = active_profiles(options);
@@ -111,10 +117,20 @@ std::vector<Finding> detect(std::string_view text, const TermList& options) {
   mac_address_pass(findings, text, r);
   add_each_group(findings, text, r.nationality, 1, Category::nationalite, "Nationalité");
   company_and_person_passes(findings, text, r);
-  user_term_pass(findings, text, options);
+  user_term_pass(findings, text, options, shared);
   tick_dates(findings, profiles, options);
   mask_date_parts(findings, options);
   return findings;
+}
+
+}  // namespace
+
+std::vector<Finding> detect(std::string_view text, const TermList& options) {
+  return run_routine(text, options, nullptr);
+}
+
+std::vector<Finding> detail::detect(std::string_view text, const TermList& options, WordSearch& search) {
+  return run_routine(text, options, &search);
 }
 
 }  // namespace vq::detect

@@ -14,6 +14,7 @@
 #include "vq/detect/finding.h"
 #include "vq/detect/options.h"
 #include "vq/detect/patterns.h"
+#include "word_search.h"
 
 namespace vq::detect::routine {
 
@@ -31,8 +32,10 @@ void street_address_pass(std::vector<Finding>& findings, std::string_view text, 
 void company_and_person_passes(std::vector<Finding>& findings, std::string_view text,
                                const DetectionRegexes& r);
 
-// Every occurrence of each term the user added.
-void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options);
+// Every occurrence of each term the user added, looked for through `shared`
+// when the caller has one for this text.
+void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options,
+                    detail::WordSearch* shared);
 
 // The span of a group that every match of its pattern holds; a match without
 // it is a broken pattern, and the process stops.

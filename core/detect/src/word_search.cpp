@@ -2,6 +2,7 @@
 #include "word_search.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "letters.h"
@@ -9,6 +10,43 @@
 
 namespace vq::detect::detail {
 namespace {
+
+// The ASCII answers of the Unicode properties the search forms ask of every
+// character of the text, read once from the same functions.
+struct AsciiClasses {
+  std::array<bool, 0x80> white_space{};
+  std::array<bool, 0x80> letter_or_digit{};
+};
+
+const AsciiClasses& ascii_classes() {
+  static const AsciiClasses classes = [] {
+    AsciiClasses out;
+    for (char32_t c = 0; c < 0x80; ++c) {
+      out.white_space[c] = text::is_white_space(c);
+      out.letter_or_digit[c] = is_letter_or_digit(c);
+    }
+    return out;
+  }();
+  return classes;
+}
+
+bool white_space(const AsciiClasses& ascii, char32_t c) {
+  return c < 0x80 ? ascii.white_space[c] : text::is_white_space(c);
+}
+
+// text::next_code_point with ASCII decoded in line, as most of the text is.
+char32_t next_char(std::string_view s, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(s[pos]);
+  if (byte >= 0x80) return text::next_code_point(s, pos);
+  ++pos;
+  return byte;
+}
+
+// Whether the character at `pos` is a letter or digit, moving `pos` past it.
+bool next_is_letter_or_digit(const AsciiClasses& ascii, std::string_view s, std::size_t& pos) {
+  const char32_t c = next_char(s, pos);
+  return c < 0x80 ? ascii.letter_or_digit[c] : is_letter_or_digit(c);
+}
 
 bool letter_or_digit_before(std::string_view s, std::size_t pos) {
   if (pos == 0) return false;
@@ -93,11 +131,12 @@ SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
   f.form.reserve(text.size());
   f.map.reserve(text.size() + 1);
   FoldCache folds;
+  const AsciiClasses& ascii = ascii_classes();
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t at = pos;
-    const char32_t c = text::next_code_point(text, pos);
-    if (!text::is_white_space(c)) {
+    const char32_t c = next_char(text, pos);
+    if (!white_space(ascii, c)) {
       if (c < 0x80) {
         f.form += c >= U'A' && c <= U'Z' ? static_cast<char>(c - U'A' + U'a') : static_cast<char>(c);
         f.map.push_back(at);
@@ -112,8 +151,8 @@ SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
     std::size_t run_end = pos;
     while (run_end < text.size()) {
       std::size_t next = run_end;
-      const char32_t w = text::next_code_point(text, next);
-      if (!text::is_white_space(w)) break;
+      const char32_t w = next_char(text, next);
+      if (!white_space(ascii, w)) break;
       line_feed = line_feed || w == U'\n';
       run_end = next;
     }
@@ -170,16 +209,27 @@ std::string normalised_needle(std::string_view value) {
   return out;
 }
 
+std::span<const std::size_t> WordSearch::IndexedForm::starts_of(std::string_view word) const {
+  const auto it = word_ids.find(word);
+  if (it == word_ids.end()) return {};
+  return std::span<const std::size_t>(word_starts).subspan(first[it->second], first[it->second + 1] - first[it->second]);
+}
+
 WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
   std::optional<IndexedForm>& slot = tolerate_line_breaks ? tolerant_ : plain_;
   if (slot) return *slot;
   slot.emplace();
   slot->form = build_search_form(text_, tolerate_line_breaks);
   const std::string_view form = slot->form.form;
+  const AsciiClasses& ascii = ascii_classes();
+  // The words in text order first, then grouped by word with a counting
+  // sort, which keeps each word's positions increasing.
+  std::vector<std::uint32_t> ids;
+  std::vector<std::size_t> starts;
   std::size_t pos = 0;
   while (pos < form.size()) {
     std::size_t next = pos;
-    if (!is_letter_or_digit(text::next_code_point(form, next))) {
+    if (!next_is_letter_or_digit(ascii, form, next)) {
       pos = next;
       continue;
     }
@@ -187,11 +237,20 @@ WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
     pos = next;
     while (pos < form.size()) {
       next = pos;
-      if (!is_letter_or_digit(text::next_code_point(form, next))) break;
+      if (!next_is_letter_or_digit(ascii, form, next)) break;
       pos = next;
     }
-    slot->word_starts[form.substr(start, pos - start)].push_back(start);
+    const auto new_id = static_cast<std::uint32_t>(slot->word_ids.size());
+    ids.push_back(slot->word_ids.try_emplace(form.substr(start, pos - start), new_id).first->second);
+    starts.push_back(start);
   }
+  std::vector<std::size_t>& first = slot->first;
+  first.assign(slot->word_ids.size() + 1, 0);
+  for (const std::uint32_t id : ids) ++first[id + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+  slot->word_starts.resize(starts.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) slot->word_starts[fill[ids[i]]++] = starts[i];
   return *slot;
 }
 
@@ -205,13 +264,13 @@ std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bo
 
   // Every word of the needle sits at a known distance from the occurrence's
   // start: look up the rarest one.
-  const std::vector<std::size_t>* rarest = nullptr;
+  std::optional<std::span<const std::size_t>> rarest;
   std::size_t rarest_offset = 0;
   for (const text::ByteSpan w : words) {
-    const auto it = ix.word_starts.find(w.in(needle));
-    if (it == ix.word_starts.end()) return {};
-    if (rarest == nullptr || it->second.size() < rarest->size()) {
-      rarest = &it->second;
+    const std::span<const std::size_t> starts = ix.starts_of(w.in(needle));
+    if (starts.empty()) return {};
+    if (!rarest || starts.size() < rarest->size()) {
+      rarest = starts;
       rarest_offset = w.start;
     }
   }

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,10 +51,18 @@ class WordSearch {
   std::vector<text::ByteSpan> word_matches(std::string_view needle, bool tolerate_line_breaks);
 
  private:
+  // The byte positions in form.form where each run of letters and digits
+  // starts, in one array grouped by word: word_starts[first[id]] up to
+  // word_starts[first[id + 1]], increasing, for the word numbered id. One
+  // array rather than a vector per word spares an allocation per distinct
+  // word and the growth of each.
   struct IndexedForm {
     SearchForm form;
-    // Byte positions in form.form where each run of letters and digits starts.
-    std::unordered_map<std::string_view, std::vector<std::size_t>> word_starts;
+    std::unordered_map<std::string_view, std::uint32_t> word_ids;
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> word_starts;
+
+    std::span<const std::size_t> starts_of(std::string_view word) const;
   };
 
   IndexedForm& indexed(bool tolerate_line_breaks);
