@@ -23,15 +23,15 @@ std::string stream_object(std::string_view data, bool compressed) {
          " >>\nstream\n" + body + "\nendstream";
 }
 
-struct PageSpec {
+struct PageFixture {
   std::string content;  // the page's content stream
   bool compressed = false;
   std::string media_box = "0 0 600 800";
   int rotate = 0;
 };
 
-// One Helvetica page per spec, then `extra` objects that no page uses.
-Bytes pdf_of(const std::vector<PageSpec>& pages, const std::vector<std::string>& extra = {}) {
+// One Helvetica page per fixture, then `extra` objects that no page uses.
+Bytes pdf_of(const std::vector<PageFixture>& pages, const std::vector<std::string>& extra = {}) {
   pdf::test::engine();  // bound before anything reads the fixture
   std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
@@ -62,7 +62,7 @@ records::Verification verify(const Bytes& pdf, std::vector<std::string> values,
 
 TEST(ReadPageTexts, WholeTextOnShiftedAndRotatedPages) {
   struct Case {
-    PageSpec page;
+    PageFixture page;
     const char* why;
   };
   const std::vector<Case> cases = {
@@ -81,7 +81,7 @@ TEST(ReadPageTexts, WholeTextOnShiftedAndRotatedPages) {
 
 TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
   struct Case {
-    std::vector<PageSpec> pages;
+    std::vector<PageFixture> pages;
     std::vector<std::string> extra;
     std::vector<std::string> values;
     std::vector<std::string> problems;
