@@ -77,7 +77,6 @@ std::expected<LoadedDocument, std::string> load_document(const std::filesystem::
   static constexpr std::array<std::string_view, 6> kWordProcessing{"doc",    "rtf",    "odt",
                                                                    "rtfd",   "wordml", "webarchive"};
   static constexpr std::array<std::string_view, 2> kWorkbooks{"xls", "ods"};
-  static constexpr std::array<std::string_view, 7> kImages{"png", "jpg", "tif", "bmp", "jpeg", "tiff", "webp"};
   static constexpr std::array<std::string_view, 3> kPresentations{"ppt", "odp", "key"};
 
   std::string extension = lower_extension(path);
@@ -99,7 +98,7 @@ std::expected<LoadedDocument, std::string> load_document(const std::filesystem::
         "format .xlsx (Excel) puis ouvrez-le.",
         extension));
   }
-  if (is_one_of(extension, kImages)) return wrap_image(path, std::move(extension), env);
+  if (is_image_extension(extension)) return wrap_image(path, std::move(extension), env);
 
   if (is_one_of(extension, kPresentations)) return std::unexpected(save_as_message(extension, ".pptx (PowerPoint)"));
   if (extension == "pages") return std::unexpected(save_as_message(extension, ".docx (Word)"));

@@ -1,6 +1,5 @@
 #include "vq/pipeline/document_restoring.h"
 
-#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,8 +10,6 @@
 
 namespace vq::pipeline {
 namespace {
-
-constexpr std::array<std::string_view, 7> kImageExtensions{"png", "jpg", "tif", "bmp", "jpeg", "tiff", "webp"};
 
 // A later entry for the same pseudonym replaces an earlier one.
 std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries) {
@@ -40,11 +37,10 @@ std::expected<RestoredDocument, std::string> restore_document(const std::filesys
     return std::unexpected(std::string(
         "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "
         "cette version."));
-  for (const std::string_view image : kImageExtensions)
-    if (extension == image)
-      return std::unexpected(std::string(
-          "Une image pseudonymisée ne peut pas être restaurée : les pixels d'origine ont été effacés. Gardez "
-          "l'image d'origine."));
+  if (is_image_extension(extension))
+    return std::unexpected(std::string(
+        "Une image pseudonymisée ne peut pas être restaurée : les pixels d'origine ont été effacés. Gardez "
+        "l'image d'origine."));
   return std::unexpected(std::string("Formats restaurables : PDF, .docx, .xlsx, .pptx, .txt, .csv, .md."));
 }
 

@@ -33,6 +33,13 @@ std::string lower_extension(const std::filesystem::path& path) {
   return lower_case(extension);
 }
 
+bool is_image_extension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 7> kImages{"png", "jpg", "tif", "bmp", "jpeg", "tiff", "webp"};
+  for (const std::string_view image : kImages)
+    if (extension == image) return true;
+  return false;
+}
+
 std::uint8_t file_kind(std::string_view extension) {
   static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 14> kKinds{{
       {"docx", 0}, {"docm", 0}, {"xlsx", 1}, {"xlsm", 1}, {"pptx", 2}, {"pptm", 2}, {"md", 3},
