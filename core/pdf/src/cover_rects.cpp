@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "redaction_steps.h"
 
@@ -15,7 +14,6 @@ constexpr Rgb kPseudonymFill{232, 236, 244};  // E8ECF4
 constexpr Rgb kLabelText{30, 50, 110};
 constexpr int kFillWinding = 2;
 constexpr std::size_t kLabelFont = 1;  // Helvetica-Bold in the sans family
-constexpr float kAngleTolerance = 0.01f;
 
 bool fill_rectangle(fpdf::PAGE page, const ZoneRect& rect, Rgb colour) {
   const auto& api = fpdf::pdfium();
@@ -102,12 +100,7 @@ std::expected<void, std::string> draw_covers(PageWork& work) {
     ObjectHandle label = label_object(work.document, font, size, text);
     if (!label) return std::unexpected(step_error("Libellé"));
     (void)api.FPDFPageObj_SetFillColor(label.get(), kLabelText.r, kLabelText.g, kLabelText.b, 255);
-    if (std::abs(placement.angle) > kAngleTolerance) {
-      const float theta = page_space_radians(placement.angle);
-      const float s = std::sin(theta), c = std::cos(theta);
-      api.FPDFPageObj_Transform(label.get(), c, s, -s, c, 0, 0);
-    }
-    api.FPDFPageObj_Transform(label.get(), 1, 0, 0, 1, placement.x, placement.y);
+    place_object(label.get(), placement.angle, placement.x, placement.y);
     api.FPDFPage_InsertObject(work.page, label.release());
   }
   return {};

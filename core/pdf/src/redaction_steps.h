@@ -91,6 +91,10 @@ class ObjectChars {
 // radians of page space (counter-clockwise).
 float page_space_radians(float engine_degrees);
 
+// Turns the object about the origin by a character's angle as the engine
+// gives it (not below 0.01 degree), then moves it by (x, y).
+void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y);
+
 // Null-terminated UTF-16 for FPDFText_SetText.
 std::vector<unsigned short> wide_text(std::string_view utf8);
 

@@ -79,6 +79,16 @@ float page_space_radians(float engine_degrees) {
   return -engine_degrees * kRadiansPerDegree;
 }
 
+void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y) {
+  const auto& api = fpdf::pdfium();
+  if (std::abs(engine_degrees) > kAngleTolerance) {
+    const float theta = page_space_radians(engine_degrees);
+    const float s = std::sin(theta), c = std::cos(theta);
+    api.FPDFPageObj_Transform(object, c, s, -s, c, 0, 0);
+  }
+  api.FPDFPageObj_Transform(object, 1, 0, 0, 1, x, y);
+}
+
 std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
   const auto& api = fpdf::pdfium();
   const int type = api.FPDFPageObj_GetType(object);
@@ -224,8 +234,6 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
     // Last run first, each at the same index: they end in reading order.
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
       const PageChar& first = work.chars[run->front()];
-      const float theta = page_space_radians(first.angle);
-      const float s = std::sin(theta), c = std::cos(theta);
       std::string content;
       for (std::size_t i : *run) content += work.chars[i].text;
       const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
@@ -244,9 +252,7 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
       (void)api.FPDFTextObj_SetTextRenderMode(object.get(), rewrite.render_mode);
       const auto& [r, g, b, a] = rewrite.fill_colour;
       (void)api.FPDFPageObj_SetFillColor(object.get(), r, g, b, a);
-      if (std::abs(first.angle) > kAngleTolerance) api.FPDFPageObj_Transform(object.get(), c, s, -s, c, 0, 0);
-      api.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, first.origin->x + rewrite.shift[0],
-                                first.origin->y + rewrite.shift[1]);
+      place_object(object.get(), first.angle, first.origin->x + rewrite.shift[0], first.origin->y + rewrite.shift[1]);
       if (!insert_object_at(work.page, rewrite.object_index, std::move(object)))
         return std::unexpected(step_error("Insertion texte"));
     }
