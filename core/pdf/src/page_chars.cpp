@@ -46,11 +46,11 @@ std::string font_info(const fpdf::Api& api, fpdf::TEXTPAGE text_page, int index,
   return name;
 }
 
+}  // namespace
+
 bool has_drawn_text(const std::vector<PageChar>& chars) {
   return std::ranges::any_of(chars, [](const PageChar& c) { return !c.generated && !text::trim(c.text).empty(); });
 }
-
-}  // namespace
 
 FontStyle font_style(std::string_view lowered_name, int flags, int weight) {
   flags &= kDefinedFlags;

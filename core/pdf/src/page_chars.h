@@ -16,6 +16,9 @@
 
 namespace vq::pdf {
 
+// Whether any character is drawn (not generated) and not blank.
+bool has_drawn_text(const std::vector<PageChar>& chars);
+
 // One PageChar per character of the engine's text page, in its reading order.
 // Fields the engine cannot give are left absent, 0 or false.
 std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page);

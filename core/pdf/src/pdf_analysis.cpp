@@ -26,13 +26,6 @@ std::uint64_t image_count(const PdfPage& page) {
   return images;
 }
 
-bool has_readable_text(const std::vector<PageChar>& chars) {
-  for (const PageChar& c : chars) {
-    if (!c.generated && !text::trim(c.text).empty()) return true;
-  }
-  return false;
-}
-
 std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pages,
                                        const std::vector<std::uint32_t>& unreadable_pages) {
   std::vector<std::string> warnings;
@@ -83,7 +76,7 @@ std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std
       if (!c.generated) ++reading.info.char_count;
     }
     reading.info.ocr = read->from_ocr;
-    if (!has_readable_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
+    if (!has_drawn_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
     reading.text = page_text_with_offsets(read->chars);
     reading.chars = std::move(read->chars);
     pages.push_back(std::move(reading));
