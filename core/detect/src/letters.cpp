@@ -9,6 +9,14 @@ bool has_lower_case_letter(std::string_view word) {
   return false;
 }
 
+bool has_at_least(std::string_view s, std::size_t n, bool (*pred)(char32_t)) {
+  std::size_t found = 0;
+  for (std::size_t pos = 0; pos < s.size() && found < n;) {
+    if (pred(text::next_code_point(s, pos))) ++found;
+  }
+  return found >= n;
+}
+
 std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator)(char32_t)) {
   std::vector<text::ByteSpan> runs;
   std::size_t pos = 0;

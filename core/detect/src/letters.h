@@ -5,6 +5,7 @@
 // Pure functions: safe to call from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ inline bool is_lower_case_letter(char32_t c) { return c < 0x80 ? (c >= U'a' && c
 inline bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
 
 bool has_lower_case_letter(std::string_view word);
+
+// Whether at least `n` characters of `s` satisfy `pred`; reads no further
+// than the n-th of them.
+bool has_at_least(std::string_view s, std::size_t n, bool (*pred)(char32_t));
 
 // The maximal runs of characters of `s` that are not separators, as byte
 // spans of `s`, left to right.

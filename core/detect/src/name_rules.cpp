@@ -97,11 +97,7 @@ void detect_company_name(std::vector<Finding>& findings, std::string_view text, 
   if (name_start >= end) return;
 
   const std::string_view name = candidate.substr(name_start, end - name_start);
-  std::size_t letters = 0;
-  for (std::size_t at = 0; at < name.size() && letters < 3;) {
-    if (is_letter(text::next_code_point(name, at))) ++letters;
-  }
-  if (letters < 3 || is_uppercase_non_name(name)) return;
+  if (!detail::has_at_least(name, 3, is_letter) || is_uppercase_non_name(name)) return;
   add_finding(findings, text, start + name_start, start + end, Category::societe, reason);
 }
 

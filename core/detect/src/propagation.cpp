@@ -37,19 +37,12 @@ bool is_uppercase_non_name(std::string_view word) {
 
 namespace {
 
+using detail::has_at_least;
 using detail::has_lower_case_letter;
 using detail::is_letter;
 using detail::is_letter_or_digit;
 using detail::is_upper_case_letter;
 using detail::white_space_words;
-
-std::size_t count_if_chars(std::string_view s, bool (*pred)(char32_t)) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size();) {
-    if (pred(text::next_code_point(s, pos))) ++n;
-  }
-  return n;
-}
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t count) {
   std::string out;
@@ -127,14 +120,14 @@ std::vector<std::string> variants_of(const Finding& source,
       const std::vector<std::string_view> words = white_space_words(value);
       if (words.size() > 1) {
         const std::string_view first = words.front();
-        if (count_if_chars(first, is_letter) >= 6 && !has_lower_case_letter(first) && !is_uppercase_non_name(first)) {
+        if (has_at_least(first, 6, is_letter) && !has_lower_case_letter(first) && !is_uppercase_non_name(first)) {
           out.emplace_back(first);
         }
       }
       break;
     }
     case Category::identifiant:
-      if (count_if_chars(source.value, is_letter_or_digit) >= 5) out.push_back(source.value);
+      if (has_at_least(source.value, 5, is_letter_or_digit)) out.push_back(source.value);
       break;
     default:
       break;

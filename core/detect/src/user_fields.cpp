@@ -15,14 +15,6 @@ namespace {
 constexpr std::string_view kFieldKey = "champ\x1f";
 constexpr std::size_t kMaxCodeLength = 16;
 
-std::size_t letters_or_digits(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (text::is_alphanumeric(text::next_code_point(text, pos))) ++n;
-  }
-  return n;
-}
-
 // Stored texts never move: each lives in its own heap block, found through a
 // set ordered by content.
 struct StringInterner {
@@ -54,7 +46,7 @@ std::vector<UserField> user_field_entries(const TermList& terms) {
     if (bar == std::string_view::npos) continue;
     const std::string_view label = text::trim(field.substr(0, bar));
     const std::string_view words = text::trim(field.substr(bar + 1));
-    if (label.empty() || words.empty() || letters_or_digits(words) < 2) continue;
+    if (label.empty() || words.empty() || !detail::has_at_least(words, 2, detail::is_letter_or_digit)) continue;
     out.push_back(UserField{std::string(label), user_field_code(label), std::string(words)});
   }
   return out;

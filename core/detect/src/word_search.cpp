@@ -286,13 +286,7 @@ std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bo
   return ranges;
 }
 
-bool wants_tolerant_reading(std::string_view needle) {
-  std::size_t letters_and_digits = 0;
-  for (std::size_t pos = 0; pos < needle.size() && letters_and_digits < 5;) {
-    if (is_letter_or_digit(text::next_code_point(needle, pos))) ++letters_and_digits;
-  }
-  return letters_and_digits >= 5;
-}
+bool wants_tolerant_reading(std::string_view needle) { return has_at_least(needle, 5, is_letter_or_digit); }
 
 std::vector<text::ByteSpan> merge_readings(std::vector<text::ByteSpan> plain,
                                            const std::vector<text::ByteSpan>& tolerant) {
