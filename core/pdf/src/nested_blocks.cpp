@@ -45,15 +45,8 @@ bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, 
     if (!api.FPDFPageObj_GetMatrix(child, &own)) return false;
     const fpdf::Matrix to_page = concat(own, form_to_page);
     if (type == fpdf::kFormObject) return image_under_zones(child, to_page, zones, depth + 1);
-    const ZoneRect bounds = unit_square_bounds(to_page);
-    return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
+    return under_a_zone(zones, unit_square_bounds(to_page));
   });
-}
-
-std::vector<ZoneRect> zone_rects_of(const PageWork& work) {
-  std::vector<ZoneRect> rects;
-  for (const RedactionZone& zone : page_zones(work.items, work.chars)) rects.push_back(zone.rect);
-  return rects;
 }
 
 }  // namespace
@@ -130,7 +123,7 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
     std::vector<int> listed;
     // The zones as they stand before this pass: flattening keeps every
     // object where it is drawn.
-    const std::vector<ZoneRect> zones = zone_rects_of(work);
+    const std::vector<ZoneRect> zones = zone_rects(page_zones(work.items, work.chars));
     const auto object_chars = ObjectChars::of_page(work.page);
     if (!object_chars) return std::unexpected(object_chars.error());
     for (int i = 0;; ++i) {

@@ -45,9 +45,7 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   if (auto flattened = flatten_nested_blocks(work); !flattened) return flattened;
 
   work.zones = page_zones(work.items, work.chars);
-  work.zone_rects.clear();
-  work.zone_rects.reserve(work.zones.size());
-  for (const RedactionZone& zone : work.zones) work.zone_rects.push_back(zone.rect);
+  work.zone_rects = zone_rects(work.zones);
   work.out->zones += work.zones.size();
 
   auto selection = select_objects(work);

@@ -42,6 +42,12 @@ std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar>
 // Strict overlap: touching edges do not count.
 bool overlaps(const ZoneRect& zone, const ZoneRect& bounds);
 
+// The zones' rectangles, in their order.
+std::vector<ZoneRect> zone_rects(std::span<const RedactionZone> zones);
+
+// Whether one of the zones overlaps the bounds.
+bool under_a_zone(std::span<const ZoneRect> zones, const ZoneRect& bounds);
+
 // --- The page being written (redacted_pdf_writer.cpp) -----------------------
 
 struct WriterFonts {

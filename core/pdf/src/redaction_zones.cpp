@@ -34,4 +34,15 @@ bool overlaps(const ZoneRect& zone, const ZoneRect& bounds) {
   return zone[0] < bounds[2] && bounds[0] < zone[2] && zone[1] < bounds[3] && bounds[1] < zone[3];
 }
 
+std::vector<ZoneRect> zone_rects(std::span<const RedactionZone> zones) {
+  std::vector<ZoneRect> rects;
+  rects.reserve(zones.size());
+  for (const RedactionZone& zone : zones) rects.push_back(zone.rect);
+  return rects;
+}
+
+bool under_a_zone(std::span<const ZoneRect> zones, const ZoneRect& bounds) {
+  return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
+}
+
 }  // namespace vq::pdf

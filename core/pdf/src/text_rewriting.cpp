@@ -16,10 +16,6 @@ bool blank_run(std::span<const std::size_t> run, std::span<const PageChar> chars
   return std::ranges::none_of(run, [&](std::size_t i) { return !text::trim(chars[i].text).empty(); });
 }
 
-bool under_a_zone(const std::vector<ZoneRect>& zones, const ZoneRect& bounds) {
-  return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
-}
-
 bool unwritable(const PageChar& c) { return c.text.empty() || c.text.find('\0') != std::string::npos; }
 
 // The object's render mode and fill colour, which its rewritten runs keep.
