@@ -48,6 +48,11 @@ std::string font_info(const fpdf::Api& api, fpdf::TEXTPAGE text_page, int index,
 
 }  // namespace
 
+void append_engine_char(std::string& out, char32_t code) {
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+  text::append_utf8(out, code);
+}
+
 bool has_drawn_text(const std::vector<PageChar>& chars) {
   return std::ranges::any_of(chars, [](const PageChar& c) { return !c.generated && !text::trim(c.text).empty(); });
 }
@@ -74,9 +79,7 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
   std::string last_raw_name, last_lowered;
   for (int i = 0; i < count; ++i) {
     PageChar c;
-    char32_t code = api.FPDFText_GetUnicode(text_page, i);
-    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-    text::append_utf8(c.text, code);
+    append_engine_char(c.text, api.FPDFText_GetUnicode(text_page, i));
 
     c.generated = api.FPDFText_IsGenerated(text_page, i) == 1;
     if (!c.generated) {

@@ -16,6 +16,10 @@
 
 namespace vq::pdf {
 
+// Appends the UTF-8 form of a code the engine gives for a character; a
+// surrogate or a value past U+10FFFF reads as U+FFFD.
+void append_engine_char(std::string& out, char32_t code);
+
 // Whether any character is drawn (not generated) and not blank.
 bool has_drawn_text(const std::vector<PageChar>& chars);
 

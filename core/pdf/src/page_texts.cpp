@@ -2,7 +2,7 @@
 
 #include "document.h"
 #include "ocr.h"
-#include "vq/text/unicode.h"
+#include "page_chars.h"
 
 namespace vq::pdf {
 namespace {
@@ -18,9 +18,7 @@ std::string whole_text(fpdf::TEXTPAGE text_page) {
   const int count = api.FPDFText_CountChars.unlocked(text_page);
   if (count > 0) text.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    char32_t code = api.FPDFText_GetUnicode.unlocked(text_page, i);
-    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-    text::append_utf8(text, code);
+    append_engine_char(text, api.FPDFText_GetUnicode.unlocked(text_page, i));
   }
   return text;
 }
