@@ -13,6 +13,7 @@
 
 #include "letters.h"
 #include "shared_search.h"
+#include "vq/detect/block_detection.h"
 #include "vq/detect/patterns.h"
 #include "vq/text/unicode.h"
 #include "word_search.h"
@@ -236,6 +237,7 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
   // One folded copy and index of the text serve every value spread in it.
   detail::WordSearch search(text);
   detail::propagate_findings(text, findings, known, search);
+  sort_findings_by_start(findings);
 }
 
 void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
@@ -291,10 +293,6 @@ void detail::propagate_findings(std::string_view text, std::vector<Finding>& fin
   }
 
   findings.insert(findings.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-  if (findings.size() >= 2) {
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.start < b.start; });
-  }
 }
 
 }  // namespace vq::detect

@@ -20,7 +20,10 @@ namespace vq::detect::detail {
 // Requires: search was built for text.
 std::vector<Finding> detect(std::string_view text, const TermList& options, WordSearch& search);
 
-// What propagate_findings gives, every value looked for through `search`.
+// What propagate_findings gives, every value looked for through `search`,
+// but with the added findings left after the others rather than the list
+// sorted by start: detect_block orders the list itself when it settles the
+// overlaps.
 // `known` may be `findings` itself: it is read only before findings grows.
 // Requires: search was built for text.
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
