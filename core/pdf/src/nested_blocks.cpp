@@ -18,10 +18,6 @@ std::string joined_text(const std::vector<PageChar>& chars) {
   return text;
 }
 
-bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& removed) {
-  return std::ranges::any_of(indexes, [&](std::size_t i) { return i < removed.size() && removed[i]; });
-}
-
 // Whether `test` holds for one of the form's children that can be taken,
 // given with its object type; stops at the first that does.
 template <class Test>

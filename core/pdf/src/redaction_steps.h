@@ -35,6 +35,9 @@ using PageItems = std::span<const records::ReplacementItem* const>;
 // line breaks are never removed.
 CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars);
 
+// Whether one of the characters is removed; an index past the flags is not.
+bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& removed);
+
 // Item by item: its line rectangles, its area, its boxes; the first zone of
 // each of these three sources carries the item's pseudonym.
 std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars);

@@ -15,6 +15,10 @@ CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar
   return removed;
 }
 
+bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& removed) {
+  return std::ranges::any_of(indexes, [&](std::size_t i) { return i < removed.size() && removed[i]; });
+}
+
 std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars) {
   std::vector<RedactionZone> zones;
   for (const records::ReplacementItem* item : items) {

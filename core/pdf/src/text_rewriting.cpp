@@ -127,8 +127,7 @@ std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
         if (auto placed = placed_text(object, index, *bounds)) copies.push_back(*placed);
         continue;
       }
-      if (std::ranges::none_of(chars, [&](std::size_t c) { return c < work.removed.size() && work.removed[c]; }))
-        continue;
+      if (!holds_removed(chars, work.removed)) continue;
       for (std::size_t c : chars)
         if (c < rewritten.size()) rewritten[c] = true;
       TextRewrite rewrite;
