@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "page_image_bitmap.h"
 #include "pdfium_api.h"
 
 namespace vq::pdf {
@@ -29,24 +30,10 @@ struct GreyImage {
 // Renders the page on opaque white with its annotations and form fields, and
 // reduces it to grey, which is all the recogniser reads.
 std::expected<GreyImage, std::string> render_grey(const PdfPage& page, RenderSize size) {
-  const auto& api = fpdf::pdfium();
-  BitmapHandle bitmap(api.FPDFBitmap_CreateEx(size.width, size.height, fpdf::kBitmapBGRx, nullptr, 0));
-  if (!bitmap) return std::unexpected(render_error("impossible de créer l’image de la page"));
-  if (!api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, size.width, size.height, 0xFFFFFFFFul))
-    return std::unexpected(render_error("impossible de préparer l’image de la page"));
-  api.FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, size.width, size.height, 0, fpdf::kRenderAnnotations);
-  if (page.form() != nullptr)
-    api.FPDF_FFLDraw(page.form(), bitmap.get(), page.get(), 0, 0, size.width, size.height, 0,
-                     fpdf::kRenderAnnotations);
-
-  const int format = api.FPDFBitmap_GetFormat(bitmap.get());
-  const int width = api.FPDFBitmap_GetWidth(bitmap.get());
-  const int height = api.FPDFBitmap_GetHeight(bitmap.get());
-  const int stride = api.FPDFBitmap_GetStride(bitmap.get());
-  const auto* buffer = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
-  if ((format != fpdf::kBitmapBGRx && format != fpdf::kBitmapBGRA) || buffer == nullptr || width != size.width ||
-      height != size.height || stride < width * 4)
-    return std::unexpected(render_error("image de la page inutilisable"));
+  auto drawn = draw_page(page, size.width, size.height, true);
+  if (!drawn) return std::unexpected(render_error(drawn.error()));
+  const int width = drawn->width;
+  const int height = drawn->height;
 
   GreyImage grey;
   grey.width = width;
@@ -54,7 +41,7 @@ std::expected<GreyImage, std::string> render_grey(const PdfPage& page, RenderSiz
   grey.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   std::uint8_t* out = grey.pixels.data();
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    const std::uint8_t* row = drawn->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn->stride);
     for (int x = 0; x < width; ++x, row += 4) {
       // BT.601 luma in fixed point; bytes are blue, green, red.
       *out++ = static_cast<std::uint8_t>((29u * row[0] + 150u * row[1] + 77u * row[2]) >> 8);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document.h"
+#include "page_image_bitmap.h"
 
 namespace vq::pdf {
 namespace {
@@ -30,18 +31,8 @@ std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> 
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
 
-  BitmapHandle bitmap(api.FPDFBitmap_CreateEx(w, h, fpdf::kBitmapBGRx, nullptr, 0));
-  if (!bitmap) return std::unexpected(render_error("impossible de créer l’image de la page"));
-  if (!api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFFul))
-    return std::unexpected(render_error("impossible de préparer l’image de la page"));
-  api.FPDF_RenderPageBitmap(bitmap.get(), page->get(), 0, 0, w, h, 0, fpdf::kRenderAnnotations);
-
-  const int format = api.FPDFBitmap_GetFormat(bitmap.get());
-  const int stride = api.FPDFBitmap_GetStride(bitmap.get());
-  const auto* buffer = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
-  if ((format != fpdf::kBitmapBGRx && format != fpdf::kBitmapBGRA) || buffer == nullptr ||
-      api.FPDFBitmap_GetWidth(bitmap.get()) != w || api.FPDFBitmap_GetHeight(bitmap.get()) != h || stride < w * 4)
-    return std::unexpected(render_error("image de la page inutilisable"));
+  auto drawn = draw_page(*page, w, h, false);
+  if (!drawn) return std::unexpected(render_error(drawn.error()));
 
   RgbImage image;
   image.width = width;
@@ -49,7 +40,7 @@ std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> 
   image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
   std::uint8_t* out = image.pixels.data();
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    const std::uint8_t* row = drawn->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn->stride);
     for (int x = 0; x < w; ++x, row += 4) {
       // The engine's bytes are blue, green, red; the page is opaque on white.
       *out++ = row[2];
