@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <fmt/core.h>
@@ -152,11 +151,9 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
   if (!analysis) return std::unexpected(analysis.error());
 
-  std::unordered_set<std::string> selected;
-  for (const auto& detection : analysis->detections)
-    if (detection.enabled) selected.insert(detection.id);
   vq::pipeline::PseudonymMemory memory;
-  auto output = vq::pipeline::build_output(*pdf, *document, analysis->detections, selected, pseudonymise, memory);
+  auto output = vq::pipeline::build_output(*pdf, *document, analysis->detections,
+                                           vq::pipeline::enabled_ids(analysis->detections), pseudonymise, memory);
   if (!output) return std::unexpected(output.error());
 
   const bool write = output->verification.ok || args.force;

@@ -41,9 +41,7 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
 
   item.detections = analysis->detections.size();
   item.warnings = analysis->warnings;
-  std::unordered_set<std::string> selected;
-  for (const auto& detection : analysis->detections)
-    if (detection.enabled) selected.insert(detection.id);
+  const std::unordered_set<std::string> selected = enabled_ids(analysis->detections);
   item.treated = selected.size();
 
   auto output = build_output(engine, *document, analysis->detections, selected, pseudonymise, memory);

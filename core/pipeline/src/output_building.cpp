@@ -32,6 +32,13 @@ std::expected<std::vector<std::byte>, std::string> image_bytes(std::span<const s
 
 }  // namespace
 
+std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections) {
+  std::unordered_set<std::string> ids;
+  for (const auto& detection : detections)
+    if (detection.enabled) ids.insert(detection.id);
+  return ids;
+}
+
 std::expected<BuildOutput, std::string> build_output(pdf::PdfEngine& engine, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,

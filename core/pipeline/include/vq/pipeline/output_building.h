@@ -35,6 +35,10 @@ struct BuildOutput {
   std::vector<std::uint16_t> ocr_pages;                // pages of selected findings read by OCR
 };
 
+// The ids of the findings that start ticked: the selection of a document
+// whose findings nobody reviews (a batch, the command-line tool).
+std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
+
 // Treats the findings of `detections` whose id is in `selected` (none when
 // it is empty) in the mode `pseudonymise` picks, numbering pseudonyms into
 // `memory`. A verification that still finds values is no error: its `ok` is
