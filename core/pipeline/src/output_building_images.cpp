@@ -68,18 +68,16 @@ std::expected<std::vector<std::byte>, std::string> encode_png(const pdf::RgbImag
   png.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   const auto row_stride = static_cast<png_int_32>(image.width * 3);
+  auto failure = [&png] {
+    std::string detail = png.message;
+    png_image_free(&png);
+    return std::unexpected(pdf_error_context("Encodage PNG", detail));
+  };
   // The first call measures, the second writes.
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), row_stride, nullptr)) {
-    std::string detail = png.message;
-    png_image_free(&png);
-    return std::unexpected(pdf_error_context("Encodage PNG", detail));
-  }
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), row_stride, nullptr)) return failure();
   std::vector<std::byte> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), row_stride, nullptr)) {
-    std::string detail = png.message;
-    png_image_free(&png);
-    return std::unexpected(pdf_error_context("Encodage PNG", detail));
-  }
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), row_stride, nullptr))
+    return failure();
   out.resize(size);
   return out;
 }
