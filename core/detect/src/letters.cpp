@@ -41,4 +41,15 @@ std::vector<std::string_view> white_space_words(std::string_view s) {
   return words;
 }
 
+std::string join_words(const std::vector<std::string_view>& words) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += words[i];
+  }
+  return out;
+}
+
+std::string single_spaced(std::string_view s) { return join_words(white_space_words(s)); }
+
 }  // namespace vq::detect::detail

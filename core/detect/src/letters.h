@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,5 +38,12 @@ std::vector<text::ByteSpan> runs_between(std::string_view s, bool (*is_separator
 
 // The words of `s` between runs of Unicode white space, as views into `s`.
 std::vector<std::string_view> white_space_words(std::string_view s);
+
+// The words, joined by single blanks.
+std::string join_words(const std::vector<std::string_view>& words);
+
+// The white_space_words of `s` joined by single blanks: 'Jean \n DUPONT ' ->
+// "Jean DUPONT".
+std::string single_spaced(std::string_view s);
 
 }  // namespace vq::detect::detail

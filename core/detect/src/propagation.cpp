@@ -43,21 +43,9 @@ using detail::has_lower_case_letter;
 using detail::is_letter;
 using detail::is_letter_or_digit;
 using detail::is_upper_case_letter;
+using detail::join_words;
+using detail::single_spaced;
 using detail::white_space_words;
-
-std::string join_words(const std::vector<std::string_view>& words, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out += ' ';
-    out += words[i];
-  }
-  return out;
-}
-
-std::string normalised_value(std::string_view value) {
-  const std::vector<std::string_view> words = white_space_words(value);
-  return join_words(words, words.size());
-}
 
 // Folded FIRST_NAMES, built once.
 const std::unordered_set<std::string>& folded_first_names() {
@@ -91,7 +79,7 @@ std::string town_of(std::string_view value) {
   if (const std::size_t paren = v.find(" ("); paren != std::string_view::npos) v = v.substr(0, paren);
   std::vector<std::string_view> words = white_space_words(v);
   while (!words.empty() && (ascii_iequals(words.back(), "cedex") || all_ascii_digits(words.back()))) words.pop_back();
-  return join_words(words, words.size());
+  return join_words(words);
 }
 
 // The forms of a source value to look for, in the order they are searched.
@@ -100,7 +88,7 @@ std::vector<std::string> variants_of(const Finding& source,
   std::vector<std::string> out;
   switch (source.category) {
     case Category::personne: {
-      const std::string value = normalised_value(source.value);
+      const std::string value = single_spaced(source.value);
       out.push_back(value);
       if (auto surname = pick_surname(value)) out.push_back(std::move(*surname));
       for (std::string& first : first_names_of(value)) {
@@ -116,7 +104,7 @@ std::vector<std::string> variants_of(const Finding& source,
       break;
     }
     case Category::societe: {
-      const std::string value = normalised_value(source.value);
+      const std::string value = single_spaced(source.value);
       out.push_back(value);
       const std::vector<std::string_view> words = white_space_words(value);
       if (words.size() > 1) {
@@ -280,7 +268,7 @@ void detail::propagate_findings(std::string_view text, std::vector<Finding>& fin
         if (taken.overlaps(r) || added_spans.overlaps(r)) continue;
         Finding f;
         f.value = std::string(r.in(text));
-        f.reason = fmt::format("Même {} que « {} »", category_noun(source->category), normalised_value(source->value));
+        f.reason = fmt::format("Même {} que « {} »", category_noun(source->category), single_spaced(source->value));
         f.key = source->category == Category::lieu ? "LIEU:" + text::match_key(variant) : source->key;
         f.start = r.start;
         f.end = r.end;

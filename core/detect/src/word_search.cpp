@@ -189,25 +189,7 @@ std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const Searc
   return ranges;
 }
 
-std::string normalised_needle(std::string_view value) {
-  const std::string folded = text::fold_text(text::trim(value));
-  std::string out;
-  out.reserve(folded.size());
-  std::size_t pos = 0;
-  bool pending_blank = false;
-  while (pos < folded.size()) {
-    const std::size_t at = pos;
-    const char32_t c = text::next_code_point(folded, pos);
-    if (text::is_white_space(c)) {
-      pending_blank = !out.empty();
-      continue;
-    }
-    if (pending_blank) out += ' ';
-    pending_blank = false;
-    out.append(folded, at, pos - at);
-  }
-  return out;
-}
+std::string normalised_needle(std::string_view value) { return single_spaced(text::fold_text(text::trim(value))); }
 
 std::span<const std::size_t> WordSearch::IndexedForm::starts_of(std::string_view word) const {
   const auto it = word_ids.find(word);
