@@ -34,8 +34,7 @@ class TesseractRecogniser final : public TextRecogniser {
       do {
         // A line opens before its first word is judged, so that an empty or
         // doubtful first word cannot merge the line into the one above.
-        if ((lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) &&
-            (lines.empty() || !lines.back().words.empty()))
+        if (lines.empty() || (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !lines.back().words.empty()))
           lines.emplace_back();
         if (it->Empty(tesseract::RIL_WORD)) continue;
         if (it->Confidence(tesseract::RIL_WORD) < kTesseractMinConfidence) continue;
