@@ -77,7 +77,6 @@ std::expected<std::vector<std::filesystem::path>, std::string> Env::list_folder(
   if (listing == nullptr) return std::unexpected(system_error(errno));
   std::vector<std::filesystem::path> names;
   while (true) {
-    errno = 0;
     const dirent* entry = readdir(listing);
     // readdir cannot step over an entry it failed to read: the listing ends
     // there with what it gave so far.
