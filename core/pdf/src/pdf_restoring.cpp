@@ -47,13 +47,14 @@ std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
   std::vector<unsigned short> buffer(needed / 2 + 1, 0);
   const unsigned long got = api.FPDFTextObj_GetText(object, text_page, buffer.data(), buffer.size() * 2);
   if (got < 2 || got > buffer.size() * 2) return {};
-  std::u16string units;
-  for (std::size_t i = 0; i < got / 2 && buffer[i] != 0; ++i) units.push_back(static_cast<char16_t>(buffer[i]));
+  // The text ends at the first null unit or where the engine's count stops.
+  std::size_t length = 0;
+  while (length < got / 2 && buffer[length] != 0) ++length;
   std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+  for (std::size_t i = 0; i < length; ++i) {
+    char32_t c = buffer[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && buffer[i + 1] >= 0xDC00 && buffer[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(buffer[i + 1]) - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       return {};  // not valid UTF-16
