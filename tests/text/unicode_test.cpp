@@ -72,5 +72,26 @@ TEST(Unicode, SmallHelpers) {
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a UTF-16 surrogate encoded in UTF-8
 }
 
+TEST(Unicode, CharBoundaryAtOrAfter) {
+  struct Case {
+    std::size_t pos;
+    std::size_t boundary;
+    const char* why;
+  };
+  // "a", "é" (2 bytes), "€" (3 bytes), "b".
+  const std::string text = "a\u00e9\u20acb";
+  const Case cases[] = {
+      {0, 0, "a character starts at the first byte"},
+      {1, 1, "the lead byte of a two-byte character is a boundary"},
+      {2, 3, "a continuation byte moves on to the next character"},
+      {4, 6, "two continuation bytes are passed over"},
+      {6, 6, "an ASCII character after multi-byte ones"},
+      {7, 7, "the end of the text is a boundary"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(char_boundary_at_or_after(text, c.pos), c.boundary) << "pos " << c.pos << ": " << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace vq::text

@@ -37,9 +37,9 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 
 // The text of the 30 bytes before `start`, begun on a character boundary.
 std::string_view birth_context_window(std::string_view text, std::size_t start) {
-  std::size_t from = start > kBirthContextBytes ? start - kBirthContextBytes : 0;
-  while (from < start && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
-  return text.substr(from, start - from);
+  const std::string_view before = text.substr(0, start);
+  const std::size_t from = start > kBirthContextBytes ? start - kBirthContextBytes : 0;
+  return before.substr(text::char_boundary_at_or_after(before, from));
 }
 
 void add_date(std::vector<Finding>& findings, std::string_view text, text::ByteSpan m, const text::Regex& context) {

@@ -58,11 +58,6 @@ bool letter_or_digit_at(std::string_view s, std::size_t pos) {
   return is_letter_or_digit(text::next_code_point(s, pos));
 }
 
-std::size_t to_boundary(std::string_view s, std::size_t pos) {
-  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-  return pos;
-}
-
 // The byte range of the text for an occurrence at [p, p + n) of the form.
 text::ByteSpan text_range(std::string_view text, const SearchForm& f, std::size_t p, std::size_t n) {
   const std::size_t start = f.map[p];
@@ -184,7 +179,7 @@ std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const Searc
     const std::size_t p = form.find(needle, from);
     if (p == std::string_view::npos) break;
     if (whole_word(f, p, needle.size())) ranges.push_back(text_range(text, f, p, needle.size()));
-    from = to_boundary(form, p + needle.size());
+    from = text::char_boundary_at_or_after(form, p + needle.size());
   }
   return ranges;
 }

@@ -8,6 +8,7 @@
 
 #include "regex_dialect.h"
 #include "vq/text/regex.h"
+#include "vq/text/unicode.h"
 
 namespace vq::text {
 
@@ -109,12 +110,6 @@ bool is_limit_error(int rc) {
          rc == PCRE2_ERROR_NOMEMORY;
 }
 
-std::size_t next_boundary(std::string_view s, std::size_t pos) {
-  ++pos;
-  while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-  return pos;
-}
-
 // One pcre2_match call. Returns the ovector on a match, nullptr otherwise.
 // `checked` says the subject was already found valid, so PCRE2 need not scan
 // it again (which would make a left-to-right iteration quadratic).
@@ -164,7 +159,7 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
     if (start == end) {
       if (start != last_end) on_match(ov);
       if (start >= subject.size()) return;
-      pos = next_boundary(subject, start);
+      pos = char_boundary_at_or_after(subject, start + 1);
       continue;
     }
     on_match(ov);

@@ -138,6 +138,11 @@ char32_t previous_code_point(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t before = pos;

@@ -60,6 +60,11 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Requires: 0 < pos <= text.size() and text is valid UTF-8.
 char32_t previous_code_point(std::string_view text, std::size_t& pos);
 
+// The first character boundary at or after byte `pos`: `pos` itself when a
+// character starts there, otherwise past the continuation bytes.
+// Requires: pos <= text.size().
+std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos);
+
 // Whether the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
