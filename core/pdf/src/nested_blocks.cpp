@@ -120,13 +120,11 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
     // The zones as they stand before this pass: flattening keeps every
     // object where it is drawn.
     const std::vector<ZoneRect> zones = zone_rects(page_zones(work.items, work.chars));
-    const auto object_chars = ObjectChars::of_page(work.page);
-    if (!object_chars) return std::unexpected(object_chars.error());
     for (int i = 0;; ++i) {
       fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
       if (object == nullptr) break;
       if (api.FPDFPageObj_GetType(object) == fpdf::kFormObject &&
-          (walk_page_objects(*object_chars, object, work.removed, 0) || holds_image_under_zones(object, zones)))
+          (walk_page_objects(work.object_chars, object, work.removed, 0) || holds_image_under_zones(object, zones)))
         listed.push_back(i);
     }
     if (listed.empty()) return {};
@@ -138,13 +136,14 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
                               "données subsistent.",
                               work.page_number()));
 
-    auto chars = read_page_chars(work.page);
-    if (!chars) return std::unexpected(chars.error());
-    if (joined_text(*chars) != joined_text(work.chars))
+    auto text = read_page_text(work.page);
+    if (!text) return std::unexpected(text.error());
+    if (joined_text(text->chars) != joined_text(work.chars))
       work.warn(fmt::format("Page {} : l'ordre du texte a changé en mettant à plat un bloc imbriqué ; la "
                             "vérification dira si des données subsistent.",
                             work.page_number()));
-    work.chars = std::move(*chars);
+    work.chars = std::move(text->chars);
+    work.object_chars = std::move(text->object_chars);
     work.removed = collect_removed_char_indexes(work.items, work.chars);
   }
   return {};

@@ -5,7 +5,7 @@
 
 namespace vq::pdf {
 
-std::expected<std::vector<PageChar>, std::string> read_page_chars(fpdf::PAGE page) {
+std::expected<PageTextLayer, std::string> read_page_text(fpdf::PAGE page) {
   TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(page));
   if (!text_page) return std::unexpected(step_error("Texte"));
   std::vector<PageChar> chars = extract_page_chars(text_page.get());
@@ -21,7 +21,7 @@ std::expected<std::vector<PageChar>, std::string> read_page_chars(fpdf::PAGE pag
     if (!api.FPDFText_GetMatrix(text_page.get(), static_cast<int>(i), &m)) continue;
     c.size = static_cast<float>(api.FPDFText_GetFontSize(text_page.get(), static_cast<int>(i))) * std::hypot(m.c, m.d);
   }
-  return chars;
+  return PageTextLayer{std::move(chars), ObjectChars(text_page.get())};
 }
 
 ObjectChars::ObjectChars(fpdf::TEXTPAGE text_page) {
@@ -33,12 +33,6 @@ ObjectChars::ObjectChars(fpdf::TEXTPAGE text_page) {
     fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject(text_page, i);
     if (object != nullptr) chars_[object].push_back(static_cast<std::size_t>(i));
   }
-}
-
-std::expected<ObjectChars, std::string> ObjectChars::of_page(fpdf::PAGE page) {
-  TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(page));
-  if (!text_page) return std::unexpected(step_error("Texte"));
-  return ObjectChars(text_page.get());
 }
 
 std::span<const std::size_t> ObjectChars::of(fpdf::PAGEOBJECT text_object) const {

@@ -37,9 +37,10 @@ void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
 }
 
 std::expected<void, std::string> run_page_steps(PageWork& work) {
-  auto chars = read_page_chars(work.page);
-  if (!chars) return std::unexpected(chars.error());
-  work.chars = std::move(*chars);
+  auto text = read_page_text(work.page);
+  if (!text) return std::unexpected(text.error());
+  work.chars = std::move(text->chars);
+  work.object_chars = std::move(text->object_chars);
   work.removed = collect_removed_char_indexes(work.items, work.chars);
 
   if (auto flattened = flatten_nested_blocks(work); !flattened) return flattened;
@@ -48,12 +49,11 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zone_rects = zone_rects(work.zones);
   work.out->zones += work.zones.size();
 
-  auto selection = select_objects(work);
-  if (!selection) return std::unexpected(selection.error());
+  ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
   // text rewriting is about to shift.
-  if (auto masked = mask_images(work, selection->images); !masked) return masked;
-  if (auto rewritten = rewrite_text_objects(work, std::move(selection->rewrites)); !rewritten) return rewritten;
+  if (auto masked = mask_images(work, selection.images); !masked) return masked;
+  if (auto rewritten = rewrite_text_objects(work, std::move(selection.rewrites)); !rewritten) return rewritten;
   drop_mark_texts_naming_values(work);
   return draw_covers(work);
 }

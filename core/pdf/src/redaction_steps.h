@@ -53,6 +53,18 @@ bool under_a_zone(std::span<const ZoneRect> zones, const ZoneRect& bounds);
 
 // --- The page being written (redacted_pdf_writer.cpp) -----------------------
 
+// The characters of each text object of one text page, found in one scan.
+class ObjectChars {
+ public:
+  ObjectChars() = default;  // no object has characters
+  explicit ObjectChars(fpdf::TEXTPAGE text_page);
+  // Ascending indexes; empty for an object without characters.
+  std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
+
+ private:
+  std::unordered_map<fpdf::PAGEOBJECT, std::vector<std::size_t>> chars_;
+};
+
 struct WriterFonts {
   // Indexed by italic * 2 + bold.
   std::array<fpdf::FONT, 4> sans{};
@@ -67,6 +79,7 @@ struct PageWork {
   const WriterFonts* fonts = nullptr;
   bool pseudonymise = false;
   std::vector<PageChar> chars;
+  ObjectChars object_chars;  // read with chars, from the page as it stands
   CharFlags removed;
   std::vector<RedactionZone> zones;
   std::vector<ZoneRect> zone_rects;
@@ -79,22 +92,14 @@ struct PageWork {
 // "{label} : {detail}" for an engine step that failed without an error code.
 std::string step_error(std::string_view label);
 
-// The page's characters as the writer reads them. Error: "Texte : …".
-std::expected<std::vector<PageChar>, std::string> read_page_chars(fpdf::PAGE page);
-
-// The characters of each text object of one text page, found in one scan.
-class ObjectChars {
- public:
-  explicit ObjectChars(fpdf::TEXTPAGE text_page);
-  // Through a text page of its own, closed again before returning; the
-  // objects stay the page's. Error: "Texte : …".
-  static std::expected<ObjectChars, std::string> of_page(fpdf::PAGE page);
-  // Ascending indexes; empty for an object without characters.
-  std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
-
- private:
-  std::unordered_map<fpdf::PAGEOBJECT, std::vector<std::size_t>> chars_;
+// The page's characters as the writer reads them, and those of each of its
+// text objects, through one text page closed again before returning; the
+// objects stay the page's. Error: "Texte : …".
+struct PageTextLayer {
+  std::vector<PageChar> chars;
+  ObjectChars object_chars;
 };
+std::expected<PageTextLayer, std::string> read_page_text(fpdf::PAGE page);
 
 // A character's angle as the engine gives it (degrees, clockwise), in
 // radians of page space (counter-clockwise).
@@ -169,7 +174,7 @@ std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object);
 
 // The text objects to rewrite and the images to mask; warns about removed
 // characters that stay out of reach.
-std::expected<ObjectSelection, std::string> select_objects(PageWork& work);
+ObjectSelection select_objects(PageWork& work);
 
 // Highest object index first; stable.
 void sort_text_rewrites(std::vector<TextRewrite>& rewrites);

@@ -99,61 +99,56 @@ std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
   return ZoneRect{left, bottom, right, top};
 }
 
-std::expected<ObjectSelection, std::string> select_objects(PageWork& work) {
+ObjectSelection select_objects(PageWork& work) {
   const auto& api = fpdf::pdfium();
   ObjectSelection selection;
   CharFlags rewritten(work.chars.size(), false);
   std::vector<PlacedText> originals;  // the objects to rewrite, in page order
   std::vector<PlacedText> copies;     // text objects without characters of their own
-  {
-    const auto found = ObjectChars::of_page(work.page);
-    if (!found) return std::unexpected(found.error());
-    const ObjectChars& object_chars = *found;
-    for (int i = 0;; ++i) {
-      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
-      if (object == nullptr) break;
-      const auto bounds = object_bounds(object);
-      if (!bounds) continue;
-      if (!under_a_zone(work.zone_rects, *bounds)) continue;
-      const int type = api.FPDFPageObj_GetType(object);
-      const auto index = static_cast<std::size_t>(i);
-      if (type == fpdf::kImageObject) {
-        selection.images.push_back(index);
-        continue;
-      }
-      if (type != fpdf::kTextObject) continue;
-      const std::span<const std::size_t> chars = object_chars.of(object);
-      if (chars.empty()) {
-        if (auto placed = placed_text(object, index, *bounds)) copies.push_back(*placed);
-        continue;
-      }
-      if (!holds_removed(chars, work.removed)) continue;
-      for (std::size_t c : chars)
-        if (c < rewritten.size()) rewritten[c] = true;
-      TextRewrite rewrite;
-      rewrite.chars.assign(chars.begin(), chars.end());
-      rewrite.object_index = index;
-      read_look(object, rewrite);
-      if (auto placed = placed_text(object, index, *bounds)) {
-        placed->rewrite = selection.rewrites.size();
-        originals.push_back(*placed);
-      }
-      selection.rewrites.push_back(std::move(rewrite));
+  for (int i = 0;; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+    if (object == nullptr) break;
+    const auto bounds = object_bounds(object);
+    if (!bounds) continue;
+    if (!under_a_zone(work.zone_rects, *bounds)) continue;
+    const int type = api.FPDFPageObj_GetType(object);
+    const auto index = static_cast<std::size_t>(i);
+    if (type == fpdf::kImageObject) {
+      selection.images.push_back(index);
+      continue;
     }
+    if (type != fpdf::kTextObject) continue;
+    const std::span<const std::size_t> chars = work.object_chars.of(object);
+    if (chars.empty()) {
+      if (auto placed = placed_text(object, index, *bounds)) copies.push_back(*placed);
+      continue;
+    }
+    if (!holds_removed(chars, work.removed)) continue;
+    for (std::size_t c : chars)
+      if (c < rewritten.size()) rewritten[c] = true;
+    TextRewrite rewrite;
+    rewrite.chars.assign(chars.begin(), chars.end());
+    rewrite.object_index = index;
+    read_look(object, rewrite);
+    if (auto placed = placed_text(object, index, *bounds)) {
+      placed->rewrite = selection.rewrites.size();
+      originals.push_back(*placed);
+    }
+    selection.rewrites.push_back(std::move(rewrite));
+  }
 
-    // A copy drawn after a rewritten object draws the same removed
-    // characters: it is written back like its original, in its own place.
-    for (const PlacedText& copy : copies) {
-      const auto original = std::ranges::find_if(originals.rbegin(), originals.rend(), [&](const PlacedText& o) {
-        return o.index < copy.index && same_drawing(copy, o);
-      });
-      if (original == originals.rend()) continue;
-      TextRewrite rewrite = selection.rewrites[original->rewrite];
-      rewrite.object_index = copy.index;
-      rewrite.shift = {copy.x - original->x, copy.y - original->y};
-      read_look(copy.object, rewrite);
-      selection.rewrites.push_back(std::move(rewrite));
-    }
+  // A copy drawn after a rewritten object draws the same removed
+  // characters: it is written back like its original, in its own place.
+  for (const PlacedText& copy : copies) {
+    const auto original = std::ranges::find_if(originals.rbegin(), originals.rend(), [&](const PlacedText& o) {
+      return o.index < copy.index && same_drawing(copy, o);
+    });
+    if (original == originals.rend()) continue;
+    TextRewrite rewrite = selection.rewrites[original->rewrite];
+    rewrite.object_index = copy.index;
+    rewrite.shift = {copy.x - original->x, copy.y - original->y};
+    read_look(copy.object, rewrite);
+    selection.rewrites.push_back(std::move(rewrite));
   }
 
   std::size_t out_of_reach = 0;

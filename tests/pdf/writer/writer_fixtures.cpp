@@ -169,9 +169,9 @@ std::vector<PageChar> source_chars(const Bytes& pdf, int page) {
   if (!document) throw std::runtime_error(document.error());
   auto loaded = document->load_page(page);
   if (!loaded) throw std::runtime_error(loaded.error());
-  auto chars = read_page_chars(loaded->get());
-  if (!chars) throw std::runtime_error(chars.error());
-  return std::move(*chars);
+  auto text = read_page_text(loaded->get());
+  if (!text) throw std::runtime_error(text.error());
+  return std::move(text->chars);
 }
 
 records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint16_t page) {
