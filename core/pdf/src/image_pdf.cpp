@@ -37,8 +37,9 @@ std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePix
   if (!fpdf::pdfium_bound()) return std::unexpected(std::string("Création du PDF : le moteur PDF n'est pas chargé"));
   const auto& api = fpdf::pdfium();
 
-  DocumentHandle document(api.FPDF_CreateNewDocument());
-  if (!document) return std::unexpected(engine_failure("Création du PDF"));
+  auto created = new_document();
+  if (!created) return std::unexpected(engine_failure("Création du PDF"));
+  DocumentHandle document = std::move(*created);
 
   PageHandle page(api.FPDFPage_New(document.get(), api.FPDF_GetPageCount(document.get()), placement.page_width,
                                    placement.page_height));
