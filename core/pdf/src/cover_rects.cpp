@@ -93,7 +93,8 @@ std::expected<void, std::string> draw_covers(PageWork& work) {
       if (!measure) return std::unexpected(step_error("Libellé"));
       fpdf::QuadPoints q{};
       if (api.FPDFPageObj_GetRotatedBounds(measure.get(), &q)) {
-        const float width = std::max({q.x1, q.x2, q.x3, q.x4}) - std::min({q.x1, q.x2, q.x3, q.x4});
+        const ZoneRect bounds = quad_bounds(q);
+        const float width = bounds[2] - bounds[0];
         size = fitted_label_size(size, width, zone.rect);
       }
     }

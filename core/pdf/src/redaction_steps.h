@@ -168,6 +168,9 @@ struct ObjectSelection {
   std::vector<std::size_t> images;  // object indexes, increasing
 };
 
+// The upright rectangle around the four corners: left, bottom, right, top.
+ZoneRect quad_bounds(const fpdf::QuadPoints& q);
+
 // Left, bottom, right, top; absent when the engine cannot give them.
 std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object);
 

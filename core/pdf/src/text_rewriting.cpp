@@ -85,14 +85,18 @@ void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float 
   api.FPDFPageObj_Transform(object, 1, 0, 0, 1, x, y);
 }
 
+ZoneRect quad_bounds(const fpdf::QuadPoints& q) {
+  return ZoneRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
+                  std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+}
+
 std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
   const auto& api = fpdf::pdfium();
   const int type = api.FPDFPageObj_GetType(object);
   if (type == fpdf::kTextObject || type == fpdf::kImageObject) {
     fpdf::QuadPoints q{};
     if (!api.FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
-    return ZoneRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
-                    std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+    return quad_bounds(q);
   }
   float left = 0, bottom = 0, right = 0, top = 0;
   if (!api.FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return std::nullopt;
