@@ -26,10 +26,8 @@ struct PseudonymKeyHash {
 
 using Replacements = std::unordered_map<PseudonymKey, std::string, PseudonymKeyHash>;
 
-// "+" then ASCII digits, within 32 bits.
-std::optional<std::uint32_t> read_number(std::string_view digits) {
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
+// ASCII digits only, within 32 bits.
+std::optional<std::uint32_t> read_digits(std::string_view digits) {
   std::uint32_t value = 0;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
@@ -44,7 +42,10 @@ std::optional<PseudonymKey> split_pseudonym(std::string_view pseudonym) {
   while (!p.empty() && p.back() == ']') p.remove_suffix(1);
   const std::size_t underscore = p.rfind('_');
   if (underscore == std::string_view::npos) return std::nullopt;
-  const auto number = read_number(p.substr(underscore + 1));
+  std::string_view digits = p.substr(underscore + 1);
+  // A table may write the number with a leading "+".
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const auto number = read_digits(digits);
   if (!number) return std::nullopt;
   return PseudonymKey{text::to_upper(p.substr(0, underscore)), *number};
 }
@@ -63,14 +64,6 @@ std::string restore_pattern(std::vector<std::string> prefixes) {
     for (std::size_t pos = 0; pos < prefix.size();) alternation += accent_class(text::next_code_point(prefix, pos));
   }
   return R"((?i)\[\s*\b()" + alternation + R"()[ _\-]?(\d+)\s*\]|\b()" + alternation + R"()[_\-]?(\d+)\b)";
-}
-
-// Digits matched in the text; non-ASCII digits or an overflow read as 0.
-std::uint32_t matched_number(std::string_view digits) {
-  std::uint32_t value = 0;
-  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return 0;
-  return value;
 }
 
 }  // namespace
@@ -126,7 +119,8 @@ std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
     const text::ByteSpan prefix = *m.group(bracketed ? 1 : 3);
     const text::ByteSpan digits = *m.group(bracketed ? 2 : 4);
     probe.prefix = text::to_upper(text::fold_text(prefix.in(input)));
-    probe.number = matched_number(digits.in(input));
+    // Non-ASCII digits or an overflow read as 0.
+    probe.number = read_digits(digits.in(input)).value_or(0);
     if (const auto found = replacements.find(probe); found != replacements.end()) {
       outcome.text.append(found->second);
       ++outcome.replaced;
