@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace vq::records {
@@ -15,10 +14,12 @@ using Json = nlohmann::ordered_json;
 Json number(float f) {
   if (!std::isfinite(f)) return nullptr;
   char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
   if (ec != std::errc()) return static_cast<double>(f);
-  *end = '\0';
-  return std::strtod(buf, nullptr);
+  // from_chars, unlike strtod, reads '.' whatever the process locale says.
+  double shortest = 0;
+  std::from_chars(buf, end, shortest);
+  return shortest;
 }
 
 template <typename T>
