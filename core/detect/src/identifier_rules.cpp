@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "letters.h"
 #include "vq/detect/fields.h"
 #include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
@@ -16,8 +17,8 @@
 namespace vq::detect {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using detail::is_ascii_digit;
+using detail::is_ascii_letter;
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

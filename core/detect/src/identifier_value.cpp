@@ -1,11 +1,16 @@
 // Reading the identifier value written right after a field label.
 #include <optional>
 
+#include "letters.h"
 #include "vq/detect/fields.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {
 namespace {
+
+using detail::is_ascii_digit;
+using detail::is_ascii_letter;
+using detail::is_ascii_upper;
 
 // The run of characters from `start` to the next White_Space character, and
 // the same run without its trailing ( ) , . : ; ».
@@ -40,10 +45,6 @@ Token token_at(std::string_view text, std::size_t start) {
   t.text = text.substr(start, t.trimmed);
   return t;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_ascii_letter(char c) { return is_ascii_upper(c) || (c >= 'a' && c <= 'z'); }
 
 bool only_value_characters(std::string_view s) {
   for (const char c : s) {

@@ -23,6 +23,11 @@ inline bool is_letter(char32_t c) {
 inline bool is_upper_case_letter(char32_t c) { return c < 0x80 ? (c >= U'A' && c <= U'Z') : text::is_uppercase(c); }
 inline bool is_lower_case_letter(char32_t c) { return c < 0x80 ? (c >= U'a' && c <= U'z') : text::is_lowercase(c); }
 
+// One byte read as ASCII, for the identifiers, which are written in ASCII.
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool is_ascii_letter(char c) { return is_ascii_upper(c) || (c >= 'a' && c <= 'z'); }
+
 // Letters and digits of a folded form (ASCII digits, Unicode numbers).
 inline bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
 

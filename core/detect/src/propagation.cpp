@@ -40,6 +40,7 @@ namespace {
 
 using detail::has_at_least;
 using detail::has_lower_case_letter;
+using detail::is_ascii_digit;
 using detail::is_letter;
 using detail::is_letter_or_digit;
 using detail::is_upper_case_letter;
@@ -67,14 +68,14 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 bool all_ascii_digits(std::string_view w) {
-  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !w.empty() && std::all_of(w.begin(), w.end(), is_ascii_digit);
 }
 
 // The town of a place value: '75008 PARIS CEDEX 08' -> 'PARIS'.
 std::string town_of(std::string_view value) {
   std::string_view v = text::trim(value);
   while (v.starts_with("F-")) v.remove_prefix(2);
-  while (!v.empty() && v.front() >= '0' && v.front() <= '9') v.remove_prefix(1);
+  while (!v.empty() && is_ascii_digit(v.front())) v.remove_prefix(1);
   v = text::trim(v);
   if (const std::size_t paren = v.find(" ("); paren != std::string_view::npos) v = v.substr(0, paren);
   std::vector<std::string_view> words = white_space_words(v);
