@@ -86,12 +86,14 @@ TEST(OfficeDocument, ReadsWhatOfficeShows) {
   }
 }
 
-std::vector<std::byte> flipped(std::vector<std::byte> bytes, std::string_view inside) {
+// The bytes with one bit flipped at `shift` bytes from the first occurrence
+// of `inside`.
+std::vector<std::byte> flipped(std::vector<std::byte> bytes, std::string_view inside, std::ptrdiff_t shift = 0) {
   const auto* begin = reinterpret_cast<const char*>(bytes.data());
   const std::string_view view(begin, bytes.size());
   const std::size_t at = view.find(inside);
   if (at == std::string_view::npos) throw std::runtime_error("data not found");
-  bytes[at] ^= std::byte{0x01};
+  bytes[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift)] ^= std::byte{0x01};
   return bytes;
 }
 
@@ -114,6 +116,11 @@ TEST(OfficeDocument, Failures) {
                "PNGDATA-PNGDATA"),
        "Archive : entr\u00e9e \u00ab word/media/image1.png \u00bb : somme de contr\u00f4le incorrecte",
        "a checksum mismatch in an entry that is no text part"},
+      {0,
+       flipped(word_package(body(paragraph("x")), {{"word/media/image1.png", "PNGDATA", true}}),
+               "word/media/image1.png", -4),
+       "Archive : entr\u00e9e \u00ab word/media/image1.png \u00bb : somme de contr\u00f4le incorrecte",
+       "a local header whose name length is damaged: the data is read from the wrong place"},
       {0, word_package(body(paragraph("x")), {{"word/media/image1.png", "secret", false, "motdepasse"}}),
        "Archive : entr\u00e9e \u00ab word/media/image1.png \u00bb : entr\u00e9e chiffr\u00e9e", "an encrypted entry"},
       {1, word_package(body(paragraph("x"))),

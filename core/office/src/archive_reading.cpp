@@ -45,7 +45,7 @@ std::string describe(int code) {
     default: {
       zip_error_t error;
       zip_error_init_with_code(&error, code);
-      std::string text = zip_error_strerror(&error);
+      std::string text = "lecture impossible (" + std::string(zip_error_strerror(&error)) + ")";
       zip_error_fini(&error);
       return text;
     }
@@ -56,7 +56,7 @@ ArchiveFailure entry_failure(std::string_view name, std::string_view detail) {
   return {ArchiveFailure::Reason::Entry, "entrée « " + std::string(name) + " » : " + std::string(detail)};
 }
 
-ArchiveFailure cap_failure(std::string detail) { return {ArchiveFailure::Reason::Entry, std::move(detail)}; }
+ArchiveFailure archive_failure(std::string detail) { return {ArchiveFailure::Reason::Entry, std::move(detail)}; }
 
 std::string decoded_name(const char* raw) {
   const std::string_view bytes(raw);
@@ -118,7 +118,7 @@ std::expected<std::vector<PackageEntry>, ArchiveFailure> read_archive(std::span<
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return std::unexpected(not_an_archive);
   if (static_cast<std::uint64_t>(count) > kMaxArchiveEntries) {
-    return std::unexpected(cap_failure("trop d'entrées (" + std::to_string(count) + ")"));
+    return std::unexpected(archive_failure("trop d'entrées (" + std::to_string(count) + ")"));
   }
 
   struct Listed {
@@ -134,7 +134,7 @@ std::expected<std::vector<PackageEntry>, ArchiveFailure> read_archive(std::span<
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0) {
-      return std::unexpected(cap_failure("entrée " + std::to_string(i + 1) + " illisible"));
+      return std::unexpected(archive_failure("entrée " + std::to_string(i + 1) + " illisible"));
     }
     std::string name = decoded_name(stat.name);
     if (is_directory(name)) continue;
@@ -146,7 +146,7 @@ std::expected<std::vector<PackageEntry>, ArchiveFailure> read_archive(std::span<
                                                      " octets)"));
     }
     total += stat.size;
-    if (total > kMaxArchiveSize) return std::unexpected(cap_failure("taille décompressée totale démesurée"));
+    if (total > kMaxArchiveSize) return std::unexpected(archive_failure("taille décompressée totale démesurée"));
     listed.push_back({i, std::move(name), stat.size});
   }
 
