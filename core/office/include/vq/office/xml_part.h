@@ -87,10 +87,13 @@ struct TextSegment {
 
 // Reads a text part of a package of the given kind (0 Word, 1 Excel,
 // 2 PowerPoint) and appends its zones that hold a run to `segments`, in the
-// order in which they close. Fails with "{name} : XML illisible ({detail})"
-// on markup the reader cannot read, and on a document type declaration:
-// packages never carry one, and its entities would make other readers show a
-// text this one does not see.
+// order in which they close; zones still open where the part ends close
+// there, innermost first. Every zone carries `label` (a workbook's print
+// headers and footers their own) and `part_position`, the part's position in
+// the document's parts. Fails with "{name} : XML illisible ({detail})", and
+// appends nothing, on markup the reader cannot read and on a document type
+// declaration: packages never carry one, and its entities would make other
+// readers show a text this one does not see.
 std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
                                                   std::string_view label, std::uint32_t part_position,
                                                   std::vector<TextSegment>& segments);
