@@ -88,18 +88,16 @@ void append_two_digits(std::string& out, std::int64_t value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// "dd/mm/yyyy", "hh:mm" or both, for a day counted from the workbook's day
-// zero and the seconds into that day; a day 0 shows no date, so that a time
-// alone shows as a time.
-std::string date_time_text(std::int64_t day, std::int64_t seconds, bool date1904) {
+// "dd/mm/yyyy", "hh:mm" or both, for a date and the seconds into its day;
+// without a date, or at a whole day, only one of them.
+std::string date_time_text(std::optional<chr::year_month_day> date, std::int64_t seconds) {
   std::string out;
-  if (day != 0) {
-    const chr::year_month_day date(day_zero(date1904) + chr::days(day));
-    append_two_digits(out, static_cast<unsigned>(date.day()));
+  if (date) {
+    append_two_digits(out, static_cast<unsigned>(date->day()));
     out += '/';
-    append_two_digits(out, static_cast<unsigned>(date.month()));
+    append_two_digits(out, static_cast<unsigned>(date->month()));
     out += '/';
-    out += std::to_string(static_cast<int>(date.year()));
+    out += std::to_string(static_cast<int>(date->year()));
   }
   if (seconds != 0 && seconds != kSecondsPerDay) {
     if (!out.empty()) out += ' ';
@@ -127,7 +125,7 @@ std::optional<int> digits_at(std::string_view text, std::size_t at, std::size_t 
 
 // An ISO 8601 date cell: "yyyy-mm-dd", optionally followed by "T" and
 // "hh:mm", ":ss", a fraction and a zone, which is not converted.
-std::optional<std::string> iso_date_text(std::string_view value, bool date1904) {
+std::optional<std::string> iso_date_text(std::string_view value) {
   const auto year = digits_at(value, 0, 4);
   const auto month = digits_at(value, 5, 2);
   const auto day = digits_at(value, 8, 2);
@@ -158,11 +156,7 @@ std::optional<std::string> iso_date_text(std::string_view value, bool date1904) 
                                       digits_at(rest, 1, 2) && rest[3] == ':' && digits_at(rest, 4, 2));
     if (!rest.empty() && !zone) return std::nullopt;
   }
-  const std::int64_t serial = (chr::sys_days(date) - day_zero(date1904)).count();
-  // Shown through the serial form so that the text is the one a date-styled
-  // number of the same day shows; a day before day zero is written as is.
-  if (serial <= 0) return std::nullopt;
-  return date_time_text(serial, seconds, date1904);
+  return date_time_text(date, seconds);
 }
 
 std::string number_text(double value) {
@@ -213,16 +207,19 @@ DateStyles read_number_formats(std::span<const PackageEntry> entries) {
 std::string format_cell_value(const CellElement& cell, const DateStyles& date_styles) {
   const std::string_view trimmed = text::trim(cell.value);
   if (cell.cell_type == "d") {
-    if (auto date = iso_date_text(trimmed, date_styles.date1904)) return std::move(*date);
+    if (auto date = iso_date_text(trimmed)) return std::move(*date);
   }
   const auto value = read_decimal(trimmed);
   if (!value) return std::string(trimmed);
   const bool date_style = cell.style < date_styles.flags.size() && date_styles.flags[cell.style];
   // Range first: the day is cast to an integer only once it is known to fit.
   if (date_style && *value >= 0 && *value < static_cast<double>(last_day(date_styles.date1904) + 1)) {
-    const double day = std::floor(*value);
-    const auto seconds = static_cast<std::int64_t>(std::round((*value - day) * kSecondsPerDay));
-    return date_time_text(static_cast<std::int64_t>(day), seconds, date_styles.date1904);
+    const auto day = static_cast<std::int64_t>(std::floor(*value));
+    const auto seconds = static_cast<std::int64_t>(std::round((*value - std::floor(*value)) * kSecondsPerDay));
+    // Day 0 holds a time alone.
+    std::optional<chr::year_month_day> date;
+    if (day != 0) date = chr::year_month_day(day_zero(date_styles.date1904) + chr::days(day));
+    return date_time_text(date, seconds);
   }
   return number_text(*value);
 }
