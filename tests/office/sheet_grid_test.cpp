@@ -87,7 +87,7 @@ class WorkbookGrid : public ::testing::Test {
             .sheets = {shared("A1", 0) + shared("B1", 1) + "<c r=\"A2\" t=\"b\"><v> 1 </v></c>"
                        "<c r=\"B2\"><v>612345678</v></c><c r=\"C2\"><v>612345678</v></c>"
                        "<c r=\"D2\" t=\"e\"><v>#N/A</v></c><c r=\"E2\" t=\"s\"><v>9</v></c>"
-                       "<c r=\"F2\" t=\"inlineStr\"><is><t>Jean</t></is></c><c r=\"BI3\"><v>61</v></c>"
+                       "<c r=\"F2\" t=\"inlineStr\"><is><t>Jean</t></is></c><c r=\"BI9\"><v>61</v></c>"
                        "<c r=\"A4\" t=\"str\"><f>B1</f><v>Portable</v></c><c r=\"A5\"><v> </v></c>",
                        "<c r=\"A1\"><v>1</v></c>"},
             .shared = {"Actif", "Portable"},
@@ -117,7 +117,7 @@ TEST_F(WorkbookGrid, CellsAndTheirBlocks) {
   EXPECT_EQ(sheet.cells, expected);
   EXPECT_EQ(sheet.cols, 6u);
   EXPECT_EQ(sheet.rows, 4u);
-  EXPECT_EQ(sheet.total_rows, 4u) << "the cell of column 61 on row 3 counts";
+  EXPECT_EQ(sheet.total_rows, 9u) << "the cell of column 61 on row 9 counts";
   EXPECT_TRUE(sheet.truncated) << "column 61 is not kept";
   EXPECT_EQ(sheets[1].cells, (std::vector<Cell>{{1, 1, "1", std::nullopt, std::nullopt, std::nullopt}}));
 }
