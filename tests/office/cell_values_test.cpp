@@ -186,7 +186,7 @@ TEST(CellValues, ParseSheetCells) {
 class CellDisplay : public ::testing::Test {
  protected:
   CellDisplay() {
-    // Part 0 is the shared-string table, part 1 the worksheet.
+    // parts_[0] is the shared-string table, parts_[1] the worksheet.
     parts_ = {{"xl/sharedStrings.xml", {}}, {"xl/worksheets/sheet1.xml", {}}};
     add_segment(0, "Garnier").shared_index = 0;
     add_segment(0, "  ").shared_index = 1;
