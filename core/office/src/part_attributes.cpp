@@ -144,8 +144,11 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
       changed = true;
       continue;
     }
-    // A value that cannot be decoded is neither renamed nor substituted.
-    const auto value = resolve_references(attribute->value);
+    // Decoded only where a rule reads it; a value that cannot be decoded is
+    // neither renamed nor substituted.
+    const bool shown = context.terms.pattern && is_shown_text(context, local);
+    std::optional<std::string> value;
+    if (shown || !context.renames.empty()) value = resolve_references(attribute->value);
     if (value && !context.renames.empty()) {
       if (const auto renamed = rename_attribute_value(context.local, name, *value, context.renames)) {
         attributes.push_back({name, xml_escape(*renamed)});
@@ -159,7 +162,7 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
       changed = true;
       continue;
     }
-    if (value && is_shown_text(context, local)) {
+    if (value && shown) {
       if (const auto substituted = substitute_terms(context.terms, *value)) {
         attributes.push_back({name, xml_escape(*substituted)});
         changed = true;
