@@ -55,7 +55,8 @@ void unify_person_keys(std::vector<std::vector<Finding>>& blocks, const FindingS
   std::vector<PersonKeySource> sources;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (Finding& finding : blocks[b]) {
-      if (shown && !shown(b, finding)) continue;
+      // Only person names are read by the unification.
+      if (finding.category != Category::personne || (shown && !shown(b, finding))) continue;
       people.push_back(&finding);
       sources.push_back({finding.category, finding.value, finding.key});
     }
