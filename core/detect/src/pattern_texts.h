@@ -21,8 +21,9 @@ inline constexpr std::string_view kCapsWordTemplate = R"re([{UPPER}]{2,}(?:-[{UP
 // One to four name words, each after the first optionally after a particle.
 inline constexpr std::string_view kNameRunTemplate = R"re({NAME_WORD}(?:{NAME_GAP}(?:(?:de|du|des|d'|le|la){NAME_GAP})?{NAME_WORD}){0,3})re";
 // Put before a number that must stand alone: not after a digit, '/', '-' or
-// '.', nor after a digit and a blank, as the last group of a longer number.
-inline constexpr std::string_view kLoneDigits = R"re((?<![\d/.\-]|\d[ ]))re";
+// '.', nor as the last group of a number written in groups of three ('395 823
+// 974 95948'). One group before is not enough to tell: 'BP 123 75001 Paris'.
+inline constexpr std::string_view kLoneDigits = R"re((?<![\d/.\-]|\d[ ]\d{3}[ ]))re";
 
 struct PatternTemplate {
   std::string_view name;
