@@ -20,10 +20,13 @@ inline constexpr std::string_view kNameWordTemplate = R"re((?:[{UPPER}][{LOWER}]
 inline constexpr std::string_view kCapsWordTemplate = R"re([{UPPER}]{2,}(?:-[{UPPER}]{2,})?)re";
 // One to four name words, each after the first optionally after a particle.
 inline constexpr std::string_view kNameRunTemplate = R"re({NAME_WORD}(?:{NAME_GAP}(?:(?:de|du|des|d'|le|la){NAME_GAP})?{NAME_WORD}){0,3})re";
-// Put before a number that must stand alone: not after a digit, '/', '-' or
-// '.', nor as the last group of a number written in groups of three ('395 823
-// 974 95948'). One group before is not enough to tell: 'BP 123 75001 Paris'.
-inline constexpr std::string_view kLoneDigits = R"re((?<![\d/.\-]|\d[ ]\d{3}[ ]))re";
+// Put right after the first digit of a number that must stand alone: not
+// after a digit, '/', '-' or '.', nor as the last group of a number written
+// in groups of three ('395 823 974 95948'); one group before is not enough to
+// tell ('BP 123 75001 Paris'). After the digit rather than before it, so that
+// the engine still skips ahead to the next digit instead of trying every
+// position of the text.
+inline constexpr std::string_view kLoneDigit = R"re((?<![\d/.\-]\d|\d[ ]\d{3}[ ]\d))re";
 
 struct PatternTemplate {
   std::string_view name;
@@ -55,7 +58,7 @@ inline constexpr std::array<PatternTemplate, 33> kDetectionTemplates = {{
     // so the town may open the next line, when it is written in ordinary case
     // (a town in capitals there is the next-line-town rule's).
     {"postal_code_town",
-     R"re({LONE_DIGITS}\b(?:F-)?\d{5}(?:[ ]+|[ ]*\r?\n[ ]*(?=(?:[{UPPER}]['’])?[{UPPER}][{LOWER}]))[{UPPER}][{LOWER}{UPPER}'’\-]+(?:[ \-](?:(?:sur|sous|en|le|la|les|de|du)[ \-]|d')*(?![Cc][Ee][Dd][Ee][Xx]\b)[{UPPER}][{LOWER}{UPPER}'’\-]+)*(?:[ ]+[Cc][Ee][Dd][Ee][Xx](?:[ ]\d{1,2})?)?\b)re"},
+     R"re(\b(?:F-\d|\d{LONE_DIGIT})\d{4}(?:[ ]+|[ ]*\r?\n[ ]*(?=(?:[{UPPER}]['’])?[{UPPER}][{LOWER}]))[{UPPER}][{LOWER}{UPPER}'’\-]+(?:[ \-](?:(?:sur|sous|en|le|la|les|de|du)[ \-]|d')*(?![Cc][Ee][Dd][Ee][Xx]\b)[{UPPER}][{LOWER}{UPPER}'’\-]+)*(?:[ ]+[Cc][Ee][Dd][Ee][Xx](?:[ ]\d{1,2})?)?\b)re"},
     {"numeric_date",
      R"re(\b(?:0?[1-9]|[12]\d|3[01])[/.\-](?:0?[1-9]|1[0-2])[/.\-](?:19|20)\d{2}\b)re"},
     {"written_date",
@@ -106,7 +109,7 @@ inline constexpr std::array<PatternTemplate, 33> kDetectionTemplates = {{
      R"re((?i)\b[0-9a-f]{2}(?:([:\-])[0-9a-f]{2})(?:[:\-][0-9a-f]{2}){4}\b)re"},
     // The digits stand alone, as for the postal code and town.
     {"next_line_town",
-     R"re({LONE_DIGITS}\b\d{5}[ ]*\r?\n[ ]*([{UPPER}][{UPPER}'’\-]{2,}(?:[ \-][{UPPER}][{UPPER}'’\-]*)*))re"},
+     R"re(\b\d{LONE_DIGIT}\d{4}[ ]*\r?\n[ ]*([{UPPER}][{UPPER}'’\-]{2,}(?:[ \-][{UPPER}][{UPPER}'’\-]*)*))re"},
     {"portalis",
      R"re((?i)\bportalis\b[ ]*:?[ ]*(?:\r?\n[ ]*)?([A-Z0-9]{4}-[A-Z0-9]-[A-Z0-9]{3}-[A-Z0-9]{4})\b)re"},
     {"name_function",

@@ -66,7 +66,7 @@ std::vector<Piece> pattern_pieces() {
       {"UPPER", std::string(detail::kUpper)},
       {"LOWER", std::string(detail::kLower)},
       {"NAME_GAP", std::string(detail::kNameGap)},
-      {"LONE_DIGITS", std::string(detail::kLoneDigits)},
+      {"LONE_DIGIT", std::string(detail::kLoneDigit)},
       {"PERSON_LABEL", std::string(detail::kPersonLabel)},
   };
   pieces.push_back({"NAME_WORD", fill(detail::kNameWordTemplate, pieces)});
