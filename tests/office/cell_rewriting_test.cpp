@@ -32,8 +32,8 @@ Package cells_workbook() {
       "</row><row r=\"5\">"
       "<c r=\"B5\" s=\"1\"><v>31118</v></c><c r=\"C5\"><v>31118</v></c>"
       "</row>";
-  auto document = open_office_document(testing::workbook_package({.sheets = {sheet}, .shared = shared, .styles = styles}),
-                                       kExcelKind);
+  auto document = open_office_document(
+      testing::workbook_package({.sheets = {sheet}, .shared = shared, .styles = styles}), kExcelKind);
   EXPECT_TRUE(document.has_value()) << document.error();
   return *document->package();
 }

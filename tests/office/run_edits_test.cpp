@@ -24,7 +24,8 @@ TEST(RunEdits, SpreadsReplacementsOverRuns) {
     std::vector<RangeReplacement> edits;
     std::map<std::uint32_t, std::string> expected;
   } cases[] = {
-      {"a name across two runs goes whole into the first", jean_dupont, {{5, 11, "\u2588\u2588\u2588\u2588\u2588\u2588"}},
+      {"a name across two runs goes whole into the first", jean_dupont,
+       {{5, 11, "\u2588\u2588\u2588\u2588\u2588\u2588"}},
        {{5, "Jean \u2588\u2588\u2588\u2588\u2588\u2588"}, {7, " est l\u00e0"}}},
       {"a range from the start", jean_dupont, {{0, 11, "[PERSONNE_1]"}}, {{5, "[PERSONNE_1]"}, {7, " est l\u00e0"}}},
       {"a range that starts on a tab goes to the run after it", tabbed, {{3, 5, "X"}}, {{2, "abc"}, {4, "Xef"}}},

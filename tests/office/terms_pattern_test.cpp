@@ -42,7 +42,8 @@ TEST(TermsPattern, ReplacesWholeWordsOfTheValues) {
        {{"Anne Martin", "[A]"}, {"Martin", "[M]"}}, "Marianne Martin", "Marianne [M]"},
       {"a shorter value at the place of a refused longer one is taken", {{"Jean Dupont", "[JD]"}, {"Jean", "[J]"}},
        "Jean Dupontel", "[J] Dupontel"},
-      {"the value's final sigma against a text written with a plain sigma", {{"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u0391\u03a3", "[O]"}},
+      {"the value's final sigma against a text written with a plain sigma",
+       {{"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u0391\u03a3", "[O]"}},
        "\u039f\u03b4\u03c5\u03c3\u03c3\u03b5\u03b1\u03c3 est l\u00e0", "[O] est l\u00e0"},
       {"a long s folds to s", {{"Strasse", "[S]"}}, "Stra\u017f\u017fe 4", "[S] 4"},
       {"capital sharp s folds to sharp s", {{"STRA\u1e9eE", "[S]"}}, "stra\u00dfe", "[S]"},
@@ -103,7 +104,8 @@ TEST(TermsPattern, FoldsCaseLikeTheRegexEngine) {
 std::vector<char32_t> folded_chars(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t pos = 0; pos < text.size();) {
-    out.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(text::next_code_point(text, pos)), U_FOLD_CASE_DEFAULT)));
+    const auto c = static_cast<UChar32>(text::next_code_point(text, pos));
+    out.push_back(static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
   }
   return out;
 }

@@ -35,7 +35,9 @@ std::string quoted_reference(std::string_view sheets) {
 // Excel refuses these characters in sheet names, so a text holding one (a
 // path such as C:\dossier\[classeur.xlsx]Feuil1) is no end of a 3-D
 // reference.
-bool may_name_sheet(std::string_view name) { return !name.empty() && name.find_first_of("/\\?*[]:") == std::string_view::npos; }
+bool may_name_sheet(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\?*[]:") == std::string_view::npos;
+}
 
 // The quoted reference that replaces the sheet part of a reference ("Dupont"
 // or the two ends "Dupont:Martin"); nothing when no name in it is renamed.

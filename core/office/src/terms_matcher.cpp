@@ -85,7 +85,8 @@ TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
     const std::uint32_t node = queue.front();
     queue.pop_front();
     for (const auto& [c, next] : children[node]) {
-      const std::uint32_t fail = node == Automaton::kRoot ? Automaton::kRoot : automaton->step(automaton->fail[node], c);
+      const std::uint32_t fail =
+          node == Automaton::kRoot ? Automaton::kRoot : automaton->step(automaton->fail[node], c);
       automaton->fail[next] = fail == next ? Automaton::kRoot : fail;
       const std::uint32_t f = automaton->fail[next];
       automaton->next_output[next] = automaton->value_length[f] > 0 ? f : automaton->next_output[f];

@@ -14,7 +14,8 @@ TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs) {
   }
   // The longer value as recorded decides the replacement of values that
   // fold alike.
-  std::ranges::stable_sort(kept, std::greater{}, [](const ReplacementPair* pair) { return text::char_count(pair->value); });
+  std::ranges::stable_sort(kept, std::greater{},
+                           [](const ReplacementPair* pair) { return text::char_count(pair->value); });
   TermsPattern terms;
   std::vector<std::string> values;
   for (const ReplacementPair* pair : kept) {
