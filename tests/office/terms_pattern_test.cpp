@@ -99,6 +99,31 @@ TEST(TermsPattern, FoldsCaseLikeTheRegexEngine) {
   }
 }
 
+// Every character the matcher folds is one the engine's case-insensitive
+// search takes for its folding, both ways.
+TEST(TermsPattern, FoldsEveryCharacterLikeTheRegexEngine) {
+  int folded = 0;
+  for (char32_t c = 'A'; c < 0x20000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const auto fold = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    if (fold == c) continue;
+    ++folded;
+    std::string character;
+    std::string folding;
+    text::append_utf8(character, c);
+    text::append_utf8(folding, fold);
+    const TermsPattern terms = build_terms_regex(std::vector<ReplacementPair>{{character + character, "R"}});
+    EXPECT_EQ(substitute_terms(terms, folding + folding), "R") << std::hex << static_cast<std::uint32_t>(c);
+    const auto regex = text::Regex::compile("(?i)" + text::regex_escape(character));
+    ASSERT_TRUE(regex.has_value()) << regex.error();
+    EXPECT_TRUE(regex->is_match(folding)) << std::hex << static_cast<std::uint32_t>(c);
+    const auto back = text::Regex::compile("(?i)" + text::regex_escape(folding));
+    ASSERT_TRUE(back.has_value()) << back.error();
+    EXPECT_TRUE(back->is_match(character)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_GT(folded, 1000);
+}
+
 // A plain reading of the rules, one value at a time, checks the automaton on
 // a few thousand values that overlap in every way.
 std::vector<char32_t> folded_chars(std::string_view text) {
