@@ -107,10 +107,6 @@ std::expected<LoadedDocument, std::string> load_document(const std::filesystem::
   return std::unexpected(std::string(kSupportedFormats));
 }
 
-std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path) {
-  return load_document(path, default_env());
-}
-
 void drop_loaded_document(LoadedDocument document) {
   // Taking the document by value is the release: its bytes and extension go
   // when this returns.
