@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "document_saving.h"
 #include "redaction_steps.h"
@@ -205,7 +206,7 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<const std::byte> pdf,
                                                     const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
@@ -216,6 +217,7 @@ std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> p
   RestoredPdf out;
   const int count = document->page_count();
   for (int index = 0; index < count; ++index) {
+    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
     if (auto done = restore_page(document->get(), page->get(), font.get(), values, out); !done)
@@ -225,6 +227,10 @@ std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> p
   if (!bytes) return std::unexpected(bytes.error());
   out.bytes = std::move(*bytes);
   return out;
+}
+
+std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
+  return without_allocation_failure([&] { return restore_pdf_unguarded(pdf, values); });
 }
 
 }  // namespace vq::pdf

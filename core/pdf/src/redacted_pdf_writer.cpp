@@ -3,6 +3,7 @@
 #include <array>
 #include <numeric>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "document_saving.h"
 #include "redaction_steps.h"
@@ -102,7 +103,7 @@ std::vector<unsigned short> wide_text(std::string_view utf8) {
   return out;
 }
 
-std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
+static std::expected<RedactedPdf, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
                                                            std::span<const records::ReplacementItem> items,
                                                            bool pseudonymise) {
   auto source = open_pdf(bytes);
@@ -125,6 +126,7 @@ std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/
 
   RedactedPdf out;
   for (int i = 0; i < page_count; ++i) {
+    if (auto checked = source->check_forms(i); !checked) return std::unexpected(checked.error());
     auto page = source->load_page(i);
     if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
     remove_annotations(page->get(), i, out);
@@ -148,6 +150,10 @@ std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/
   if (!saved) return std::unexpected(saved.error());
   out.bytes = std::move(*saved);
   return out;
+}
+
+std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& engine, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items, bool pseudonymise) {
+  return without_allocation_failure([&] { return write_redacted_pdf_unguarded(engine, bytes, items, pseudonymise); });
 }
 
 }  // namespace vq::pdf
