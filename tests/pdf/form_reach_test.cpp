@@ -2,12 +2,16 @@
 // loads them, with bounded memory, and allocation failures inside the engine
 // reported instead of ending the process.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,15 +84,40 @@ std::vector<std::string> fan_out(int levels, int fan, bool compressed = false) {
   return forms;
 }
 
+// The document as qpdf rewrites it: objects packed in compressed object
+// streams, found through a cross-reference stream, every stream compressed.
+Bytes packed_in_object_streams(const Bytes& pdf) {
+  std::string folder = (std::filesystem::temp_directory_path() / "vq-forms-XXXXXX").string();
+  EXPECT_NE(mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path in = std::filesystem::path(folder) / "in.pdf";
+  const std::filesystem::path out = std::filesystem::path(folder) / "out.pdf";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
+                                            static_cast<std::streamsize>(pdf.size()));
+  EXPECT_EQ(test::run_program({"qpdf", "--object-streams=generate", "--compress-streams=y", in.string(), out.string()}),
+            0);
+  std::ifstream file(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  return test::as_bytes(bytes);
+}
+
 long peak_rss_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
 
+// The pages drawn here hold no text, so the analysis reads them by OCR: a
+// recogniser that finds nothing keeps Tesseract out of it.
+class FormReach : public ::testing::Test {
+ protected:
+  void SetUp() override { test::engine().use_recogniser(std::make_shared<test::ScriptedRecogniser>(std::vector<OcrLine>{})); }
+  void TearDown() override { test::engine().use_recogniser(nullptr); }
+};
+
 constexpr std::string_view kRefusedPage1 = "Page 1 : structure de formulaires trop profonde ou récursive";
 
-TEST(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
+TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
   struct Case {
     const char* why;
     Bytes pdf;
@@ -102,6 +131,7 @@ TEST(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
       {"a form without resources of its own draws with the page's, so itself",
        document({form("", "/X Do /X Do")})},
       {"the name written with an escape", document({form(draws(5), "/#58 Do /X Do")})},
+      {"the fan-out packed in object streams", packed_in_object_streams(document(fan_out(12, 4)))},
   };
   for (const Case& c : cases) {
     const long before = peak_rss_kib();
@@ -121,7 +151,7 @@ TEST(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
   }
 }
 
-TEST(FormReach, FormsOfRealDocumentsPass) {
+TEST_F(FormReach, FormsOfRealDocumentsPass) {
   struct Case {
     const char* why;
     Bytes pdf;
@@ -145,7 +175,7 @@ TEST(FormReach, FormsOfRealDocumentsPass) {
   }
 }
 
-TEST(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
+TEST_F(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
   const std::vector<std::string> forms = {form("", "0 0 1 1 re f"), form(draws(8), "/X Do /X Do")};
   const Bytes pdf = document(forms, 2);
   auto analysis = analyse_pdf(test::engine(), pdf, {});
@@ -158,7 +188,7 @@ TEST(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
 // Under an address-space limit, a page whose forms stay under the bound but
 // need more memory than is left fails with a message; the process lives on.
 // Run in a child, so that the limit and what the engine leaks stay there.
-TEST(FormReach, AnAllocationFailureInTheEngineIsAnError) {
+TEST_F(FormReach, AnAllocationFailureInTheEngineIsAnError) {
   const Bytes pdf = document(fan_out(10, 4));  // some 350,000 draws, half a gigabyte
   PdfEngine& engine = test::engine();
   const pid_t child = fork();
