@@ -160,8 +160,11 @@ struct FormReach::Reading {
     std::size_t offset = 0;
     bool in_file = true;
   };
-  std::unordered_map<std::size_t, Place> places;
+  // Every place that claims an object, in file order; object streams last.
+  std::unordered_map<std::size_t, std::vector<Place>> places;
   std::vector<std::vector<std::uint8_t>> object_streams;
+  static constexpr std::size_t kMaxObjectStreamBytes = std::size_t{256} << 20;
+  std::size_t unpacked_total = 0;
   std::unordered_map<std::size_t, std::unique_ptr<Object>> objects;
   std::unique_ptr<Object> trailer;
   std::vector<Value> pages;           // the page dictionaries, in order
@@ -195,14 +198,26 @@ struct FormReach::Reading {
   // The entry `key` of the dictionary at `dict`, resolved; empty when absent.
   Value entry(Value dict, std::string_view key) {
     dict = resolved(dict);
-    if (!dict || dict.first().kind != Kind::OpenDict) return {};
+    if (!dict || dict.token >= dict.object->tokens.size() || dict.first().kind != Kind::OpenDict) return {};
     const auto& tokens = dict.object->tokens;
     const std::size_t end = skip_value(tokens, dict.token);
-    for (std::size_t i = dict.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
+    std::size_t i = dict.token + 1;
+    while (i + 1 < end && tokens[i].kind == Kind::Name) {
       const std::size_t value = i + 1;
       if (decoded_name(text_of(dict.object->buffer, tokens[i])) == key) return resolved({dict.object, value});
       i = reference_at(*dict.object, value) ? value + 3 : skip_value(tokens, value);
     }
+    // A damaged dictionary, which the engine may read past: the key is then
+    // taken wherever it stands in it, so as to see at least as much.
+    int depth = 0;
+    for (std::size_t k = dict.token; k < end; ++k) {
+      if (tokens[k].kind == Kind::OpenDict || tokens[k].kind == Kind::OpenArray) ++depth;
+      if (tokens[k].kind == Kind::CloseDict || tokens[k].kind == Kind::CloseArray) --depth;
+    }
+    if (i + 1 >= end && depth == 0) return {};
+    for (i = dict.token + 1; i + 1 < end; ++i)
+      if (tokens[i].kind == Kind::Name && decoded_name(text_of(dict.object->buffer, tokens[i])) == key)
+        return resolved({dict.object, i + 1});
     return {};
   }
 
@@ -220,6 +235,11 @@ struct FormReach::Reading {
     do {
       auto t = lexer.next();
       if (!t) break;
+      // A dictionary left open ends where its stream or object does.
+      if (t->kind == Kind::Keyword && (text_of(out->buffer, *t) == "stream" || text_of(out->buffer, *t) == "endobj")) {
+        lexer.seek(t->begin);
+        break;
+      }
       if (t->kind == Kind::OpenDict || t->kind == Kind::OpenArray) ++depth;
       if (t->kind == Kind::CloseDict || t->kind == Kind::CloseArray) --depth;
       out->tokens.push_back(*t);
@@ -252,19 +272,28 @@ struct FormReach::Reading {
 
   const Object* object(std::size_t number) {
     if (auto found = objects.find(number); found != objects.end()) return found->second.get();
-    const auto place = places.find(number);
-    if (place == places.end()) return nullptr;
+    const auto found = places.find(number);
+    if (found == places.end()) return nullptr;
     // Marked before reading, so that a value leading back to itself stops.
     objects[number] = nullptr;
-    auto parsed = parse(place->second);
+    // The last place that reads as a value, as an update's would replace
+    // what came before; the file places come before the packed ones.
+    std::unique_ptr<Object> parsed;
+    for (auto place = found->second.rbegin(); place != found->second.rend(); ++place) {
+      parsed = parse(*place);
+      if (!parsed->tokens.empty()) break;
+    }
     return (objects[number] = std::move(parsed)).get();
   }
 
-  // Every "n g obj" of the file, the later one winning as an update's does;
-  // then the objects packed in object streams that the file does not hold.
+  // Every "n g obj" of the file, passing over the data of the streams found
+  // on the way (which may hold anything); and the objects packed in object
+  // streams, looked for in every place that claims an object, so that a stray
+  // "n 0 obj" later in the file does not hide one.
   void index() {
     indexed = true;
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    std::vector<std::pair<std::size_t, Place>> packed;
     for (std::size_t at = text.find("obj"); at != std::string_view::npos; at = text.find("obj", at + 3)) {
       if (at + 3 < text.size() && !is_space(file[at + 3]) && !is_delimiter(file[at + 3])) continue;
       std::size_t p = at;
@@ -281,24 +310,28 @@ struct FormReach::Reading {
       if (!space_back() || !whole_number(digits_back()) || !space_back()) continue;
       const auto number = whole_number(digits_back());
       if (!number || (p > 0 && !is_space(file[p - 1]) && !is_delimiter(file[p - 1]))) continue;
-      places[*number] = {0, at + 3, true};
-    }
-    std::vector<std::size_t> numbers;
-    for (const auto& [number, place] : places) numbers.push_back(number);
-    std::ranges::sort(numbers);
-    for (const std::size_t number : numbers) {
-      const Object* o = object(number);
-      if (o == nullptr || !o->data || !is_name(entry({o, 0}, "Type"), "ObjStm")) continue;
+      const Place place{0, at + 3, true};
+      places[*number].push_back(place);
+      // Read for a look and let go: only what a page leads to is kept.
+      const std::unique_ptr<Object> read = parse(place);
+      const Object* o = read.get();
+      if (o->data) at = std::max(at, static_cast<std::size_t>(o->data->data() - file.data()) + o->data->size());
+      if (!o->data || o->tokens.empty() || !is_name(entry({o, 0}, "Type"), "ObjStm")) continue;
       const Value n = entry({o, 0}, "N");
       const Value first = entry({o, 0}, "First");
       if (!n || !first || !is_flate(*o)) continue;
       const auto count = whole_number(n.text());
       const auto first_offset = whole_number(first.text());
       if (!count || !first_offset) continue;
+      // Object streams hold dictionaries, not drawings: all of them together
+      // are read up to a bound, so that a packed bomb stays small here too.
       std::vector<std::uint8_t> unpacked;
       inflate_into(*o->data, [&](Bytes piece) {
-        unpacked.insert(unpacked.end(), piece.begin(), piece.end());
-        return unpacked.size() < (std::size_t{256} << 20);
+        const std::size_t room = kMaxObjectStreamBytes - std::min(kMaxObjectStreamBytes, unpacked_total);
+        const std::size_t take = std::min(room, piece.size());
+        unpacked.insert(unpacked.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+        unpacked_total += take;
+        return take == piece.size();
       });
       object_streams.push_back(std::move(unpacked));
       const std::size_t buffer_index = object_streams.size();
@@ -312,8 +345,12 @@ struct FormReach::Reading {
         const auto inner = whole_number(text_of(header.buffer, *a));
         const auto offset = whole_number(text_of(header.buffer, *b));
         if (!inner || !offset) break;
-        places.try_emplace(*inner, Place{buffer_index, *first_offset + *offset, false});
+        packed.emplace_back(*inner, Place{buffer_index, *first_offset + *offset, false});
       }
+    }
+    for (const auto& [number, place] : packed) {
+      auto& claims = places[number];
+      claims.insert(claims.begin(), place);
     }
   }
 
@@ -357,7 +394,7 @@ struct FormReach::Reading {
       if (!trailer->tokens.empty()) root = entry({trailer.get(), 0}, "Root");
     }
     if (!root) {
-      for (const auto& [number, place] : places) {
+      for (const auto& [number, claims] : places) {
         const Object* o = object(number);
         if (o == nullptr || o->tokens.empty()) continue;
         if (is_name(entry({o, 0}, "Type"), "XRef")) root = entry({o, 0}, "Root");
@@ -408,24 +445,49 @@ struct FormReach::Reading {
     bool operator==(const Node& o) const { return form == o.form && resources.object == o.resources.object &&
                                                   resources.token == o.resources.token; }
   };
-  std::optional<Node> form_named(Value resources, const std::string& name) {
+  std::optional<Node> form_node(std::size_t number, Value resources) {
+    const Object* form = object(number);
+    if (form == nullptr || !form->data || !is_name(entry({form, 0}, "Subtype"), "Form")) return std::nullopt;
+    const Value own = entry({form, 0}, "Resources");
+    return Node{number, own ? own : resources};
+  }
+
+  // The forms that `name` may stand for in `resources`: the one its XObject
+  // entry names; or, when that entry cannot be read (a damaged dictionary the
+  // engine may still make sense of), every form the resources refer to.
+  std::vector<Node> forms_named(Value resources, const std::string& name) {
     const Value xobjects = entry(resources, "XObject");
-    if (!xobjects || xobjects.first().kind != Kind::OpenDict) return std::nullopt;
-    const auto& tokens = xobjects.object->tokens;
-    const std::size_t end = skip_value(tokens, xobjects.token);
-    for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
-      const std::size_t value = i + 1;
-      const auto ref = reference_at(*xobjects.object, value);
-      if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) {
-        if (!ref) return std::nullopt;
-        const Object* form = object(*ref);
-        if (form == nullptr || !form->data || !is_name(entry({form, 0}, "Subtype"), "Form")) return std::nullopt;
-        const Value own = entry({form, 0}, "Resources");
-        return Node{*ref, own ? own : resources};
+    if (xobjects && xobjects.first().kind == Kind::OpenDict) {
+      const auto& tokens = xobjects.object->tokens;
+      const std::size_t end = skip_value(tokens, xobjects.token);
+      for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
+        const std::size_t value = i + 1;
+        const auto ref = reference_at(*xobjects.object, value);
+        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) {
+          if (!ref) return {};
+          if (auto node = form_node(*ref, resources)) return {*node};
+          return {};
+        }
+        i = ref ? value + 3 : skip_value(tokens, value);
       }
-      i = ref ? value + 3 : skip_value(tokens, value);
     }
-    return std::nullopt;
+    const Value all = resolved(resources);
+    if (!all) return {};
+    std::vector<Node> out;
+    const std::size_t end = skip_value(all.object->tokens, all.token);
+    for (std::size_t i = all.token; i < end; ++i) {
+      const auto ref = reference_at(*all.object, i);
+      if (!ref) continue;
+      if (const Value target = resolved({all.object, i}); target && target.first().kind == Kind::OpenDict) {
+        // An XObject dictionary held apart: the forms in it.
+        const std::size_t inner_end = skip_value(target.object->tokens, target.token);
+        for (std::size_t j = target.token; j < inner_end; ++j)
+          if (const auto inner = reference_at(*target.object, j))
+            if (auto node = form_node(*inner, resources)) out.push_back(*node);
+      }
+      if (auto node = form_node(*ref, resources)) out.push_back(*node);
+    }
+    return out;
   }
 };
 
@@ -469,7 +531,7 @@ std::expected<void, std::string> FormReach::check_page(int index) {
   const auto edges_of = [&](Value resources, const std::map<std::string, std::uint64_t>& counts) {
     std::vector<std::pair<Reading::Node, std::uint64_t>> edges;
     for (const auto& [name, count] : counts)
-      if (auto node = r.form_named(resources, name)) edges.emplace_back(*node, count);
+      for (const Reading::Node& node : r.forms_named(resources, name)) edges.emplace_back(node, count);
     return edges;
   };
   const auto key = [](const Reading::Node& n) {
