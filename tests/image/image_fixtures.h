@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
-namespace vq::pipeline::test {
+namespace vq::image::test {
 
 using Bytes = std::vector<std::byte>;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -33,8 +33,9 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation = std::nullo
 Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation = std::nullopt);
 // Lossless WebP of RGB pixels.
 Bytes encode_webp(const Pixels& rgb);
-// 24-bit bottom-up BMP of RGB pixels.
-Bytes encode_bmp(const Pixels& rgb);
+// 24-bit BMP of RGB pixels, stored bottom row first unless `top_down` (then
+// with a negative height).
+Bytes encode_bmp(const Pixels& rgb, bool top_down = false);
 
 // Image `width` × `height` whose pixel (x, y) is colour(x, y).
 template <class Colour>
@@ -55,4 +56,4 @@ Rgb rgb_at(const DecodedImage& image, std::uint32_t x, std::uint32_t y);
 
 Bytes as_bytes(std::string_view text);
 
-}  // namespace vq::pipeline::test
+}  // namespace vq::image::test

@@ -1,4 +1,4 @@
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 
 #include "image_fixtures.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 using test::Bytes;
@@ -39,6 +39,7 @@ TEST(DecodeImage, EveryLosslessFormatGivesTheSamePixels) {
       {"TIFF", test::encode_tiff(source)},
       {"WebP lossless", test::encode_webp(source)},
       {"BMP", test::encode_bmp(source)},
+      {"BMP stored top row first", test::encode_bmp(source, true)},
   };
   for (const Case& c : cases) {
     auto image = decode_image(c.file);
@@ -227,4 +228,4 @@ TEST(DecodeImage, ErrorsNameTheStepThatFailed) {
 }
 
 }  // namespace
-}  // namespace vq::pipeline
+}  // namespace vq::image
