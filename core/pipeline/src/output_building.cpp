@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "office_output.h"
 #include "output_building_images.h"
 #include "vq/pdf/page_image.h"
 #include "vq/pdf/redacted_pdf.h"
@@ -44,13 +45,21 @@ std::expected<BuildOutput, std::string> build_output(pdf::PdfEngine& engine, con
                                                      const std::unordered_set<std::string>& selected,
                                                      bool pseudonymise, PseudonymMemory& memory) {
   const auto& format = document.source_format.value;
-  if (std::holds_alternative<SourceFormat::Office>(format))
-    return std::unexpected(std::string(
-        "L'export des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
-        "version."));
-
   NumberedSelection numbered = number_selection(detections, selected, pseudonymise, memory);
   BuildOutput output;
+  if (const auto* office = std::get_if<SourceFormat::Office>(&format)) {
+    output.values = office_values_to_check(numbered.selected);
+    auto written = write_office_output(document.bytes, office->kind, numbered.replacements, output.values,
+                                       pseudonymise);
+    if (!written) return std::unexpected(written.error());
+    output.bytes = std::move(written->bytes);
+    output.report = std::move(written->report);
+    output.verification = std::move(written->verification);
+    output.replacements = std::move(numbered.replacements);
+    output.entries = std::move(numbered.entries);
+    output.ocr_pages = std::move(numbered.ocr_pages);
+    return output;
+  }
   output.values = values_to_check(numbered.selected);
 
   auto written = pdf::write_redacted_pdf(engine, document.bytes, numbered.replacements, pseudonymise);
