@@ -19,23 +19,19 @@ constexpr float kMinimumSize = 3.0f;
 constexpr float kBoxMargin = 2.0f;
 constexpr float kMinimumWidth = 4.0f;
 
-struct Bounds {
-  float left = 0, bottom = 0, right = 0, top = 0;
-};
-
 struct PseudonymRecord {
   std::string text;
   int index = 0;
   float x = 0, y = 0;
   float font_size = 0;
-  Bounds bounds;
+  records::PageRect bounds;
 };
 
-std::optional<Bounds> object_bounds(fpdf::PAGEOBJECT object) {
+// Every kind of object by its rotated bounds, paths included.
+std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object) {
   fpdf::QuadPoints q{};
   if (!fpdf::pdfium().FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
-  return Bounds{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
-                std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+  return quad_bounds(q);
 }
 
 // The object's text through the page's text layer; empty when unreadable.
@@ -64,9 +60,9 @@ std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
   return out;
 }
 
-PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const Bounds& bounds) {
+PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const records::PageRect& bounds) {
   const auto& api = fpdf::pdfium();
-  PseudonymRecord record{std::move(text), index, bounds.left, bounds.bottom, 0, bounds};
+  PseudonymRecord record{std::move(text), index, bounds.x0, bounds.y0, 0, bounds};
   fpdf::Matrix m{};
   const bool has_matrix = api.FPDFPageObj_GetMatrix(object, &m) != 0;
   if (has_matrix) {
@@ -81,7 +77,7 @@ PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, 
 
 struct PageSurvey {
   std::vector<PseudonymRecord> records;
-  std::vector<Bounds> label_boxes;
+  std::vector<records::PageRect> label_boxes;
 };
 
 PageSurvey survey(fpdf::PAGE page) {
@@ -133,7 +129,7 @@ std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf:
 // never moves the index of one still to come.
 std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::FONT font,
                                               const std::unordered_map<std::string, std::string>& values,
-                                              RestoredPdf& out) {
+                                              records::RestoredDocument& out) {
   const auto& api = fpdf::pdfium();
   PageSurvey found = survey(page);
   if (found.records.empty()) return {};
@@ -147,13 +143,13 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
         out.unknown.push_back(record.text);
       continue;
     }
-    float left = record.bounds.left, right = record.bounds.right;
-    const float cx = (record.bounds.left + record.bounds.right) / 2;
-    const float cy = (record.bounds.bottom + record.bounds.top) / 2;
-    for (const Bounds& box : found.label_boxes) {
-      if (cx >= box.left && cx <= box.right && cy >= box.bottom && cy <= box.top) {
-        left = box.left;
-        right = box.right;
+    float left = record.bounds.x0, right = record.bounds.x1;
+    const float cx = (record.bounds.x0 + record.bounds.x1) / 2;
+    const float cy = (record.bounds.y0 + record.bounds.y1) / 2;
+    for (const records::PageRect& box : found.label_boxes) {
+      if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1) {
+        left = box.x0;
+        right = box.x1;
         break;
       }
     }
@@ -171,7 +167,7 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
       auto probe = text_object(document, font, wide, start);
       if (!probe) return std::unexpected(probe.error());
       if (const auto bounds = object_bounds(probe->get())) {
-        measured = bounds->right - bounds->left;
+        measured = bounds->x1 - bounds->x0;
         measurable = true;
       }
     }
@@ -205,7 +201,7 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+std::expected<records::RestoredDocument, std::string> restore_pdf(std::span<const std::byte> pdf,
                                                     const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
@@ -213,7 +209,7 @@ std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> p
   FontHandle font(api.FPDFText_LoadStandardFont(document->get(), "Helvetica"));
   if (!font) return std::unexpected(step_error("Texte"));
 
-  RestoredPdf out;
+  records::RestoredDocument out;
   const int count = document->page_count();
   for (int index = 0; index < count; ++index) {
     auto page = document->load_page(index);

@@ -16,7 +16,7 @@ constexpr std::array<const char*, 8> kStandardFonts = {
     "Helvetica",  "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
     "Times-Roman", "Times-Bold",    "Times-Italic",      "Times-BoldItalic"};
 
-void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
+void remove_annotations(fpdf::PAGE page, int index, records::ExportReport& report) {
   const auto& api = fpdf::pdfium();
   // Each removal shifts the rest down, so the next one is again at index 0;
   // the first count bounds the loop should the engine not shrink the list.
@@ -29,10 +29,10 @@ void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
     const bool removed = at != -1 && api.FPDFPage_RemoveAnnot(page, at) != 0;
     annotation.reset();
     if (!removed) {
-      out.warnings.push_back(fmt::format("Page {} : une annotation n'a pas pu être supprimée.", index + 1));
+      report.warnings.push_back(fmt::format("Page {} : une annotation n'a pas pu être supprimée.", index + 1));
       return;
     }
-    ++out.annotations_removed;
+    ++report.annotations_removed;
   }
 }
 
@@ -47,7 +47,7 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
 
   work.zones = page_zones(work.items, work.chars);
   work.zone_rects = zone_rects(work.zones);
-  work.out->zones += work.zones.size();
+  work.report->zones += work.zones.size();
 
   ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
@@ -102,9 +102,9 @@ std::vector<unsigned short> wide_text(std::string_view utf8) {
   return out;
 }
 
-std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
-                                                           std::span<const records::ReplacementItem> items,
-                                                           bool pseudonymise) {
+std::expected<records::RedactionOutput, std::string> write_redacted_pdf(
+    PdfEngine& /*engine*/, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items,
+    bool pseudonymise) {
   auto source = open_pdf(bytes);
   if (!source) return std::unexpected(source.error());
   const auto& api = fpdf::pdfium();
@@ -123,11 +123,11 @@ std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/
   for (const records::ReplacementItem& item : items)
     if (item.page < page_items.size()) page_items[item.page].push_back(&item);
 
-  RedactedPdf out;
+  records::RedactionOutput out;
   for (int i = 0; i < page_count; ++i) {
     auto page = source->load_page(i);
     if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
-    remove_annotations(page->get(), i, out);
+    remove_annotations(page->get(), i, out.report);
     // Only pages with an index that fits an item's page field can hold items.
     const auto& items_here = page_items[static_cast<std::size_t>(i)];
     if (!items_here.empty()) {
@@ -138,7 +138,7 @@ std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/
       work.items = items_here;
       work.fonts = &fonts;
       work.pseudonymise = pseudonymise;
-      work.out = &out;
+      work.report = &out.report;
       if (auto done = run_page_steps(work); !done) return std::unexpected(done.error());
     }
     if (!api.FPDFPage_GenerateContent(page->get())) return std::unexpected(step_error("Régénération"));
