@@ -31,7 +31,8 @@ bool any_child(fpdf::PAGEOBJECT form, Test test) {
   return false;
 }
 
-bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, const std::vector<records::PageRect>& zones,
+bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page,
+                       const std::vector<records::PageRect>& zones,
                        unsigned depth) {
   if (depth > kDeepestLevel) return false;
   const auto& api = fpdf::pdfium();

@@ -201,8 +201,8 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::expected<records::RestoredDocument, std::string> restore_pdf(std::span<const std::byte> pdf,
-                                                    const std::unordered_map<std::string, std::string>& values) {
+std::expected<records::RestoredDocument, std::string> restore_pdf(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const auto& api = fpdf::pdfium();

@@ -26,7 +26,7 @@
 
 namespace vq::pdf {
 
-using CharFlags = std::vector<bool>;    // one flag per character of the page
+using CharFlags = std::vector<bool>;  // one flag per character of the page
 using PageItems = std::span<const records::ReplacementItem* const>;
 
 // --- Zones and removed characters (redaction_zones.cpp) ---------------------

@@ -65,7 +65,8 @@ TEST(ImageMasking, ATurnedImageIsOnlyCoveredAndSaysSoNamingItsPageFromOne) {
   item.page = 1;
   const records::RedactionOutput out = write(builder.save(), {item});
   EXPECT_EQ(out.report.images_modified, 0u);
-  EXPECT_EQ(out.report.warnings, std::vector<std::string>{"Page 2 : image pivotée non modifiée (seulement recouverte)."});
+  EXPECT_EQ(out.report.warnings,
+            std::vector<std::string>{"Page 2 : image pivotée non modifiée (seulement recouverte)."});
   EXPECT_EQ(out.report.zones, 1u);
 }
 

@@ -41,7 +41,8 @@ TEST(NestedBlocks, SensitiveTextInNestedFormsIsFlattenedOneLevelPerPass) {
   const Case cases[] = {{1, "one form"}, {2, "a form in a form: two passes"}, {4, "four levels: the last pass"}};
   for (const Case& c : cases) {
     const records::RedactionOutput out = remove_word(nested_forms(c.levels, "Jean Dupont"), "Dupont");
-    EXPECT_TRUE(out.report.warnings.empty()) << c.why << ": " << (out.report.warnings.empty() ? "" : out.report.warnings[0]);
+    EXPECT_TRUE(out.report.warnings.empty())
+        << c.why << ": " << (out.report.warnings.empty() ? "" : out.report.warnings[0]);
     EXPECT_EQ(forms_on_page(out.bytes), 0) << c.why;
     EXPECT_EQ(out.report.text_objects_rewritten, 1u) << c.why;
     const std::string text = pdftotext(out.bytes);

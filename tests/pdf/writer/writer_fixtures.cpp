@@ -189,7 +189,8 @@ records::ReplacementItem box_item(records::PageRect box, std::uint16_t page) {
   return item;
 }
 
-records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items, bool pseudonymise) {
+records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
+                               bool pseudonymise) {
   auto written = write_redacted_pdf(engine(), pdf, items, pseudonymise);
   if (!written) throw std::runtime_error("write_redacted_pdf: " + written.error());
   return std::move(*written);

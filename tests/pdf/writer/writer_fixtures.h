@@ -79,7 +79,8 @@ std::pair<std::size_t, std::size_t> char_span(const Bytes& pdf, int page, std::s
 records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint16_t page = 0);
 records::ReplacementItem box_item(records::PageRect box, std::uint16_t page = 0);
 
-records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items, bool pseudonymise = false);
+records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
+                               bool pseudonymise = false);
 
 // poppler and qpdf, on a file written to a fresh temporary folder.
 std::string pdftotext(const Bytes& pdf);
