@@ -39,9 +39,4 @@ std::expected<records::RestoredDocument, std::string> restore_document(
   return std::unexpected(std::string("Formats restaurables : PDF, .docx, .xlsx, .pptx, .txt, .csv, .md."));
 }
 
-std::expected<records::RestoredDocument, std::string> restore_document(
-    const std::filesystem::path& path, std::span<const table::Correspondence> entries) {
-  return restore_document(path, entries, default_env());
-}
-
 }  // namespace vq::pipeline

@@ -25,7 +25,5 @@ namespace vq::pipeline {
 // extension. Each pseudonym is restored to the longest of its entry's values.
 std::expected<records::RestoredDocument, std::string> restore_document(
     const std::filesystem::path& path, std::span<const table::Correspondence> entries, Env& env);
-std::expected<records::RestoredDocument, std::string> restore_document(
-    const std::filesystem::path& path, std::span<const table::Correspondence> entries);
 
 }  // namespace vq::pipeline
