@@ -28,8 +28,8 @@ ReplacementItem block_item(std::uint32_t block, std::size_t start, std::size_t e
                            std::optional<std::string> general = std::nullopt) {
   ReplacementItem item;
   item.block = block;
-  item.start = start;
-  item.end = end;
+  item.start = records::CharIndex(start);
+  item.end = records::CharIndex(end);
   item.pseudonym = std::move(pseudonym);
   item.general = std::move(general);
   return item;
@@ -57,7 +57,7 @@ std::vector<std::byte> workbook() {
 }
 
 struct Masked {
-  RedactionOutput output;
+  records::RedactionOutput output;
   OfficeDocument document;
 
   std::string cell(std::uint32_t sheet, std::string_view address) const {

@@ -21,7 +21,7 @@ bool overlaps_generalised(const Ranges& generalised, const records::ReplacementI
   const auto found = generalised.find(*item.block);
   if (found == generalised.end()) return false;
   for (const auto& [start, end] : found->second) {
-    if (item.start < end && start < item.end) return true;
+    if (item.start.value < end && start < item.end.value) return true;
   }
   return false;
 }
@@ -32,7 +32,9 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
                                std::span<const records::Block> blocks, bool pseudonymise) {
   Ranges generalised;
   for (const records::ReplacementItem& item : items) {
-    if (item.general && !item.cell && item.block) generalised[*item.block].emplace_back(item.start, item.end);
+    if (item.general && !item.cell && item.block) {
+      generalised[*item.block].emplace_back(item.start.value, item.end.value);
+    }
   }
   ClassifiedItems out;
   for (const records::ReplacementItem& item : items) {
@@ -47,10 +49,12 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
     const std::uint32_t block = *item.block;
     // An inverted range takes nothing away; recording the rest of the block
     // as a replaced value would have the pattern replace it everywhere.
-    if (block < blocks.size() && item.start < item.end) {
-      out.pairs.push_back({char_substring(blocks[block].text, item.start, item.end - item.start), replacement});
+    const std::size_t start = item.start.value;
+    const std::size_t end = item.end.value;
+    if (block < blocks.size() && start < end) {
+      out.pairs.push_back({char_substring(blocks[block].text, start, end - start), replacement});
     }
-    out.blocks[block].push_back({item.start, item.end, std::move(replacement)});
+    out.blocks[block].push_back({start, end, std::move(replacement)});
     ++out.zones;
   }
   return out;

@@ -79,9 +79,9 @@ void replace_unshown_shared_strings(const Package& package, const SharedCells& s
   }
 }
 
-std::expected<RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
+std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
                                                          bool pseudonymise) {
-  RedactionOutput output;
+  records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
   for (const auto& [block, replacements] : classified.blocks) {
@@ -142,7 +142,7 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
   return std::string(text.substr(first, pos - first));
 }
 
-std::expected<RedactionOutput, std::string> mask_office_package(std::span<const std::byte> bytes, std::uint8_t kind,
+std::expected<records::RedactionOutput, std::string> mask_office_package(std::span<const std::byte> bytes, std::uint8_t kind,
                                                                 std::span<const records::ReplacementItem> items,
                                                                 bool pseudonymise) {
   auto document = open_office_document(bytes, kind);
@@ -151,7 +151,7 @@ std::expected<RedactionOutput, std::string> mask_office_package(std::span<const 
   ClassifiedItems classified = classify_items(items, blocks, pseudonymise);
   if (const TextLines* text = document->text_lines()) {
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    RedactionOutput output;
+    records::RedactionOutput output;
     output.report.zones = classified.zones;
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;

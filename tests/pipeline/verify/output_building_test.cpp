@@ -136,8 +136,8 @@ records::Detection text_finding(std::string id, std::uint32_t block, std::uint64
   records::Detection detection;
   detection.id = std::move(id);
   detection.block = block;
-  detection.char_start = start;
-  detection.char_end = end;
+  detection.char_start = records::CharIndex(start);
+  detection.char_end = records::CharIndex(end);
   detection.key = "PERSONNE:" + text;
   detection.text = std::move(text);
   detection.category = detect::Category::personne;

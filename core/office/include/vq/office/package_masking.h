@@ -25,24 +25,19 @@ namespace vq::office {
 // pseudonymisation, a pseudonym: six U+2588 FULL BLOCK.
 inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2588";
 
-struct RedactionOutput {
-  std::vector<std::byte> bytes;
-  // `zones`: the items taken, those that point nowhere included;
-  // `text_objects_rewritten`: the runs that received a replacement (0 for a
-  // text file); no warnings.
-  records::ExportReport report;
-};
-
-// The new document. `kind` is the pipeline's file kind (0 Word, 1 Excel,
+// The new document and its report: `zones`, the items taken, those that
+// point nowhere included; `text_objects_rewritten`, the runs that received a
+// replacement (0 for a text file); no warnings. `kind` is the pipeline's file kind (0 Word, 1 Excel,
 // 2 PowerPoint, any other a text file); items read are `pseudonym`, `cell`,
 // `general`, `block`, `start` and `end`. A generalised value wins over every
 // overlapping item of its block that has none; an item with a cell replaces
 // the whole cell. Items that point nowhere are counted and change nothing.
 // Fails with the reader's message, or "Archive : …" when the archive cannot
 // be written.
-std::expected<RedactionOutput, std::string> mask_office_package(std::span<const std::byte> bytes, std::uint8_t kind,
-                                                                std::span<const records::ReplacementItem> items,
-                                                                bool pseudonymise);
+std::expected<records::RedactionOutput, std::string> mask_office_package(std::span<const std::byte> bytes,
+                                                                         std::uint8_t kind,
+                                                                         std::span<const records::ReplacementItem> items,
+                                                                         bool pseudonymise);
 
 // At most `count` characters (Unicode scalar values) of the text from
 // character `start` on; shorter or empty where the text ends first.
