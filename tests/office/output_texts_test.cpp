@@ -34,7 +34,9 @@ TEST(OutputTexts, WhatTheVerificationReads) {
   const std::string embedded_bytes(reinterpret_cast<const char*>(embedded.data()), embedded.size());
   const std::string text = all_texts(testing::zip_package({
       {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
-      "<w:t>Ren&#233;e&nbsp;Zorbec</w:t></w:r></w:p></w:body></w:document>"},
+      "<w:t>Ren&#233;e&nbsp;Zorbec</w:t></w:r></w:p><w:p><w:r><w:drawing><a:graphicData xmlns:a=\"a\" "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"/></w:drawing></w:r></w:p></w:body>"
+      "</w:document>"},
        {"word/_rels/document.xml.rels",
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
         "Id=\"rId2006\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
@@ -56,6 +58,7 @@ TEST(OutputTexts, WhatTheVerificationReads) {
       {"relationship targets are read", "mailto:albert.zorbec@exemple.fr", true},
       {"relationship Id and Type are not", "rId2006", false},
       {"namespace declarations are not", "wordprocessingml/2006", false},
+      {"nor are the schema addresses of graphics", "drawingml/2006", false},
       {"nor are content types", "application/2006", false},
       {"part names are", "/word/Zorbec.xml", true},
       {"a VML drawing, references resolved", "Lucie\u00a0Zorbec", true},

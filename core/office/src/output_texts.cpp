@@ -65,12 +65,15 @@ std::string resolve_each_reference(std::string_view raw) {
   return out;
 }
 
-// Attributes that hold no text of the document: what kind of part or link
-// something is, and how it is named inside the package.
+// Attributes that hold no text of the document: namespaces, what kind of
+// part or link something is, and how it is named inside the package. A
+// treated year would otherwise be found in every schema address. `uri`
+// names the kind of a graphic's data or of an extension (a namespace or a
+// GUID); `schemaLocation` the schema files.
 bool is_structural_attribute(std::string_view qualified, std::string_view element) {
   if (is_namespace_declaration(qualified)) return true;
   const std::string_view local = local_of(qualified);
-  if (local == "ContentType") return true;
+  if (local == "ContentType" || local == "uri" || local == "schemaLocation") return true;
   return element == "Relationship" && (local == "Id" || local == "Type" || local == "TargetMode");
 }
 

@@ -16,8 +16,9 @@ namespace vq::office {
 // One text per entry, in archive order (UTF-8; not normalised):
 // - XML entries (.xml, .rels, .vml): their texts and attribute values with
 //   references resolved, each on its own line; element and attribute names,
-//   namespace declarations, content types and relationship Id, Type and
-//   TargetMode are no text. An entry that cannot be read as XML is read
+//   namespace declarations and other schema addresses (uri,
+//   schemaLocation), content types and relationship Id, Type and TargetMode
+//   are no text. An entry that cannot be read as XML is read
 //   like the other entries.
 // - Other entries: their bytes as UTF-8 and as UTF-16LE; an embedded package
 //   (a ZIP archive) by its own entries, two levels down at most.
