@@ -33,8 +33,9 @@ TEST(OutputTexts, WhatTheVerificationReads) {
                                                    .shared = {"Clara Zorbec"}});
   const std::string embedded_bytes(reinterpret_cast<const char*>(embedded.data()), embedded.size());
   const std::string text = all_texts(testing::zip_package({
-      {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
-      "<w:t>Ren&#233;e&nbsp;Zorbec</w:t></w:r></w:p><w:p><w:r><w:drawing><a:graphicData xmlns:a=\"a\" "
+      {"word/document.xml",
+       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
+       "<w:t>Ren&#233;e&nbsp;Zorbec</w:t></w:r></w:p><w:p><w:r><w:drawing><a:graphicData xmlns:a=\"a\" "
       "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"/></w:drawing></w:r></w:p></w:body>"
       "</w:document>"},
        {"word/_rels/document.xml.rels",

@@ -201,8 +201,8 @@ std::vector<std::pair<unsigned char, std::string>> jpeg_segments(std::string_vie
   std::size_t pos = 2;
   while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
     const auto marker = static_cast<unsigned char>(jpeg[pos + 1]);
-    const std::size_t length =
-        static_cast<std::size_t>(static_cast<unsigned char>(jpeg[pos + 2])) * 256 + static_cast<unsigned char>(jpeg[pos + 3]);
+    const auto byte_at = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(jpeg[at])); };
+    const std::size_t length = byte_at(pos + 2) * 256 + byte_at(pos + 3);
     segments.emplace_back(marker, std::string(jpeg.substr(pos + 4, length - 2)));
     if (marker == 0xDA) break;
     pos += 2 + length;

@@ -142,9 +142,9 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
   return std::string(text.substr(first, pos - first));
 }
 
-std::expected<records::RedactionOutput, std::string> mask_office_package(std::span<const std::byte> bytes, std::uint8_t kind,
-                                                                std::span<const records::ReplacementItem> items,
-                                                                bool pseudonymise) {
+std::expected<records::RedactionOutput, std::string> mask_office_package(
+    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
+    bool pseudonymise) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
   const std::vector<records::Block> blocks = document_blocks(*document);

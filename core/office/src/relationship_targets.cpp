@@ -18,11 +18,12 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 // one-letter "scheme" is a drive.
 bool is_local_path(std::string_view target) {
   if (target.size() >= 5 && same_entry_name(target.substr(0, 5), "file:")) return true;
+  const auto scheme_char = [&](std::size_t i) {
+    return is_ascii_letter(target[i]) ||
+           (i > 0 && std::string_view("0123456789+.-").find(target[i]) != std::string_view::npos);
+  };
   std::size_t i = 0;
-  while (i < target.size() && (is_ascii_letter(target[i]) || (i > 0 && std::string_view("0123456789+.-")
-                                                                             .find(target[i]) != std::string_view::npos))) {
-    ++i;
-  }
+  while (i < target.size() && scheme_char(i)) ++i;
   return !(i >= 2 && i < target.size() && target[i] == ':');
 }
 
@@ -53,7 +54,8 @@ RelationshipAttributes read_relationship(const XmlEvent& tag) {
   std::size_t index = 0;
   while (const auto attribute = next_attribute(tag.content, pos)) {
     const std::size_t colon = attribute->name.rfind(':');
-    const std::string_view local = colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
+    const std::string_view local =
+        colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
     if (local == "Target" && !found.target) {
       found.target = index;
       found.target_value = resolve_references(attribute->value);

@@ -169,7 +169,8 @@ std::expected<std::vector<std::byte>, std::string> write_package(std::span<const
   }
   const std::uint64_t directory_size = out.bytes().size() - directory_start;
   if (directory_start >= kMax32 || directory_size >= kMax32) {
-    return std::unexpected(std::string("Archive : plus de 4 Gio, ce qu'une archive sans extension ZIP64 ne peut pas décrire"));
+    return std::unexpected(
+        std::string("Archive : plus de 4 Gio, ce qu'une archive sans extension ZIP64 ne peut pas décrire"));
   }
   out.u32(kEndSignature);
   out.u16(0);
