@@ -6,7 +6,6 @@
 #include <array>
 #include <string_view>
 
-#include "lossy_text.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -92,12 +91,12 @@ std::string utf16be_text(std::span<const std::byte> bytes) {
 }
 
 std::string pdf_raw_text(std::span<const std::byte> file) {
-  std::string raw = lossy_text(as_text(file));
+  std::string raw = text::lossy_utf8(as_text(file));
   for (const auto data : pdf_stream_data(file)) {
     const std::vector<std::byte> inflated = inflate_partially(data);
     if (inflated.empty()) continue;
     raw += '\n';
-    raw += lossy_text(as_text(inflated));
+    raw += text::lossy_utf8(as_text(inflated));
     if (inflated.size() >= 2) {
       raw += '\n';
       raw += utf16be_text(inflated);
