@@ -7,6 +7,7 @@
 #include "archive_reading.h"
 #include "side_events.h"
 #include "text_decoding.h"
+#include "vq/text/unicode.h"
 #include "xml_attributes.h"
 
 namespace vq::office {
@@ -40,7 +41,7 @@ bool is_xml_entry(std::string_view name) {
 // Each reference resolved on its own: one that cannot be (&nbsp; outside a
 // DTD) stays as written and the others are still resolved.
 std::string resolve_each_reference(std::string_view raw) {
-  const std::string text = lossy_utf8(raw);
+  const std::string text = text::lossy_utf8(raw);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -83,7 +84,7 @@ void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
       out += resolve_each_reference(event.content);
       out += '\n';
     } else if (event.kind == XmlEventKind::CData) {
-      out += lossy_utf8(event.content);
+      out += text::lossy_utf8(event.content);
       out += '\n';
     } else if (is_open_tag(event)) {
       const std::string_view element = event.local_name();
@@ -98,7 +99,7 @@ void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
 }
 
 void append_raw_texts(std::string& out, std::string_view bytes) {
-  out += lossy_utf8(bytes);
+  out += text::lossy_utf8(bytes);
   out += '\n';
   out += utf16_to_utf8(bytes, false);
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "side_events.h"
-#include "text_decoding.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/side_parts.h"
+#include "vq/text/unicode.h"
 
 namespace vq::office {
 namespace {
@@ -36,7 +36,7 @@ PropertyParts find_property_parts(std::span<const PackageEntry> entries) {
   const auto rels = find_entry(entries, "_rels/.rels");
   if (!rels) return parts;
   const auto& data = entries[*rels].data;
-  const auto events = read_side_events(lossy_utf8({reinterpret_cast<const char*>(data.data()), data.size()}));
+  const auto events = read_side_events(text::lossy_utf8({reinterpret_cast<const char*>(data.data()), data.size()}));
   if (!events) return parts;
   for (const XmlEvent& event : *events) {
     if (!is_open_tag(event) || event.local_name() != "Relationship") continue;

@@ -9,9 +9,9 @@
 #include "part_attributes.h"
 #include "relationship_targets.h"
 #include "side_events.h"
-#include "text_decoding.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/sheet_references.h"
+#include "vq/text/unicode.h"
 #include "xml_attributes.h"
 
 namespace vq::office {
@@ -179,21 +179,21 @@ std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const Sid
   const std::string_view name = entry.name;
   const PropertyParts& properties = edits.properties;
   if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
-    return scrub_extended_properties(lossy_utf8(as_text(entry.data)), edits);
+    return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
   }
   if (name == "docProps/core.xml" || is_listed(name, properties.core)) return std::string(kEmptyCoreProperties);
   if (name == "docProps/custom.xml" || is_listed(name, properties.custom)) {
-    return scrub_custom_properties(lossy_utf8(as_text(entry.data)));
+    return scrub_custom_properties(text::lossy_utf8(as_text(entry.data)));
   }
   if (name.starts_with("docProps/thumbnail") || is_listed(name, properties.thumbnails)) {
     return std::string(name.ends_with(".png") ? blank_png() : blank_jpeg());
   }
   if (name.ends_with(".rels")) {
     const bool external_links = name.starts_with("xl/externalLinks/_rels/");
-    return rewrite_relationship_targets(lossy_utf8(as_text(entry.data)), external_links, edits.targets);
+    return rewrite_relationship_targets(text::lossy_utf8(as_text(entry.data)), external_links, edits.targets);
   }
   if (is_custom_xml_item(name) || name == "word/settings.xml") {
-    return substitute_data_part(lossy_utf8(as_text(entry.data)), edits.terms);
+    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
   }
   return std::nullopt;
 }
