@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_support.h"
 #include "vq/pipeline/document_loading.h"
 
 namespace vq::pipeline {
@@ -147,7 +148,7 @@ TEST_F(ConversionTest, MissingConverterCannotStart) {
   EXPECT_FALSE(package.error().detail.empty());
 
   auto env = make_system_env({folder_ / "absent" / "soffice", std::chrono::seconds(5)});
-  auto loaded = load_document(source, *env);
+  auto loaded = load_document(pdf::test::session(), source, *env);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().starts_with("Conversion impossible : ")) << loaded.error();
 }
@@ -172,7 +173,7 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
   const fs::path doc = folder_ / "lettre.doc";
   ASSERT_TRUE(fs::exists(doc)) << "LibreOffice made no .doc fixture";
 
-  auto loaded = load_document(doc);
+  auto loaded = load_document(pdf::test::session(), doc);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->out_ext, "docx");
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}});

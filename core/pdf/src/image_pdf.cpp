@@ -32,9 +32,8 @@ int bitmap_format(PixelFormat format) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePixels& image,
+std::expected<std::vector<std::byte>, std::string> image_page_pdf(EngineSession& /*session*/, const ImagePixels& image,
                                                                   const ImagePlacement& placement) {
-  if (!fpdf::pdfium_bound()) return std::unexpected(std::string("Création du PDF : le moteur PDF n'est pas chargé"));
   const auto& api = fpdf::pdfium();
 
   auto created = new_document();

@@ -16,7 +16,8 @@ std::string render_error(std::string_view detail) { return "Rendu : " + std::str
 
 }  // namespace
 
-std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> pdf, int index, std::uint32_t width) {
+std::expected<RgbImage, std::string> render_page_rgb(EngineSession& /*session*/, std::span<const std::byte> pdf,
+                                                     int index, std::uint32_t width) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   auto page = document->load_page(index);

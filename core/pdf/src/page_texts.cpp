@@ -25,7 +25,8 @@ std::string whole_text(fpdf::TEXTPAGE text_page) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf) {
+std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& /*session*/,
+                                                                     std::span<const std::byte> pdf) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const auto& api = fpdf::pdfium();
@@ -40,7 +41,7 @@ std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<c
   return texts;
 }
 
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine,
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
                                                                          std::span<const std::byte> pdf,
                                                                          std::span<const std::uint16_t> pages) {
   auto document = open_pdf(pdf);
@@ -51,7 +52,7 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngi
   for (const std::uint16_t index : pages) {
     auto page = document->load_page(index);
     if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
-    auto chars = ocr_page(engine, key, *page, index);
+    auto chars = ocr_page(session.engine(), key, *page, index);
     if (!chars) return std::unexpected(chars.error());
     texts.push_back(page_text_with_offsets(*chars).text);
   }

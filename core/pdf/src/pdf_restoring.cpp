@@ -205,7 +205,7 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+std::expected<RestoredPdf, std::string> restore_pdf(EngineSession& /*session*/, std::span<const std::byte> pdf,
                                                     const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());

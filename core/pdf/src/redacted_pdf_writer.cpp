@@ -102,7 +102,7 @@ std::vector<unsigned short> wide_text(std::string_view utf8) {
   return out;
 }
 
-std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
+std::expected<RedactedPdf, std::string> write_redacted_pdf(EngineSession& /*session*/, std::span<const std::byte> bytes,
                                                            std::span<const records::ReplacementItem> items,
                                                            bool pseudonymise) {
   auto source = open_pdf(bytes);

@@ -20,7 +20,8 @@ pdf::PixelFormat pixel_format(PixelLayout layout) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage& image, PageSize page) {
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
+                                                             const DecodedImage& image, PageSize page) {
   const pdf::ImagePixels pixels{
       {image.pixels.data(), image.pixels.size()},
       static_cast<int>(image.width),
@@ -34,7 +35,7 @@ std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const Decod
       static_cast<float>(image.width) * kPointsPerPixel,
       static_cast<float>(image.height) * kPointsPerPixel,
   };
-  return pdf::image_page_pdf(pixels, placement);
+  return pdf::image_page_pdf(session, pixels, placement);
 }
 
 }  // namespace vq::pipeline

@@ -165,7 +165,7 @@ TEST(RedactedPdf, ItemsOnPagesTheDocumentLacksAreIgnored) {
 }
 
 TEST(RedactedPdf, APasswordProtectedPdfFailsWithTheOpeningMessage) {
-  const auto written = write_redacted_pdf(engine(), encrypted(text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET")),
+  const auto written = write_redacted_pdf(session(), encrypted(text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET")),
                                           {}, false);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Ce PDF est protégé par un mot de passe.");

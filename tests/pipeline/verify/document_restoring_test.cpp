@@ -54,11 +54,11 @@ TEST(RestoreDocument, ByExtension) {
     const fs::path path = folder.path() / c.name;
     test::write_bytes(path, test::Bytes(8, std::byte{'x'}));
     pdf::test::engine();
-    auto restored = restore_document(path, {});
+    auto restored = restore_document(pdf::test::session(), path, {});
     ASSERT_FALSE(restored.has_value()) << c.name;
     EXPECT_TRUE(restored.error().starts_with(c.error_start)) << c.name << ": " << restored.error();
   }
-  auto missing = restore_document(folder.path() / "absent.zip", {});
+  auto missing = restore_document(pdf::test::session(), folder.path() / "absent.zip", {});
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("Lecture impossible : ")) << "read before the extension is looked at";
 }
@@ -75,7 +75,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   for (auto& d : analysis.detections)
     if (d.text == "Jean Zorbec") d.key = "NUM_DOSSIER:jeanzorbec";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::engine(), document, analysis.detections, selected, true, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, true, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   ASSERT_TRUE(output->verification.ok);
   const std::string masked = test::pdftotext(output->bytes);
@@ -83,7 +83,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
 
   const fs::path path = folder.path() / "lettre-pseudonymise.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries);
+  auto restored = restore_document(pdf::test::session(), path, output->entries);
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_TRUE(restored->unknown.empty());
   EXPECT_EQ(restored->replaced, output->replacements.size());
@@ -98,7 +98,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   std::vector<table::Correspondence> partial;
   for (const auto& entry : output->entries)
     if (!entry.pseudonym.starts_with("[EMAIL_")) partial.push_back(entry);
-  auto half = restore_document(path, partial);
+  auto half = restore_document(pdf::test::session(), path, partial);
   ASSERT_TRUE(half.has_value()) << half.error();
   EXPECT_EQ(half->unknown, (std::vector<std::string>{"[EMAIL_1]"}));
   EXPECT_NE(test::pdftotext(half->bytes).find("[EMAIL_1]"), std::string::npos);
@@ -110,11 +110,11 @@ TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
   const records::Analysis analysis = test::analyse(document);
   PseudonymMemory memory;
   auto output =
-      build_output(pdf::test::engine(), document, analysis.detections, test::ticked_ids(analysis), false, memory);
+      build_output(pdf::test::session(), document, analysis.detections, test::ticked_ids(analysis), false, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   const fs::path path = folder.path() / "lettre-masque.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries);
+  auto restored = restore_document(pdf::test::session(), path, output->entries);
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ(restored->replaced, 0u);
   EXPECT_TRUE(restored->unknown.empty());

@@ -3,8 +3,7 @@
 // for, drawn where the pseudonym was and shrunk to fit the label box behind
 // it, in a new document that carries only the pages.
 //
-// restore_pdf runs on the caller's thread and calls the engine many times;
-// the caller holds the application's engine lock for the whole call.
+// restore_pdf runs on the caller's thread under the caller's engine session.
 // is_pseudonym_text is pure.
 #pragma once
 
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "vq/pdf/engine.h"
 
 namespace vq::pdf {
 
@@ -33,7 +34,7 @@ bool is_pseudonym_text(std::string_view text);
 // are read in order and, on a page, objects from the last to the first.
 // Errors: those of open_pdf unchanged, else "{step} : {detail}" for the
 // engine step that failed; nothing is returned then.
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+std::expected<RestoredPdf, std::string> restore_pdf(EngineSession& session, std::span<const std::byte> pdf,
                                                     const std::unordered_map<std::string, std::string>& values);
 
 }  // namespace vq::pdf
