@@ -1,0 +1,116 @@
+// The text parts of an Office package as the reader keeps them: every XML
+// event exactly as written, so that a part can be written back with only some
+// texts changed, and the text zones (paragraphs, shared-string items,
+// inline-string cells, comments, print headers and footers) whose pieces name
+// the text event each run came from.
+//
+// Values own all their bytes. Every function is a pure function of its
+// arguments and may be called from any number of threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::office {
+
+enum class XmlEventKind : std::uint8_t {
+  StartTag,
+  EndTag,
+  EmptyTag,
+  Text,
+  CData,
+  Comment,
+  Declaration,
+  ProcessingInstruction,
+  Doctype,
+};
+
+// One event of a part, its bytes as they stand in the part:
+// - StartTag: between '<' and '>' (qualified name, then the attributes as
+//   written); EmptyTag the same without the final '/'; `name_length` is the
+//   length of the qualified name at the front of `content`;
+// - EndTag: the qualified name;
+// - Text: the character data, references unresolved;
+// - the other kinds: what stands between their delimiters.
+struct XmlEvent {
+  XmlEventKind kind = XmlEventKind::Text;
+  std::string content;
+  std::uint32_t name_length = 0;
+
+  // The qualified name of a tag; empty for the kinds that have none.
+  std::string_view qualified_name() const;
+  // The qualified name after its last ':'.
+  std::string_view local_name() const;
+
+  bool operator==(const XmlEvent&) const = default;
+};
+
+// The events of one part, in document order; an event's number is its
+// position here. The end of the part is not an event.
+struct XmlPart {
+  std::string name;
+  std::vector<XmlEvent> events;
+
+  bool operator==(const XmlPart&) const = default;
+};
+
+struct TextPiece {
+  enum class Kind : std::uint8_t {
+    Inserted,  // a separator the reader adds: "\n" for a break, "\t" for a tab
+    Run,       // the text of one text (or CDATA) event
+  };
+  Kind kind = Kind::Run;
+  std::uint32_t event = 0;  // the run's event; meaningless for Inserted
+  std::string text;         // UTF-8, references resolved
+
+  bool operator==(const TextPiece&) const = default;
+};
+
+// One text zone. Its text is the concatenation of its pieces' texts.
+struct TextSegment {
+  std::optional<std::uint32_t> shared_index;  // a workbook's "si" item: its index in the table
+  std::optional<std::uint32_t> cell_event;    // set by the workbook readers only
+  std::string label;
+  std::vector<TextPiece> pieces;
+  std::optional<std::string> cell;  // an inline-string cell's reference, as in "B7"
+  std::uint32_t part = 0;           // position of the zone's part in the document's parts
+
+  std::string text() const;
+
+  bool operator==(const TextSegment&) const = default;
+};
+
+// Reads a text part of a package of the given kind (0 Word, 1 Excel,
+// 2 PowerPoint) and appends its zones that hold a run to `segments`, in the
+// order in which they close; zones still open where the part ends close
+// there, innermost first. Every zone carries `label` (a workbook's print
+// headers and footers their own) and `part_position`, the part's position in
+// the document's parts. Fails with "{name} : XML illisible ({detail})", and
+// appends nothing, on markup the reader cannot read and on a document type
+// declaration: packages never carry one, and its entities would make other
+// readers show a text this one does not see.
+std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
+                                                  std::string_view label, std::uint32_t part_position,
+                                                  std::vector<TextSegment>& segments);
+
+// The value of the first attribute, in written order, whose qualified or
+// local name is `name`, references resolved; nothing when none matches or
+// its value cannot be decoded. Attributes that cannot be parsed are skipped.
+// Requires: `tag` is a StartTag or EmptyTag event.
+std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name);
+
+// The text of a Text event: its bytes as UTF-8 with the five predefined
+// entities and character references resolved; when the bytes are not UTF-8
+// or hold a reference that cannot be resolved (&nbsp;), the bytes as written,
+// each ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string unescape_text(const XmlEvent& text);
+
+// Appends the event's markup, as it was read, to `out`.
+void append_event(std::string& out, const XmlEvent& event);
+
+}  // namespace vq::office

@@ -1,0 +1,130 @@
+// Reading one text part: its events kept in order, and its text zones
+// collected as they close.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "text_decoding.h"
+#include "vq/office/office_document.h"
+#include "vq/office/xml_part.h"
+#include "xml_reader.h"
+
+namespace vq::office {
+namespace {
+
+constexpr std::string_view kPrintLabel = "En-têtes et pieds de page d'impression";
+
+bool is_print_element(std::string_view local) {
+  static constexpr std::array<std::string_view, 6> kNames = {"oddHeader",   "oddFooter", "evenHeader",
+                                                             "evenFooter", "firstHeader", "firstFooter"};
+  return std::ranges::find(kNames, local) != kNames.end();
+}
+
+bool is_zone_element(std::uint8_t kind, std::string_view local) {
+  if (local == "p" || local == "si" || local == "is" || local == "text") return true;
+  return kind == kExcelKind && is_print_element(local);
+}
+
+// "text" holds the text itself in workbook comments and in the older form of
+// presentation comments; deleted field codes are read like field codes.
+bool is_run_element(std::uint8_t kind, std::string_view local) {
+  if (local == "t" || local == "delText" || local == "instrText" || local == "delInstrText") return true;
+  if (local == "text") return kind == kExcelKind || kind == kPowerPointKind;
+  return kind == kExcelKind && is_print_element(local);
+}
+
+bool has_run(const TextSegment& segment) {
+  return std::ranges::any_of(segment.pieces, [](const TextPiece& p) { return p.kind == TextPiece::Kind::Run; });
+}
+
+std::string failure(std::string_view name, std::string_view detail) {
+  return std::string(name) + " : XML illisible (" + std::string(detail) + ")";
+}
+
+}  // namespace
+
+std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
+                                                  std::string_view label, std::uint32_t part_position,
+                                                  std::vector<TextSegment>& segments) {
+  const bool workbook = kind == kExcelKind;
+  XmlPart part{std::string(name), {}};
+  // Whether each open element is a run element, innermost last.
+  std::vector<bool> open_runs;
+  std::vector<TextSegment> zones;
+  std::uint32_t shared_count = 0;
+  std::optional<std::string> cell;
+  const std::size_t first_segment = segments.size();
+
+  const auto close_zone = [&] {
+    if (has_run(zones.back())) segments.push_back(std::move(zones.back()));
+    zones.pop_back();
+  };
+
+  XmlReader reader(bytes);
+  while (true) {
+    auto next = reader.next();
+    if (!next) {
+      segments.resize(first_segment);
+      return std::unexpected(failure(name, next.error()));
+    }
+    if (!*next) break;
+    XmlEvent& event = **next;
+    const auto number = static_cast<std::uint32_t>(part.events.size());
+    const std::string_view local = event.local_name();
+    switch (event.kind) {
+      case XmlEventKind::StartTag:
+        if (workbook && local == "c") cell = get_attribute(event, "r");
+        if (is_zone_element(kind, local)) {
+          TextSegment zone;
+          zone.part = part_position;
+          const bool print = workbook && is_print_element(local);
+          zone.label = print ? std::string(kPrintLabel) : std::string(label);
+          if (workbook && local == "si") zone.shared_index = shared_count++;
+          if (workbook && local == "is") zone.cell = cell;
+          zones.push_back(std::move(zone));
+        }
+        open_runs.push_back(is_run_element(kind, local));
+        break;
+      case XmlEventKind::EndTag:
+        if (!open_runs.empty()) open_runs.pop_back();
+        if (workbook && local == "c") cell.reset();
+        if (is_zone_element(kind, local) && !zones.empty()) close_zone();
+        break;
+      case XmlEventKind::EmptyTag:
+        if (workbook && local == "si") ++shared_count;
+        if (!zones.empty()) {
+          if (local == "br" || local == "cr") {
+            zones.back().pieces.push_back({TextPiece::Kind::Inserted, 0, "\n"});
+          } else if (local == "tab") {
+            zones.back().pieces.push_back({TextPiece::Kind::Inserted, 0, "\t"});
+          }
+        }
+        break;
+      case XmlEventKind::Text:
+        if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
+          zones.back().pieces.push_back({TextPiece::Kind::Run, number, unescape_text(event)});
+        }
+        break;
+      case XmlEventKind::CData:
+        // Office shows a CDATA section inside a run like any text, taken
+        // literally.
+        if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
+          zones.back().pieces.push_back({TextPiece::Kind::Run, number, lossy_utf8(event.content)});
+        }
+        break;
+      case XmlEventKind::Doctype:
+        segments.resize(first_segment);
+        return std::unexpected(failure(name, "déclaration de type de document refusée"));
+      default:
+        break;
+    }
+    part.events.push_back(std::move(event));
+  }
+  // A part may end with elements still open; their zones are read as if
+  // closed there, innermost first.
+  while (!zones.empty()) close_zone();
+  return part;
+}
+
+}  // namespace vq::office

@@ -1,0 +1,47 @@
+// Packages the Office tests build in memory: ZIP archives written with
+// libzip from hand-written parts, and raw archives laid out byte by byte for
+// the cases libzip would never write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vq/office/office_document.h"
+
+namespace vq::office::testing {
+
+struct FixtureEntry {
+  std::string name;
+  std::string data;
+  bool stored = false;                 // no compression, so the test can flip a data byte
+  const char* password = nullptr;      // AES-encrypted with this password
+};
+
+std::vector<std::byte> zip_package(const std::vector<FixtureEntry>& entries);
+
+// A minimal Word package around the body of word/document.xml.
+std::vector<std::byte> word_package(std::string_view document_xml,
+                                    const std::vector<FixtureEntry>& more = {});
+
+std::vector<std::byte> bytes_of(std::string_view text);
+
+// One entry of a raw archive's central directory.
+struct RawEntry {
+  std::string name;
+  std::uint32_t local_offset = 0;  // offset of its local header in the archive
+  std::uint16_t method = 8;
+  std::uint32_t crc = 0;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t size = 0;
+};
+
+// Appends a local header followed by `data` to `archive`; returns its offset.
+std::uint32_t append_local_entry(std::vector<std::byte>& archive, const RawEntry& entry, std::string_view data);
+
+// Appends the central directory of `entries` and its end record.
+void append_central_directory(std::vector<std::byte>& archive, const std::vector<RawEntry>& entries);
+
+}  // namespace vq::office::testing
