@@ -47,8 +47,9 @@ class OcrCache {
 class PdfEngine;
 
 // Holds the engine's session lock until it is destroyed or moved from. A
-// function taking one runs its whole document operation under it; one thread
-// holds it at a time, and it must not be asked for again by its holder.
+// function taking one runs its whole document operation under it, whether or
+// not it asks the session for the engine: the parameter is the proof. One
+// thread holds it at a time, and its holder must not ask for another.
 // Requires: the engine outlives the session and is not moved while it lives.
 class EngineSession {
  public:
