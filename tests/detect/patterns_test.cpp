@@ -69,7 +69,8 @@ TEST(DetectionPatterns, AssembledPatternsHaveTheirLengths) {
 
   const DetectionRegexes& r = DETECTION_REGEXES();
   EXPECT_EQ(r.first_name_name.pattern().size(), 7607u);
-  EXPECT_EQ(r.civility.pattern().size(), 704u);
+  // 704 bytes, and 3 more for each full-word civility also taken in lower case.
+  EXPECT_EQ(r.civility.pattern().size(), 704u + 6u * 3u);
   EXPECT_EQ(r.plural_civility.pattern().size(), 1302u);
   EXPECT_EQ(COURT_TOWN_REGEX().pattern().size(), 590u);
   // 1,041 bytes of label list plus the 19-byte boundary after the labels.
@@ -177,6 +178,16 @@ TEST(DetectionPatterns, CorrectedPatterns) {
       {"still: hyphenated town", PICK(postal_code_town), 0, "13100 Aix-en-Provence", "13100 Aix-en-Provence"},
       {"still: town in capitals, F- prefix", PICK(postal_code_town), 0, "F-67000 STRASBOURG", "F-67000 STRASBOURG"},
       {"still: a comma ends the town", PICK(postal_code_town), 0, "69001 Lyon, France", "69001 Lyon"},
+      {"a town opening the next line", PICK(postal_code_town), 0, "93200\nSaint-Denis,", "93200\nSaint-Denis"},
+      {"a town opening the next line on an elided article", PICK(postal_code_town), 0, "95290\nL'Isle-Adam",
+       "95290\nL'Isle-Adam"},
+      {"a town in capitals on the next line is left to its own rule", PICK(postal_code_town), 0, "75001\nPARIS",
+       std::nullopt},
+      {"five digits after a slash do not start a postal code", PICK(postal_code_town), 0, "RG 18/49499 Paris",
+       std::nullopt},
+      {"nor the last group of a number in groups", PICK(next_line_town), 1, "395 823 974 95948\nEXPOSÉ",
+       std::nullopt},
+      {"still: the next-line town after a lone postal code", PICK(next_line_town), 1, "Lyon, 69001\nLYON", "LYON"},
 
       {"capital 'Née' starts a birth name", PICK(birth_name), 1, "Née MARTIN le 3 mai", "MARTIN"},
       {"still: lower-case née", PICK(birth_name), 1, "Mme Claire Durand, née Martin", "Martin"},

@@ -71,6 +71,37 @@ std::vector<std::byte> word_package(std::string_view document_xml, const std::ve
   return zip_package(entries);
 }
 
+std::vector<std::byte> workbook_package(const WorkbookFixture& workbook) {
+  constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::string sheet_list;
+  std::string rels = "<?xml version=\"1.0\"?><Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<FixtureEntry> entries{{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"}};
+  for (std::size_t i = 1; i <= workbook.sheets.size(); ++i) {
+    const std::string n = std::to_string(i);
+    sheet_list += "<sheet name=\"Feuil" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+    entries.push_back({"xl/worksheets/sheet" + n + ".xml",
+                       "<?xml version=\"1.0\"?><worksheet xmlns=\"" + std::string(kMain) + "\"><sheetData>" +
+                           workbook.sheets[i - 1] + "</sheetData></worksheet>"});
+  }
+  rels += "</Relationships>";
+  entries.push_back({"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + std::string(kMain) +
+                                            "\" xmlns:r=\"" + std::string(kRelationships) + "\">" +
+                                            workbook.workbook_properties + "<sheets>" + sheet_list +
+                                            "</sheets></workbook>"});
+  entries.push_back({"xl/_rels/workbook.xml.rels", rels});
+  if (!workbook.shared.empty()) {
+    std::string shared = "<?xml version=\"1.0\"?><sst xmlns=\"" + std::string(kMain) + "\">";
+    for (const std::string& item : workbook.shared) shared += "<si><t>" + item + "</t></si>";
+    entries.push_back({"xl/sharedStrings.xml", shared + "</sst>"});
+  }
+  if (!workbook.styles.empty()) entries.push_back({"xl/styles.xml", workbook.styles});
+  entries.insert(entries.end(), workbook.more.begin(), workbook.more.end());
+  return zip_package(entries);
+}
+
 std::uint32_t append_local_entry(std::vector<std::byte>& archive, const RawEntry& entry, std::string_view data) {
   const auto offset = static_cast<std::uint32_t>(archive.size());
   put32(archive, 0x04034b50);

@@ -26,6 +26,18 @@ std::vector<std::byte> zip_package(const std::vector<FixtureEntry>& entries);
 std::vector<std::byte> word_package(std::string_view document_xml,
                                     const std::vector<FixtureEntry>& more = {});
 
+// A workbook whose sheets are named Feuil1, Feuil2, … in order, each bound
+// to xl/worksheets/sheetN.xml through the workbook's relationships.
+struct WorkbookFixture {
+  std::vector<std::string> sheets = {};  // what each worksheet's sheetData holds
+  std::vector<std::string> shared = {};  // shared strings, as the text of each item's t element
+  std::string styles = {};               // the whole xl/styles.xml; none when empty
+  std::string workbook_properties = {};  // written before the sheet list: "<workbookPr date1904=\"1\"/>"
+  std::vector<FixtureEntry> more = {};
+};
+
+std::vector<std::byte> workbook_package(const WorkbookFixture& workbook);
+
 std::vector<std::byte> bytes_of(std::string_view text);
 
 // One entry of a raw archive's central directory.

@@ -138,7 +138,10 @@ TEST(RoundTrip, PackagesMadeByLibreOffice) {
         {"Notes de bas de page", "Note de bas de page sur \u00c9lodie."},
         {"Commentaires", "V\u00e9rifier l\u2019adresse"}}},
       {"clients.fods", "xlsx", 1,
-       {{"Cellules", "Jean Dupont"}, {"Cellules", "\u00c9lodie <Martin> & fils"}, {"Commentaires", "Client depuis 2019"}}},
+       {{"Cellules", "Jean Dupont"}, {"Cellules", "\u00c9lodie <Martin> & fils"}, {"Commentaires", "Client depuis 2019"},
+        // The sheets found through LibreOffice's relationships, and the
+        // number under the "Téléphone" header read as text.
+        {"Feuille 1", "42"}, {"Noms des onglets", "Clients"}, {"Noms des onglets", "Notes"}}},
       {"slides.fodp", "pptx", 2,
        {{"Diapositive 1", "Pr\u00e9sentation de Jean Dupont"},
         {"Diapositive 2", "Deuxi\u00e8me diapositive & fin"},

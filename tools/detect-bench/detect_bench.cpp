@@ -66,7 +66,7 @@ void BM_AllPatternsOrdinaryText(benchmark::State& state) {
                         &r.birth_name, &r.law_firm, &r.birthplace, &r.identifier_label, &r.reference_code,
                         &r.legal_form, &r.societe, &r.nationality, &r.ipv4, &r.ipv6, &r.mac_address,
                         &r.next_line_town, &r.portalis, &r.name_function, &r.dotted_legal_form,
-                        &vq::detect::COURT_TOWN_REGEX()};
+                        &vq::detect::COURT_TOWN_REGEX(), &vq::detect::LABELLED_NAME_REGEX()};
   const std::uint64_t hits_before = vq::text::regex_limit_hits();
   std::size_t matches = 0;
   for (auto _ : state) {
@@ -111,6 +111,24 @@ CASE(street_address_4000, street_address, repeat("12 rue ", 4000));
 CASE(next_line_town_4000, next_line_town, "75001\n" + repeat("A-", 4000) + "x");
 CASE(telephone_digits_100k, telephone, repeat("0", 100000));
 CASE(card_digits_100k, card_number, repeat("1234 ", 20000));
+
+// One pattern over 1 MB of ordinary letter text: what one pass costs a long
+// document.
+CASE(postal_code_town_ordinary_1mb, postal_code_town, ordinary_text(1700));
+CASE(next_line_town_ordinary_1mb, next_line_town, ordinary_text(1700));
+CASE(civility_ordinary_1mb, civility, ordinary_text(1700));
+CASE(legal_form_ordinary_1mb, legal_form, ordinary_text(1700));
+
+void BM_LabelledNameOrdinaryText(benchmark::State& state) {
+  run(state, vq::detect::LABELLED_NAME_REGEX(), ordinary_text(1700));
+}
+BENCHMARK(BM_LabelledNameOrdinaryText)->Unit(benchmark::kMillisecond);
+
+// Labels whose name run never ends: each run stops after four words.
+void BM_LabelledNameLongRuns(benchmark::State& state) {
+  run(state, vq::detect::LABELLED_NAME_REGEX(), repeat("Nom : Jean de ", 4000) + "x");
+}
+BENCHMARK(BM_LabelledNameLongRuns)->Unit(benchmark::kMillisecond);
 
 void BM_FieldExpressionLongLabels(benchmark::State& state) {
   const vq::detect::ProfileField minute{"MINUTE", "Numéro de minute", "minute", false};

@@ -41,7 +41,7 @@ bool is_folded_non_name(std::string_view word) { return contains(FOLDED_NON_NAME
 }  // namespace
 
 void detect_person_names(std::vector<Finding>& findings, std::string_view text, std::size_t start,
-                         std::string_view candidate) {
+                         std::string_view candidate, std::string_view reason) {
   const std::vector<text::ByteSpan> words = detail::runs_between(candidate, text::is_white_space);
   if (words.empty()) return;
   const auto word = [&](std::size_t i) { return words[i].in(candidate); };
@@ -65,7 +65,7 @@ void detect_person_names(std::vector<Finding>& findings, std::string_view text, 
 
   const std::string_view name = candidate.substr(0, words[n - 1].end);
   if (name.empty() || is_name_particle(name) || is_uppercase_non_name(name)) return;
-  add_finding(findings, text, start, start + name.size(), Category::personne, "Nom précédé d'une civilité");
+  add_finding(findings, text, start, start + name.size(), Category::personne, reason);
 }
 
 void detect_company_name(std::vector<Finding>& findings, std::string_view text, std::size_t start,

@@ -61,17 +61,23 @@ std::string first_name_choice() {
   return out;
 }
 
-DetectionRegexes init_detection_regexes() {
+std::vector<Piece> pattern_pieces() {
   std::vector<Piece> pieces = {
       {"UPPER", std::string(detail::kUpper)},
       {"LOWER", std::string(detail::kLower)},
       {"NAME_GAP", std::string(detail::kNameGap)},
+      {"LONE_DIGIT", std::string(detail::kLoneDigit)},
+      {"PERSON_LABEL", std::string(detail::kPersonLabel)},
   };
   pieces.push_back({"NAME_WORD", fill(detail::kNameWordTemplate, pieces)});
   pieces.push_back({"CAPS_WORD", fill(detail::kCapsWordTemplate, pieces)});
   pieces.push_back({"NAME_RUN", fill(detail::kNameRunTemplate, pieces)});
   pieces.push_back({"FIRST_NAME_CHOICE", first_name_choice()});
+  return pieces;
+}
 
+DetectionRegexes init_detection_regexes() {
+  const std::vector<Piece> pieces = pattern_pieces();
   std::vector<text::Regex> r;
   r.reserve(detail::kDetectionTemplates.size());
   for (const detail::PatternTemplate& t : detail::kDetectionTemplates) {
@@ -89,6 +95,10 @@ text::Regex build_court_town_regex() {
   return compile_or_die("court_town", std::string(detail::kCourtTownPattern));
 }
 
+text::Regex build_labelled_name_regex() {
+  return compile_or_die("labelled_name", fill(detail::kLabelledNameTemplate, pattern_pieces()));
+}
+
 }  // namespace
 
 const DetectionRegexes& DETECTION_REGEXES() {
@@ -99,6 +109,11 @@ const DetectionRegexes& DETECTION_REGEXES() {
 
 const text::Regex& COURT_TOWN_REGEX() {
   static const text::Regex regex = build_court_town_regex();
+  return regex;
+}
+
+const text::Regex& LABELLED_NAME_REGEX() {
+  static const text::Regex regex = build_labelled_name_regex();
   return regex;
 }
 

@@ -133,6 +133,7 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   add_each_group(findings, text, r.name_function, 1, Category::personne, "Nom suivi d'une fonction (greffier, juge…)");
   birth_name_pass(findings, text, r.birth_name);
   law_firm_pass(findings, text, r.law_firm);
+  labelled_name_pass(findings, text);
 }
 
 }  // namespace vq::detect::routine

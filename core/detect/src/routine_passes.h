@@ -32,6 +32,9 @@ void street_address_pass(std::vector<Finding>& findings, std::string_view text, 
 void company_and_person_passes(std::vector<Finding>& findings, std::string_view text,
                                const DetectionRegexes& r);
 
+// Persons announced by a form's label and a colon ('Nom : DURAND').
+void labelled_name_pass(std::vector<Finding>& findings, std::string_view text);
+
 // Every occurrence of each term the user added, looked for through `shared`
 // when the caller has one for this text.
 void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options,

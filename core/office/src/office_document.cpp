@@ -5,6 +5,7 @@
 #include "archive_reading.h"
 #include "text_lines.h"
 #include "vq/office/package_parts.h"
+#include "vq/office/workbook.h"
 
 namespace vq::office {
 namespace {
@@ -59,6 +60,13 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
                               package.segments);
     if (!part) return std::unexpected(part.error());
     package.parts.push_back(std::move(*part));
+  }
+  if (kind == kExcelKind) {
+    // Formula texts first, then the numbers of sensitive columns, whose
+    // headers are found among the segments read so far.
+    package.sheets = read_workbook_sheets(package.entries, package.parts);
+    read_formula_string_cells(package.parts, package.sheets, package.segments);
+    read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
   }
   return package;
 }

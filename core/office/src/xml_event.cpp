@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text_decoding.h"
+#include "xml_attributes.h"
 #include "vq/office/xml_part.h"
 #include "vq/text/unicode.h"
 
@@ -40,9 +41,9 @@ std::optional<char32_t> character_reference(std::string_view digits) {
   return static_cast<char32_t>(value);
 }
 
-// The bytes with their references resolved; nothing when they are not UTF-8
-// or hold a reference that cannot be resolved.
-std::optional<std::string> resolved(std::string_view raw) {
+}  // namespace
+
+std::optional<std::string> resolve_references(std::string_view raw) {
   if (!text::is_valid_utf8(raw)) return std::nullopt;
   std::string out;
   out.reserve(raw.size());
@@ -79,7 +80,6 @@ std::optional<std::string> resolved(std::string_view raw) {
   return out;
 }
 
-}  // namespace
 
 std::string_view XmlEvent::qualified_name() const {
   switch (kind) {
@@ -104,9 +104,8 @@ std::string TextSegment::text() const {
   return out;
 }
 
-std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name) {
-  const std::string_view content = tag.content;
-  std::size_t i = tag.name_length;
+std::optional<RawAttribute> next_attribute(std::string_view content, std::size_t& pos) {
+  std::size_t i = pos;
   while (i < content.size()) {
     while (i < content.size() && is_blank(content[i])) ++i;
     const std::size_t name_start = i;
@@ -124,18 +123,26 @@ std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view n
     if (i >= content.size() || (content[i] != '"' && content[i] != '\'')) continue;
     const char quote = content[i];
     const std::size_t close = content.find(quote, i + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view value = content.substr(i + 1, close - i - 1);
-    i = close + 1;
-    const std::size_t colon = attribute.rfind(':');
-    const std::string_view local = colon == std::string_view::npos ? attribute : attribute.substr(colon + 1);
-    if (attribute == name || local == name) return resolved(value);
+    if (close == std::string_view::npos) break;
+    pos = close + 1;
+    return RawAttribute{attribute, content.substr(i + 1, close - i - 1)};
+  }
+  pos = content.size();
+  return std::nullopt;
+}
+
+std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name) {
+  std::size_t pos = tag.name_length;
+  while (const auto attribute = next_attribute(tag.content, pos)) {
+    const std::size_t colon = attribute->name.rfind(':');
+    const std::string_view local = colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
+    if (attribute->name == name || local == name) return resolve_references(attribute->value);
   }
   return std::nullopt;
 }
 
 std::string unescape_text(const XmlEvent& text) {
-  if (auto out = resolved(text.content)) return std::move(*out);
+  if (auto out = resolve_references(text.content)) return std::move(*out);
   return lossy_utf8(text.content);
 }
 

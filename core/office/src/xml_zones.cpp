@@ -7,6 +7,7 @@
 
 #include "text_decoding.h"
 #include "vq/office/office_document.h"
+#include "vq/office/package_parts.h"
 #include "vq/office/xml_part.h"
 #include "xml_reader.h"
 
@@ -21,16 +22,25 @@ bool is_print_element(std::string_view local) {
   return std::ranges::find(kNames, local) != kNames.end();
 }
 
-bool is_zone_element(std::uint8_t kind, std::string_view local) {
+// The cells another workbook's values are copied into: a lookup range
+// copied from another file may be a whole client list.
+bool is_external_link_part(std::uint8_t kind, std::string_view name) {
+  constexpr std::string_view kFolder = "xl/externalLinks/";
+  return kind == kExcelKind && name.size() >= kFolder.size() && same_entry_name(name.substr(0, kFolder.size()), kFolder);
+}
+
+bool is_zone_element(std::uint8_t kind, bool external_link, std::string_view local) {
   if (local == "p" || local == "si" || local == "is" || local == "text") return true;
+  if (external_link && local == "cell") return true;
   return kind == kExcelKind && is_print_element(local);
 }
 
 // "text" holds the text itself in workbook comments and in the older form of
 // presentation comments; deleted field codes are read like field codes.
-bool is_run_element(std::uint8_t kind, std::string_view local) {
+bool is_run_element(std::uint8_t kind, bool external_link, std::string_view local) {
   if (local == "t" || local == "delText" || local == "instrText" || local == "delInstrText") return true;
   if (local == "text") return kind == kExcelKind || kind == kPowerPointKind;
+  if (external_link && local == "v") return true;
   return kind == kExcelKind && is_print_element(local);
 }
 
@@ -48,6 +58,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
                                                   std::string_view label, std::uint32_t part_position,
                                                   std::vector<TextSegment>& segments) {
   const bool workbook = kind == kExcelKind;
+  const bool external_link = is_external_link_part(kind, name);
   XmlPart part{std::string(name), {}};
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
@@ -75,7 +86,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
     switch (event.kind) {
       case XmlEventKind::StartTag:
         if (workbook && local == "c") cell = get_attribute(event, "r");
-        if (is_zone_element(kind, local)) {
+        if (is_zone_element(kind, external_link, local)) {
           TextSegment zone;
           zone.part = part_position;
           const bool print = workbook && is_print_element(local);
@@ -84,12 +95,12 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
           if (workbook && local == "is") zone.cell = cell;
           zones.push_back(std::move(zone));
         }
-        open_runs.push_back(is_run_element(kind, local));
+        open_runs.push_back(is_run_element(kind, external_link, local));
         break;
       case XmlEventKind::EndTag:
         if (!open_runs.empty()) open_runs.pop_back();
         if (workbook && local == "c") cell.reset();
-        if (is_zone_element(kind, local) && !zones.empty()) close_zone();
+        if (is_zone_element(kind, external_link, local) && !zones.empty()) close_zone();
         break;
       case XmlEventKind::EmptyTag:
         if (workbook && local == "si") ++shared_count;

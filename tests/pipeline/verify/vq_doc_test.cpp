@@ -95,6 +95,31 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
   for (const auto& value : kValues) EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
 }
 
+// A page's text breaks lines where the page does: a postal code ends one line
+// and its town opens the next, a civility in lower case ends one line and the
+// name opens the next. Neither may stay readable in either mode.
+TEST(VqDoc, PostalCodeAndCivilityWrappedFromWhatTheyAnnounceAreTreated) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "courrier.pdf";
+  test::write_bytes(source, test::text_pdf({{"Patiente demeurant 7 avenue de la Gare, 93200",
+                                             "Saint-Denis, adressée par le docteur",
+                                             "Inès Corvalan pour avis."}}));
+  const std::vector<std::string> treated = {"93200", "Saint-Denis", "Inès", "Corvalan"};
+  for (const std::string mode : {"masquer", "pseudonymiser"}) {
+    const fs::path out = folder.path() / (mode + ".pdf");
+    const ToolRun exported = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
+    ASSERT_EQ(exported.status, 0) << mode;
+    const auto result = nlohmann::json::parse(exported.out);
+    EXPECT_EQ(result["written"], true) << exported.out;
+    EXPECT_EQ(result["verification"]["ok"], true) << exported.out;
+    const std::string text = test::pdftotext(out);
+    for (const auto& value : treated) {
+      EXPECT_EQ(text.find(value), std::string::npos) << mode << ": " << value << " in " << text;
+    }
+    EXPECT_NE(text.find("pour avis"), std::string::npos) << mode << ": the rest of the text stays";
+  }
+}
+
 TEST(VqDoc, AnOutputThatFailsTheVerificationIsNotWrittenUnlessForced) {
   test::TemporaryFolder folder;
   const fs::path source = folder.path() / "acte.pdf";

@@ -1,12 +1,12 @@
 // The fixed regular expressions of the detection rules and the word lists that
 // go with them.
 //
-// DETECTION_REGEXES() and COURT_TOWN_REGEX() are once-only cells: the first
-// call compiles, concurrent first callers wait for it, every later call
-// returns the same immutable record, kept until the process ends. A built-in
-// pattern that does not compile is a programming error: the process stops
-// with the engine's message. Everything here is safe to use from any number
-// of threads at once.
+// DETECTION_REGEXES(), COURT_TOWN_REGEX() and LABELLED_NAME_REGEX() are
+// once-only cells: the first call compiles, concurrent first callers wait for
+// it, every later call returns the same immutable record, kept until the
+// process ends. A built-in pattern that does not compile is a programming
+// error: the process stops with the engine's message. Everything here is safe
+// to use from any number of threads at once.
 #pragma once
 
 #include <array>
@@ -69,6 +69,10 @@ const DetectionRegexes& DETECTION_REGEXES();
 
 // Group 1 is the town after a court designation ('tribunal judiciaire de Lyon').
 const text::Regex& COURT_TOWN_REGEX();
+
+// A person announced by a form's label and a colon ('Patient : Émilie REY'):
+// group 1 is the label as written, group 2 the name words on the same line.
+const text::Regex& LABELLED_NAME_REGEX();
 
 // Small patterns that the detection routine compiles once, at first use.
 // Splits a list of names taken by the plural-civility pattern.

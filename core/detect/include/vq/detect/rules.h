@@ -69,12 +69,12 @@ void mask_date_parts(std::vector<Finding>& findings, const TermList& options);
 
 // --- Names ------------------------------------------------------------------
 
-// Cuts the name run of a civility (or one name of a plural civility's list),
-// found at byte `start` of text, to the person's name and appends it with the
-// reason "Nom précédé d'une civilité"; at most one finding.
+// Cuts the name run of a civility (or one name of a plural civility's list,
+// or the name after a form's label), found at byte `start` of text, to the
+// person's name and appends it with `reason`; at most one finding.
 // Requires: candidate == text.substr(start, candidate.size()).
 void detect_person_names(std::vector<Finding>& findings, std::string_view text, std::size_t start,
-                         std::string_view candidate);
+                         std::string_view candidate, std::string_view reason = "Nom précédé d'une civilité");
 
 // Cuts the name group of a legal-form, dotted-legal-form or société match,
 // found at byte `start` of text, to the company's name and appends it with

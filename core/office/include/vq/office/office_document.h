@@ -28,6 +28,7 @@ namespace vq::office {
 inline constexpr std::uint8_t kWordKind = 0;
 inline constexpr std::uint8_t kExcelKind = 1;
 inline constexpr std::uint8_t kPowerPointKind = 2;
+inline constexpr std::uint8_t kCsvKind = 4;
 
 struct PackageEntry {
   std::string name;  // UTF-8

@@ -1,8 +1,9 @@
 // The text parts of an Office package as the reader keeps them: every XML
 // event exactly as written, so that a part can be written back with only some
 // texts changed, and the text zones (paragraphs, shared-string items,
-// inline-string cells, comments, print headers and footers) whose pieces name
-// the text event each run came from.
+// inline-string cells, comments, print headers and footers, the values a
+// workbook keeps of the workbooks it links to) whose pieces name the text
+// event each run came from.
 //
 // Values own all their bytes. Every function is a pure function of its
 // arguments and may be called from any number of threads at once.
@@ -79,6 +80,10 @@ struct TextSegment {
   std::vector<TextPiece> pieces;
   std::optional<std::string> cell;  // an inline-string cell's reference, as in "B7"
   std::uint32_t part = 0;           // position of the zone's part in the document's parts
+  // The number a formula computes, shown as text: a replacement rewrites the
+  // whole cell and drops the formula, which would otherwise compute the old
+  // value again when the workbook is opened. Set by the workbook readers.
+  bool replace_whole_cell = false;
 
   std::string text() const;
 
