@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "option_terms.h"
+#include "vq/detect/catalogue.h"
 
 namespace vq::detect {
 namespace {
@@ -18,6 +19,15 @@ std::string repeat(std::string_view piece, std::size_t times) {
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
 }
+
+// The user terms of settled options, as "category value".
+std::vector<std::string> user_terms(const DetectionOptions& options) {
+  std::vector<std::string> out;
+  for (const UserTerm& t : options.terms) out.push_back(std::string(category_key(t.category)) + " " + t.value);
+  return out;
+}
+
+const DocType* type_named(const std::optional<std::string>& id) { return id ? doctype_by_id(*id)->type : nullptr; }
 
 // 700 characters without a keyword of any type.
 const std::string kFiller = repeat("zz ", 240);
@@ -55,9 +65,9 @@ TEST(Classification, AutomaticTypeByKeywords) {
     const ResolvedClassification got = resolve_doctype_and_profile(r.text, {term("doctype", "auto")});
     EXPECT_EQ(got.classification.sous_type, r.sous_type) << r.why << "\ntext: " << r.text;
     EXPECT_TRUE(got.classification.auto_type) << r.why;
-    const TermList expected_terms =
-        r.sous_type ? TermList{term("doctype", *r.sous_type)} : TermList{};
-    EXPECT_EQ(got.terms, expected_terms) << r.why;
+    EXPECT_EQ(got.options.doctype, type_named(r.sous_type)) << r.why;
+    EXPECT_TRUE(got.options.profiles.empty()) << r.why;
+    EXPECT_TRUE(got.options.terms.empty()) << r.why;
   }
 }
 
@@ -79,7 +89,9 @@ TEST(Classification, NoTypeLeavesAllTypeTextsOut) {
   DocClassification expected;
   expected.auto_type = true;
   EXPECT_EQ(got.classification, expected);
-  EXPECT_TRUE(got.terms.empty());
+  EXPECT_EQ(got.options.doctype, nullptr);
+  EXPECT_TRUE(got.options.profiles.empty());
+  EXPECT_TRUE(got.options.terms.empty());
 }
 
 TEST(Classification, ExplicitTypeIds) {
@@ -99,9 +111,8 @@ TEST(Classification, ExplicitTypeIds) {
     const ResolvedClassification got = resolve_doctype_and_profile("Plaise au tribunal.", terms);
     EXPECT_EQ(got.classification.sous_type, r.sous_type) << r.why;
     EXPECT_FALSE(got.classification.auto_type) << r.why;
-    TermList expected = {term("personne", "Dupont")};
-    if (r.sous_type) expected.push_back(term("doctype", *r.sous_type));
-    EXPECT_EQ(got.terms, expected) << r.why << "\nthe original term is always removed";
+    EXPECT_EQ(user_terms(got.options), (std::vector<std::string>{"personne Dupont"})) << r.why;
+    EXPECT_EQ(got.options.doctype, type_named(r.sous_type)) << r.why << "\nan unknown id leaves no type";
   }
 }
 
@@ -143,7 +154,7 @@ TEST(Classification, AutomaticProfile) {
   }
 }
 
-TEST(Classification, RewrittenTermOrder) {
+TEST(Classification, SettledOptions) {
   const TermList terms = {
       "Dupont",
       term("profil", "avocat"),
@@ -154,15 +165,12 @@ TEST(Classification, RewrittenTermOrder) {
       term("doctypes", "x"),
   };
   const ResolvedClassification got = resolve_doctype_and_profile("Plaise au tribunal.", terms);
-  const TermList expected = {
-      "Dupont",
-      term("lieu", "Lyon"),
-      term("champ", "Dossier|dossier n°"),
-      term("doctypes", "x"),
-      term("doctype", "assignation"),
-      term("profil", "avocat"),
-  };
-  EXPECT_EQ(got.terms, expected);
+  // An unknown key reads as a plain term; only the first profil setting counts.
+  EXPECT_EQ(user_terms(got.options), (std::vector<std::string>{"terme Dupont", "lieu Lyon", "terme x"}));
+  ASSERT_EQ(got.options.fields.size(), 1u);
+  EXPECT_EQ(got.options.fields[0].label, "Dossier");
+  EXPECT_EQ(got.options.doctype, doctype_by_id("assignation")->type);
+  EXPECT_EQ(got.options.profiles, (std::vector<const Profile*>{profile_by_id("avocat")}));
   EXPECT_EQ(got.classification.profil_label, "Avocat");
 }
 

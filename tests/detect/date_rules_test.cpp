@@ -21,8 +21,8 @@ std::vector<Finding> dates_of(std::string_view text) {
 std::vector<Finding> masked(std::string_view text, const TermList& options,
                             std::span<const Profile* const> profiles = {}) {
   std::vector<Finding> findings = dates_of(text);
-  tick_dates(findings, profiles, options);
-  mask_date_parts(findings, options);
+  tick_dates(findings, profiles, doctype_option(options));
+  mask_date_parts(findings, dates_option(options));
   return findings;
 }
 
@@ -152,7 +152,7 @@ TEST(DateRules, UserDatesAreNeverCutAndPartsComeLast) {
   findings.erase(findings.begin() + 2);
   add_finding(findings, text, 0, 2, Category::lieu, "autre");
   findings.push_back(user);
-  mask_date_parts(findings, {term("dates", "A=a")});
+  mask_date_parts(findings, dates_option({term("dates", "A=a")}));
 
   std::vector<std::string> values;
   for (const Finding& f : findings) values.push_back(f.value);
@@ -163,7 +163,7 @@ TEST(DateRules, UserDatesAreNeverCutAndPartsComeLast) {
 TEST(DateRules, AValueNotInThreePiecesStaysWhole) {
   const std::string text = "x";
   std::vector<Finding> findings = {Finding{"mars 2020", "Format de date", "DATE:mars2020", 0, 9, false, Category::date}};
-  mask_date_parts(findings, {term("dates", "A=m")});
+  mask_date_parts(findings, dates_option({term("dates", "A=m")}));
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].value, "mars 2020");
 }

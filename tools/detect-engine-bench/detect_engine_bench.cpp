@@ -1,13 +1,18 @@
 // detect_block over generated legal text of 100 KB, 1 MB and 10 MB (the
-// throughput must stay nearly linear), and over the inputs that make single
-// patterns work hardest, run here through the whole engine.
+// throughput must stay nearly linear), detect_document over a hundred pages
+// of it, and detect_block over the inputs that make single patterns work
+// hardest, run here through the whole engine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "legal_text.h"
 #include "vq/detect/classification.h"
 #include "vq/detect/detect.h"
+#include "vq/detect/document_detection.h"
 #include "vq/text/regex.h"
 
 namespace {
@@ -79,11 +84,46 @@ void BM_ResolveDoctypeAndProfile(benchmark::State& state) {
   const vq::detect::TermList terms = {"doctype\x1f" "auto", "profil\x1f" "auto"};
   for (auto _ : state) {
     const auto resolved = vq::detect::resolve_doctype_and_profile(text, terms);
-    benchmark::DoNotOptimize(resolved.terms.data());
+    benchmark::DoNotOptimize(resolved.classification);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ResolveDoctypeAndProfile)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// `count` pages of about 3 KB of legal text, cut at paragraph ends.
+std::vector<std::string> legal_pages(std::size_t count) {
+  const std::string text = bench::legal_text(count * 3000);
+  std::vector<std::string> pages;
+  std::size_t at = 0;
+  while (at < text.size() && pages.size() < count) {
+    std::size_t end = text.find('\n', std::min(text.size(), at + 3000));
+    if (end == std::string::npos) end = text.size();
+    pages.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return pages;
+}
+
+// A document as an analysis detects it: type and profile chosen over the
+// whole text, the known values of every page spread to every other, the
+// person keys unified.
+void BM_DetectDocumentPages(benchmark::State& state) {
+  const std::vector<std::string> pages = legal_pages(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::string_view> blocks(pages.begin(), pages.end());
+  const vq::detect::TermList terms = {"personne\x1f" "Dupuis", "doctype\x1f" "auto", "profil\x1f" "auto"};
+  std::size_t bytes = 0;
+  for (const std::string& page : pages) bytes += page.size();
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const vq::detect::DocumentFindings found = vq::detect::detect_document(blocks, terms);
+    findings = 0;
+    for (const auto& block : found.blocks) findings += block.size();
+    benchmark::DoNotOptimize(found.blocks.data());
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_DetectDocumentPages)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Fifty terms added by hand: they share one index of the text's words.
 void BM_DetectBlockFiftyUserTerms(benchmark::State& state) {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   const vq::detect::ResolvedClassification resolved = vq::detect::resolve_doctype_and_profile(*text, terms);
   std::string out;
-  for (const vq::detect::Finding& f : vq::detect::detect_block(*text, resolved.terms)) {
+  for (const vq::detect::Finding& f : vq::detect::detect_block_under(*text, resolved.options)) {
     out += finding_line(f);
     out += '\n';
   }

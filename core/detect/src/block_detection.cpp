@@ -9,12 +9,11 @@
 
 #include "shared_search.h"
 #include "vq/detect/detect.h"
+#include "vq/detect/reasons.h"
 
 namespace vq::detect {
 namespace {
 
-// The user's own terms: "Ajouté par vous" in UTF-8 (16 bytes).
-constexpr std::string_view kUserTermReason = "Ajout\xc3\xa9 par vous";
 constexpr unsigned kUserTermPriority = 100;
 
 // The spans kept so far. Kept spans never overlap one another, so the
@@ -49,7 +48,7 @@ class KeptSpans {
 }  // namespace
 
 unsigned finding_priority(const Finding& f) {
-  if (std::string_view(f.reason).starts_with(kUserTermReason)) return kUserTermPriority;
+  if (is_user_term_reason(f.reason)) return kUserTermPriority;
   return category_priority(f.category);
 }
 
@@ -108,14 +107,23 @@ std::vector<Finding> resolve_overlaps(std::vector<Finding> findings) {
   return out;
 }
 
-std::vector<Finding> detect_block(std::string_view text, const TermList& terms) {
-  // The user terms and the spreading read the text through one search.
-  detail::WordSearch search(text);
-  std::vector<Finding> findings = detail::detect(text, terms, search);
+std::vector<Finding> detail::settle_block(std::string_view text, std::vector<Finding> findings,
+                                          WordSearch& search) {
   // The routine's own findings are the values to spread: read in place, as
   // the spreading adds to the list only once it has read them all.
-  detail::propagate_findings(text, findings, findings, search);
+  propagate_findings(text, findings, findings, search);
   return resolve_overlaps(std::move(findings));
+}
+
+std::vector<Finding> detect_block(std::string_view text, const TermList& terms) {
+  return detect_block_under(text, read_detection_options(terms));
+}
+
+std::vector<Finding> detect_block_under(std::string_view text, const DetectionOptions& options) {
+  // The user terms and the spreading read the text through one search.
+  detail::WordSearch search(text);
+  std::vector<Finding> findings = detail::detect(text, options, search);
+  return detail::settle_block(text, std::move(findings), search);
 }
 
 }  // namespace vq::detect

@@ -1,6 +1,6 @@
 // Automatic choice of the document type (keywords in the folded text) and of
-// the profession profile (occurrences of its fields), and the rewriting of
-// the option list around them.
+// the profession profile (occurrences of its fields), settled in the
+// document's options.
 #include "vq/detect/classification.h"
 
 #include <cstring>
@@ -114,53 +114,40 @@ const Profile* choose_profile(std::string_view text) {
   return best_score >= kMinProfileScore ? best : nullptr;
 }
 
-bool is_choice_term(std::string_view term) {
-  const std::size_t sep = term.find(kTermSeparator);
-  if (sep == std::string_view::npos) return false;
-  const std::string_view key = term.substr(0, sep);
-  return key == "doctype" || key == "profil";
-}
-
-std::string setting(std::string_view key, std::string_view value) {
-  std::string out(key);
-  out += kTermSeparator;
-  out += value;
-  return out;
-}
-
 }  // namespace
 
 ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms) {
   ResolvedClassification out;
+  out.options = read_detection_options(terms);
+  DetectionOptions& options = out.options;
   DocClassification& c = out.classification;
 
   std::optional<DocTypeEntry> type;
-  if (const std::optional<std::string> value = option_value(terms, "doctype")) {
-    if (*value == "auto") {
+  if (options.doctype_setting) {
+    if (*options.doctype_setting == "auto") {
       c.auto_type = true;
       type = choose_type(text);
     } else {
-      type = doctype_by_id(*value);
+      type = doctype_by_id(*options.doctype_setting);
     }
   }
 
   const Profile* profile = nullptr;
-  if (const std::optional<std::string> value = option_value(terms, "profil")) {
-    if (*value == "auto") {
+  if (options.profile_setting) {
+    if (*options.profile_setting == "auto") {
       c.auto_profil = true;
       profile = choose_profile(text);
       if (profile == nullptr && type && type->type->profile) profile = profile_by_id(*type->type->profile);
     } else {
-      profile = profile_by_id(*value);
+      profile = profile_by_id(*options.profile_setting);
     }
   }
 
-  out.terms.reserve(terms.size() + 2);
-  for (const std::string& term : terms) {
-    if (!is_choice_term(term)) out.terms.push_back(term);
-  }
+  // Only the first "doctype" and "profil" settings count for a document:
+  // the later ones are dropped with them.
+  options.doctype = type ? type->type : nullptr;
+  options.profiles.clear();
   if (type) {
-    out.terms.push_back(setting("doctype", type->type->id));
     c.type_id = std::string(type->family->id);
     c.type_label = std::string(type->family->label);
     c.sous_type = std::string(type->type->id);
@@ -168,7 +155,7 @@ ResolvedClassification resolve_doctype_and_profile(std::string_view text, const 
     c.resume = std::string(type->type->summary);
   }
   if (profile != nullptr) {
-    out.terms.push_back(setting("profil", profile->id));
+    options.profiles.push_back(profile);
     c.profil = std::string(profile->id);
     c.profil_label = std::string(profile->label);
   }

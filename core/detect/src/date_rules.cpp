@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "letters.h"
+#include "vq/detect/reasons.h"
 #include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
@@ -83,29 +84,25 @@ void date_pass(std::vector<Finding>& findings, std::string_view text, const Dete
 }
 
 void tick_dates(std::vector<Finding>& findings, std::span<const Profile* const> active_profiles,
-                const TermList& options) {
+                const DocType* doctype) {
   bool tick = std::any_of(active_profiles.begin(), active_profiles.end(),
                           [](const Profile* p) { return p != nullptr && p->dates_checked; });
-  if (!tick) {
-    const DocType* type = doctype_option(options);
-    tick = type != nullptr && type->dates_all;
-  }
+  if (!tick) tick = doctype != nullptr && doctype->dates_all;
   if (!tick) return;
   for (Finding& f : findings) {
     if (f.category == Category::date) f.checked = true;
   }
 }
 
-void mask_date_parts(std::vector<Finding>& findings, const TermList& options) {
-  const DateOptions parts_option = dates_option(options);
+void mask_date_parts(std::vector<Finding>& findings, const DateOptions& dates) {
   const auto all = [](const DateParts& p) { return p.day && p.month && p.year; };
-  if (all(parts_option.birth) && all(parts_option.other)) return;
+  if (all(dates.birth) && all(dates.other)) return;
 
   std::vector<Finding> part_findings;
   for (Finding& d : findings) {
     if (d.category != Category::date) continue;
-    if (d.reason.starts_with("Ajouté par vous ")) continue;
-    const DateParts& parts = d.reason == kBirthReason ? parts_option.birth : parts_option.other;
+    if (is_user_term_reason(d.reason)) continue;
+    const DateParts& parts = d.reason == kBirthReason ? dates.birth : dates.other;
     if (!parts.day && !parts.month && !parts.year) {
       d.checked = false;
       continue;

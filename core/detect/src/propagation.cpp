@@ -9,12 +9,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include <fmt/core.h>
-
 #include "letters.h"
 #include "shared_search.h"
 #include "vq/detect/block_detection.h"
 #include "vq/detect/patterns.h"
+#include "vq/detect/reasons.h"
 #include "vq/text/unicode.h"
 #include "word_search.h"
 
@@ -234,7 +233,7 @@ void detail::propagate_findings(std::string_view text, std::vector<Finding>& fin
   std::vector<const Finding*> sources;
   sources.reserve(known.size());
   for (const Finding& f : known) {
-    if (!f.reason.starts_with("Même ")) sources.push_back(&f);
+    if (!is_spread_reason(f.reason)) sources.push_back(&f);
   }
 
   std::unordered_map<std::string, std::set<std::string>> first_name_keys;
@@ -269,7 +268,7 @@ void detail::propagate_findings(std::string_view text, std::vector<Finding>& fin
         if (taken.overlaps(r) || added_spans.overlaps(r)) continue;
         Finding f;
         f.value = std::string(r.in(text));
-        f.reason = fmt::format("Même {} que « {} »", category_noun(source->category), single_spaced(source->value));
+        f.reason = spread_reason(source->category, single_spaced(source->value));
         f.key = source->category == Category::lieu ? "LIEU:" + text::match_key(variant) : source->key;
         f.start = r.start;
         f.end = r.end;

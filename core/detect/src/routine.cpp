@@ -1,16 +1,17 @@
-// The detection routine: the option list read once, then every pass in its
-// fixed order over one text.
+// The detection routine: the option passes, the built-in passes and the
+// user's terms in their fixed order over one text.
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
-
-#include <fmt/core.h>
 
 #include "routine_passes.h"
 #include "shared_search.h"
 #include "word_search.h"
 #include "vq/detect/detect.h"
+#include "vq/detect/detection_options.h"
 #include "vq/detect/propagation.h"
+#include "vq/detect/reasons.h"
 #include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
@@ -26,33 +27,26 @@ text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group) {
   return *span;
 }
 
-void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options,
+void user_term_pass(std::vector<Finding>& findings, std::string_view text, std::span<const UserTerm> terms,
                     detail::WordSearch* shared) {
-  std::vector<std::string_view> terms;
-  for (const std::string& term : options) {
-    if (!is_setting_term(term)) terms.push_back(term);
-  }
   // With several terms, one index of the text's words serves them all
   // instead of one reading of the whole text per term. A caller's index
   // serves even one term: the caller reads the text through it anyway.
   std::optional<detail::WordSearch> own_index;
   detail::WordSearch* index = shared;
   if (index == nullptr && terms.size() > 1) index = &own_index.emplace(text);
-  for (const std::string_view term : terms) {
-    const auto [category, value] = parse_term(term);
-    // Keyed by the term as the user wrote it, so that every occurrence
-    // shares one pseudonym whatever its spelling in the text.
-    const std::string key = fmt::format("{}:{}", category_prefix(category), text::match_key(value));
-    const std::vector<text::ByteSpan> occurrences = index ? index->occurrences(value) : propagate_names(text, value);
+  for (const UserTerm& term : terms) {
+    const std::vector<text::ByteSpan> occurrences =
+        index ? index->occurrences(term.value) : propagate_names(text, term.value);
     for (const text::ByteSpan occurrence : occurrences) {
       findings.push_back(Finding{
           .value = std::string(occurrence.in(text)),
-          .reason = "Ajouté par vous (toutes les occurrences)",
-          .key = key,
+          .reason = std::string(kUserTermReason),
+          .key = term.key,
           .start = occurrence.start,
           .end = occurrence.end,
           .checked = true,
-          .category = category,
+          .category = term.category,
       });
     }
   }
@@ -62,39 +56,12 @@ void user_term_pass(std::vector<Finding>& findings, std::string_view text, const
 
 namespace {
 
-constexpr std::string_view kProfileKey = "profil";
-
-// Every profile a "profil" setting names, in order, repeats included.
-std::vector<const Profile*> active_profiles(const TermList& options) {
-  std::vector<const Profile*> out;
-  for (const std::string& term : options) {
-    const std::string_view t = term;
-    const std::size_t sep = t.find(kTermSeparator);
-    if (sep == std::string_view::npos || t.substr(0, sep) != kProfileKey) continue;
-    if (const Profile* p = profile_by_id(text::trim(t.substr(sep + 1)))) out.push_back(p);
-  }
-  return out;
-}
-
-std::vector<std::string> disabled_codes(const TermList& options) {
-  const std::optional<std::string> value = option_value(options, "champs_off");
-  if (!value) return {};
-  return split_disabled_fields(*value);
-}
-
-}  // namespace
-
-namespace {
-
-std::vector<Finding> run_routine(std::string_view text, const TermList& options, detail::WordSearch* shared) {
+// The passes that read no option, in the routine's order. Each only appends
+// to the list and none reads what the others found, so they give the same
+// findings whether the option passes ran before them or not.
+void built_in_passes(std::vector<Finding>& findings, std::string_view text) {
   using namespace routine;
   const DetectionRegexes& r = DETECTION_REGEXES();
-  const std::vector<const Profile*> profiles = active_profiles(options);
-  const std::vector<std::string> disabled = disabled_codes(options);
-
-  std::vector<Finding> findings;
-  user_field_pass(findings, text, options);
-  profile_field_passes(findings, text, profiles, disabled);
   add_each(findings, text, r.email, Category::email, "Format d'adresse e-mail");
   add_each(findings, text, r.telephone, Category::telephone, "Format de numéro français");
   iban_pass(findings, text, r);
@@ -117,20 +84,41 @@ std::vector<Finding> run_routine(std::string_view text, const TermList& options,
   mac_address_pass(findings, text, r);
   add_each_group(findings, text, r.nationality, 1, Category::nationalite, "Nationalité");
   company_and_person_passes(findings, text, r);
-  user_term_pass(findings, text, options, shared);
-  tick_dates(findings, profiles, options);
-  mask_date_parts(findings, options);
+}
+
+std::vector<Finding> run_routine(std::string_view text, const DetectionOptions& options,
+                                 std::optional<std::vector<Finding>> built_in, detail::WordSearch* shared) {
+  using namespace routine;
+  std::vector<Finding> findings;
+  user_field_pass(findings, text, options.fields);
+  profile_field_passes(findings, text, options.profiles, options.disabled_fields);
+  if (built_in) {
+    findings.insert(findings.end(), std::make_move_iterator(built_in->begin()),
+                    std::make_move_iterator(built_in->end()));
+  } else {
+    built_in_passes(findings, text);
+  }
+  user_term_pass(findings, text, options.terms, shared);
+  tick_dates(findings, options.profiles, options.doctype);
+  mask_date_parts(findings, options.dates);
   return findings;
 }
 
 }  // namespace
 
 std::vector<Finding> detect(std::string_view text, const TermList& options) {
-  return run_routine(text, options, nullptr);
+  return run_routine(text, read_detection_options(options), std::nullopt, nullptr);
 }
 
-std::vector<Finding> detail::detect(std::string_view text, const TermList& options, WordSearch& search) {
-  return run_routine(text, options, &search);
+std::vector<Finding> detail::built_in_findings(std::string_view text) {
+  std::vector<Finding> findings;
+  built_in_passes(findings, text);
+  return findings;
+}
+
+std::vector<Finding> detail::detect(std::string_view text, const DetectionOptions& options, WordSearch& search,
+                                    std::optional<std::vector<Finding>> built_in) {
+  return run_routine(text, options, std::move(built_in), &search);
 }
 
 }  // namespace vq::detect

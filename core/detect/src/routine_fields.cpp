@@ -28,8 +28,8 @@ bool is_whole_numeric_date(std::string_view value) {
 
 }  // namespace
 
-void user_field_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options) {
-  for (const UserField& field : user_field_entries(options)) {
+void user_field_pass(std::vector<Finding>& findings, std::string_view text, std::span<const UserField> fields) {
+  for (const UserField& field : fields) {
     const std::string_view pattern = intern_pattern(user_field_pattern(field.words));
     const text::Regex* re = user_field_regex(pattern);
     if (re == nullptr) continue;  // words too many for the engine: the field finds nothing

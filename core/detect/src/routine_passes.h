@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "vq/detect/catalogue.h"
+#include "vq/detect/detection_options.h"
 #include "vq/detect/finding.h"
-#include "vq/detect/options.h"
 #include "vq/detect/patterns.h"
 #include "word_search.h"
 
@@ -21,7 +21,7 @@ namespace vq::detect::routine {
 // Fields the user defined in "champ" settings, and the fields of each active
 // profile except the disabled codes, with the court towns of the profiles
 // that want them.
-void user_field_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options);
+void user_field_pass(std::vector<Finding>& findings, std::string_view text, std::span<const UserField> fields);
 void profile_field_passes(std::vector<Finding>& findings, std::string_view text,
                           std::span<const Profile* const> profiles, std::span<const std::string> disabled);
 
@@ -37,7 +37,7 @@ void labelled_name_pass(std::vector<Finding>& findings, std::string_view text);
 
 // Every occurrence of each term the user added, looked for through `shared`
 // when the caller has one for this text.
-void user_term_pass(std::vector<Finding>& findings, std::string_view text, const TermList& options,
+void user_term_pass(std::vector<Finding>& findings, std::string_view text, std::span<const UserTerm> terms,
                     detail::WordSearch* shared);
 
 // The span of a group that every match of its pattern holds; a match without

@@ -1,24 +1,34 @@
-// The routine and the spreading as detect_block runs them: both read one
-// word search of the text, so that the text is folded and its words indexed
-// once per call rather than once per pass that looks for values in it.
+// The routine and the spreading as the block and document detection run
+// them: the built-in passes apart from the option passes, so that a document
+// runs them once per block, and one word search of the text read by the
+// user's terms and by every spreading, so that the text is folded and its
+// words indexed once per block rather than once per pass.
 //
 // A WordSearch serves one thread: these run on the caller's, like the public
 // functions they stand behind.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "vq/detect/detection_options.h"
 #include "vq/detect/finding.h"
-#include "vq/detect/options.h"
 #include "word_search.h"
 
 namespace vq::detect::detail {
 
-// What detect gives, its user terms looked for through `search`.
+// The findings of the passes that read no option, in the routine's order:
+// what detect gives under an empty option list.
+std::vector<Finding> built_in_findings(std::string_view text);
+
+// What detect gives under `options`, its user terms looked for through
+// `search`. `built_in`, when given, is built_in_findings(text), made once for
+// this text: the routine then does not run those passes again.
 // Requires: search was built for text.
-std::vector<Finding> detect(std::string_view text, const TermList& options, WordSearch& search);
+std::vector<Finding> detect(std::string_view text, const DetectionOptions& options, WordSearch& search,
+                            std::optional<std::vector<Finding>> built_in = std::nullopt);
 
 // What propagate_findings gives, every value looked for through `search`,
 // but with the added findings left after the others rather than the list
@@ -28,5 +38,10 @@ std::vector<Finding> detect(std::string_view text, const TermList& options, Word
 // Requires: search was built for text.
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
                         WordSearch& search);
+
+// detect_block's end: `findings`, the routine's over text, spread in the
+// text and settled so that none overlaps another, ordered by start.
+// Requires: search was built for text.
+std::vector<Finding> settle_block(std::string_view text, std::vector<Finding> findings, WordSearch& search);
 
 }  // namespace vq::detect::detail

@@ -10,7 +10,6 @@
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
-#include "vq/detect/classification.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pdf {
@@ -97,21 +96,16 @@ std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session
     pages.push_back(std::move(reading));
   }
 
-  std::string whole_text;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) whole_text += '\n';
-    whole_text += pages[i].text.text;
-  }
-  detect::ResolvedClassification resolved = detect::resolve_doctype_and_profile(whole_text, terms);
+  DetectedPages detected = detect_pages(pages, terms);
 
   records::Analysis analysis;
-  analysis.detections = detect_pages(pages, resolved.terms, engine_detection_steps());
+  analysis.detections = std::move(detected.detections);
   analysis.warnings = page_warnings(ocr_pages, std::move(unreadable_pages), wording);
   analysis.pages.reserve(pages.size());
   for (const PageReading& page : pages) analysis.pages.push_back(page.info);
   analysis.ocr_pages = std::move(ocr_pages);
   analysis.format = "pdf";
-  analysis.classification = std::move(resolved.classification);
+  analysis.classification = std::move(detected.classification);
   return analysis;
 }
 

@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <fmt/core.h>
 #include <optional>
-#include <unordered_set>
+#include <string_view>
 
 #include "vq/detect/category.h"
-#include "vq/detect/detect.h"
-#include "vq/detect/propagation.h"
+#include "vq/detect/document_detection.h"
 #include "vq/pdf/rects.h"
-#include "vq/records/person_keys.h"
 
 namespace vq::pdf {
 namespace {
-
-// The categories whose values are spread from one page to the others.
-bool is_known_value(detect::Category category) {
-  using detect::Category;
-  return category == Category::personne || category == Category::lieu || category == Category::societe ||
-         category == Category::identifiant;
-}
 
 // How many characters start below the byte offset: the character index of
 // that offset. offsets holds one entry per character and the text's length.
@@ -29,33 +20,22 @@ std::size_t char_index(const PageText& text, std::size_t byte_offset) {
                                   text.offsets.begin());
 }
 
-std::vector<detect::Finding> known_values(std::span<const PageReading> pages, const DetectionSteps& steps) {
-  // No terms at all: the user's own terms and settings must not decide which
-  // values are spread over the document.
-  const detect::TermList no_terms;
-  std::vector<detect::Finding> known;
-  // Every page is searched for every known value, so a value found on many
-  // pages would make the passes grow with the square of the document. A
-  // repeat that differs only by where it was found spreads exactly as its
-  // first occurrence does (offsets into another text are not read): it is
-  // kept once.
-  std::unordered_set<std::string> seen;
-  for (const PageReading& page : pages) {
-    for (detect::Finding& finding : steps.detect(page.text.text, no_terms)) {
-      if (!is_known_value(finding.category)) continue;
-      std::string identity = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", static_cast<int>(finding.category),
-                                         finding.checked, finding.value, finding.key, finding.reason);
-      if (seen.insert(std::move(identity)).second) known.push_back(std::move(finding));
-    }
-  }
-  return known;
+// The character range of a finding and the rectangles of its characters.
+struct FindingPlace {
+  std::size_t char_start;
+  std::size_t char_end;
+  std::vector<RangeRect> ranges;
+};
+
+FindingPlace place_of(const PageReading& page, const detect::Finding& finding) {
+  const std::size_t char_start = char_index(page.text, finding.start);
+  const std::size_t char_end = char_index(page.text, finding.end);
+  return {char_start, char_end, char_range_rects(page.chars, char_start, char_end)};
 }
 
 std::optional<records::Detection> page_detection(const PageReading& page, std::size_t page_position,
                                                  std::size_t number, detect::Finding finding) {
-  const std::size_t char_start = char_index(page.text, finding.start);
-  const std::size_t char_end = char_index(page.text, finding.end);
-  const std::vector<RangeRect> ranges = char_range_rects(page.chars, char_start, char_end);
+  const auto [char_start, char_end, ranges] = place_of(page, finding);
   if (ranges.empty()) return std::nullopt;
 
   records::Detection detection;
@@ -84,15 +64,8 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
 
 }  // namespace
 
-const DetectionSteps& engine_detection_steps() {
-  static const DetectionSteps steps{
-      [](std::string_view text, const detect::TermList& terms) { return detect::detect(text, terms); },
-      [](std::string_view text, const detect::TermList& terms) { return detect::detect_block(text, terms); },
-      [](std::string_view text, std::vector<detect::Finding>& findings, std::span<const detect::Finding> known) {
-        detect::propagate_findings(text, findings, known);
-      },
-  };
-  return steps;
+bool covers_a_box(const PageReading& page, const detect::Finding& finding) {
+  return !place_of(page, finding).ranges.empty();
 }
 
 Box widen_ocr_box(const Box& box) {
@@ -100,26 +73,33 @@ Box widen_ocr_box(const Box& box) {
   return {box.x0 - 0.12f * h, box.y0 - 0.1f * h, box.x1 + 0.3f * h, box.y1 + 0.1f * h};
 }
 
-std::vector<records::Detection> detect_pages(std::span<const PageReading> pages, const detect::TermList& terms,
-                                             const DetectionSteps& steps) {
-  const std::vector<detect::Finding> known = known_values(pages, steps);
+std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
+                                                std::vector<std::vector<detect::Finding>> findings) {
   std::vector<records::Detection> detections;
   for (std::size_t position = 0; position < pages.size(); ++position) {
     const PageReading& page = pages[position];
-    std::vector<detect::Finding> findings = steps.detect_block(page.text.text, terms);
-    steps.propagate(page.text.text, findings, known);
-    // A finding without any character box is dropped but keeps its number,
-    // so the ids of the others do not depend on it.
     std::size_t number = 0;
-    for (detect::Finding& finding : findings) {
+    for (detect::Finding& finding : findings[position]) {
       ++number;
       if (auto detection = page_detection(page, position, number, std::move(finding))) {
         detections.push_back(std::move(*detection));
       }
     }
   }
-  records::group_page_items(detections);
   return detections;
+}
+
+DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms) {
+  std::vector<std::string_view> texts;
+  texts.reserve(pages.size());
+  for (const PageReading& page : pages) texts.emplace_back(page.text.text);
+  // A finding without a box becomes no detection: it must not lend its
+  // name's key to the others either.
+  detect::DocumentFindings found = detect::detect_document(
+      texts, terms, [pages](std::size_t page, const detect::Finding& finding) {
+        return covers_a_box(pages[page], finding);
+      });
+  return {page_detections(pages, std::move(found.blocks)), std::move(found.classification)};
 }
 
 }  // namespace vq::pdf

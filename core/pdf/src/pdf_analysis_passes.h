@@ -1,17 +1,18 @@
-// The detection passes of the PDF analysis, apart from the engine: what was
-// read of each page goes in, the document's detections come out. The
-// detection operations are passed in, so that the numbering, the character
-// ranges and the rectangles can be checked against findings chosen by hand.
+// The detections of the PDF analysis, apart from the engine: what was read of
+// each page goes in, the document's detection runs over the page texts, and
+// its findings become detections with their ids, character ranges and
+// rectangles. page_detections takes the findings as they are, so that the
+// numbering, the ranges and the rectangles can be checked against findings
+// chosen by hand.
 //
 // Pure functions of their arguments; any thread.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "vq/detect/classification.h"
 #include "vq/detect/finding.h"
 #include "vq/detect/options.h"
 #include "vq/pdf/page_char.h"
@@ -26,26 +27,26 @@ struct PageReading {
   PageText text;  // page_text_with_offsets of chars
 };
 
-struct DetectionSteps {
-  // Every rule over one text (pass 1).
-  std::function<std::vector<detect::Finding>(std::string_view, const detect::TermList&)> detect;
-  // One page's findings, spread and without overlaps (pass 2).
-  std::function<std::vector<detect::Finding>(std::string_view, const detect::TermList&)> detect_block;
-  // Adds to `findings` the occurrences in `text` of the known values.
-  std::function<void(std::string_view text, std::vector<detect::Finding>& findings,
-                     std::span<const detect::Finding> known)>
-      propagate;
+// Whether `finding`, over the text of `page`, covers at least one character
+// box: the analysis shows only those.
+bool covers_a_box(const PageReading& page, const detect::Finding& finding);
+
+// One detection per finding that covers at least one character box, page by
+// page; `findings` holds one list per page, in the order of `pages`. A
+// finding dropped for want of a box keeps its number, so the ids of the
+// others do not depend on it.
+// Requires: findings.size() == pages.size(); offsets into each page's text.
+std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
+                                                std::vector<std::vector<detect::Finding>> findings);
+
+struct DetectedPages {
+  std::vector<records::Detection> detections;
+  detect::DocClassification classification;
 };
 
-// The detection engine's own operations.
-const DetectionSteps& engine_detection_steps();
-
-// Pass 1 over every page with no terms at all, keeping the persons, places,
-// companies and identifiers; pass 2 page by page with `terms`, spreading the
-// values of pass 1; then one detection per finding that covers at least one
-// character box, and person keys unified over the document.
-std::vector<records::Detection> detect_pages(std::span<const PageReading> pages, const detect::TermList& terms,
-                                             const DetectionSteps& steps);
+// The document detection over the page texts, with the person keys unified
+// over the findings that cover a box, then page_detections.
+DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms);
 
 // A rectangle of a page read by OCR grown around the recognised word, whose
 // estimated box is tight: 12 % of its height to the left, 30 % to the right,

@@ -1,6 +1,6 @@
-// The detection passes on pages whose characters are made by hand, with the
-// detection steps scripted: numbering, character ranges, rectangles, what
-// pass 1 sees and what it hands to pass 2.
+// The detections of pages whose characters are made by hand: numbering,
+// character ranges and rectangles of findings chosen by hand, and what the
+// document's detection over the page texts gives.
 #include "pdf_analysis_passes.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vq/detect/propagation.h"
+#include "vq/detect/reasons.h"
 
 namespace vq::pdf {
 namespace {
@@ -21,7 +21,9 @@ constexpr float kPageHeight = 800;
 
 // A page of lines, each at its own baseline; every character 6 points wide
 // and 10 high, drawn (blanks included); lines joined by generated CR LF.
-PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string, float>>& lines, bool ocr = false) {
+// Without boxes, the characters are read but none has a box.
+PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string, float>>& lines, bool ocr = false,
+                    bool boxes = true) {
   PageReading page;
   page.info.index = index;
   page.info.width = 600;
@@ -43,7 +45,7 @@ PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string
       else if (lead >= 0xC0) length = 2;
       PageChar c;
       c.text = line.substr(i, length);
-      c.box = Box{x, baseline, x + 6, baseline + 10};
+      if (boxes) c.box = Box{x, baseline, x + 6, baseline + 10};
       page.chars.push_back(c);
       x += 6;
       i += length;
@@ -60,31 +62,6 @@ Finding found(const PageReading& page, std::string_view value, Category category
                  true, category};
 }
 
-// Answers by page text; records the terms of every call.
-struct ScriptedSteps {
-  std::map<std::string, std::vector<Finding>> pass1, pass2;
-  std::vector<detect::TermList> pass1_terms, pass2_terms;
-  std::vector<std::vector<Finding>> known_seen;
-  bool real_propagation = false;
-
-  DetectionSteps steps() {
-    return {
-        [this](std::string_view text, const detect::TermList& terms) {
-          pass1_terms.push_back(terms);
-          return pass1[std::string(text)];
-        },
-        [this](std::string_view text, const detect::TermList& terms) {
-          pass2_terms.push_back(terms);
-          return pass2[std::string(text)];
-        },
-        [this](std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known) {
-          known_seen.emplace_back(known.begin(), known.end());
-          if (real_propagation) detect::propagate_findings(text, findings, known);
-        },
-    };
-  }
-};
-
 std::vector<std::string> ids_of(const std::vector<records::Detection>& detections) {
   std::vector<std::string> ids;
   for (const auto& d : detections) ids.push_back(d.id);
@@ -96,57 +73,42 @@ TEST(DetectPages, FindingWithoutRectangleKeepsItsNumber) {
       page_of(0, {{"Madame Alice Martin", 700}}),
       page_of(1, {{"Jean Dupont", 700}, {"Paris", 680}}),
   };
-  ScriptedSteps script;
-  script.pass2[pages[0].text.text] = {found(pages[0], "Alice Martin", Category::personne)};
-  // The second finding covers only the generated line break: no box at all.
-  script.pass2[pages[1].text.text] = {found(pages[1], "Jean Dupont", Category::personne),
-                                      found(pages[1], "\r\n", Category::terme),
-                                      found(pages[1], "Paris", Category::lieu)};
-  const auto detections = detect_pages(pages, {}, script.steps());
+  // The second finding of page 2 covers only the generated line break: no
+  // box at all.
+  const auto detections = page_detections(
+      pages, {{found(pages[0], "Alice Martin", Category::personne)},
+              {found(pages[1], "Jean Dupont", Category::personne), found(pages[1], "\r\n", Category::terme),
+               found(pages[1], "Paris", Category::lieu)}});
   EXPECT_EQ(ids_of(detections), (std::vector<std::string>{"p1-1", "p2-1", "p2-3"}));
   ASSERT_EQ(detections.size(), 3u);
   EXPECT_EQ(detections[2].page, 1);
   EXPECT_EQ(detections[2].category_label, "Code postal et ville");
 }
 
-TEST(DetectPages, PassOneSeesNoTermsAndHandsOnOnlySpreadableCategories) {
-  const std::vector<PageReading> pages{
-      page_of(0, {{"Camille Durand le 12/03/2021", 700}}),
-      page_of(1, {{"ACME SARL camille@exemple.fr Lyon", 700}}),
+TEST(DetectPages, CoversABoxOnlyWhereACharacterHasOne) {
+  const PageReading page = page_of(0, {{"Jean Dupont", 700}, {"Paris", 680}});
+  const PageReading unboxed = page_of(0, {{"Jean Dupont", 700}}, false, false);
+  struct Row {
+    const PageReading* page;
+    std::string_view value;
+    bool covers;
+    const char* why;
   };
-  ScriptedSteps script;
-  script.pass1[pages[0].text.text] = {found(pages[0], "Camille Durand", Category::personne),
-                                      found(pages[0], "12/03/2021", Category::date)};
-  // The same person again on page 2, found elsewhere on its page: spread once.
-  Finding again = script.pass1[pages[0].text.text][0];
-  again.start += 3;
-  again.end += 3;
-  script.pass1[pages[1].text.text] = {again, found(pages[1], "ACME SARL", Category::societe),
-                                      found(pages[1], "camille@exemple.fr", Category::email),
-                                      found(pages[1], "Lyon", Category::lieu)};
-  const detect::TermList user_terms{"terme\x1f" "Durand", "doctype\x1f" "auto"};
-  detect_pages(pages, user_terms, script.steps());
-
-  ASSERT_EQ(script.pass1_terms.size(), 2u);
-  for (const auto& terms : script.pass1_terms) EXPECT_TRUE(terms.empty()) << "pass 1 saw the user's terms";
-  ASSERT_EQ(script.pass2_terms.size(), 2u);
-  for (const auto& terms : script.pass2_terms) EXPECT_EQ(terms, user_terms);
-
-  // Every page of pass 2 gets the same known values, from all pages, in order.
-  ASSERT_EQ(script.known_seen.size(), 2u);
-  for (const auto& known : script.known_seen) {
-    std::vector<std::string> values;
-    for (const Finding& f : known) values.push_back(f.value);
-    EXPECT_EQ(values, (std::vector<std::string>{"Camille Durand", "ACME SARL", "Lyon"}));
+  const Row rows[] = {
+      {&page, "Jean Dupont", true, "drawn characters"},
+      {&page, "\r\n", false, "only the generated line break"},
+      {&page, "\nParis", true, "the generated line feed before it has no box, the town has"},
+      {&unboxed, "Jean Dupont", false, "characters read without a box"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(covers_a_box(*r.page, found(*r.page, r.value, Category::terme)), r.covers) << r.why;
   }
 }
 
 TEST(DetectPages, CharacterRangesCountCharactersNotBytes) {
   // "é" takes two bytes; the finding after it starts at character 7.
   const std::vector<PageReading> pages{page_of(0, {{"Réf. : AB-12345", 700}})};
-  ScriptedSteps script;
-  script.pass2[pages[0].text.text] = {found(pages[0], "AB-12345", Category::identifiant)};
-  const auto detections = detect_pages(pages, {}, script.steps());
+  const auto detections = page_detections(pages, {{found(pages[0], "AB-12345", Category::identifiant)}});
   ASSERT_EQ(detections.size(), 1u);
   EXPECT_EQ(detections[0].char_start, 7u);
   EXPECT_EQ(detections[0].char_end, 15u);
@@ -167,9 +129,7 @@ TEST(DetectPages, RectanglesOnTextPagesAndWidenedBoxesOnScans) {
   };
   for (const Case& c : cases) {
     const std::vector<PageReading> pages{page_of(0, {{"Jean", 700}}, c.ocr)};
-    ScriptedSteps script;
-    script.pass2[pages[0].text.text] = {found(pages[0], "Jean", Category::personne)};
-    const auto detections = detect_pages(pages, {}, script.steps());
+    const auto detections = page_detections(pages, {{found(pages[0], "Jean", Category::personne)}});
     ASSERT_EQ(detections.size(), 1u) << c.why;
     const records::Detection& d = detections[0];
     EXPECT_EQ(d.ocr, c.ocr) << c.why;
@@ -189,53 +149,57 @@ TEST(DetectPages, RectanglesOnTextPagesAndWidenedBoxesOnScans) {
 
 TEST(DetectPages, FindingOverTwoLinesHasOneRectanglePerLine) {
   const std::vector<PageReading> pages{page_of(0, {{"Maître Jean", 700}, {"Dupont", 680}})};
-  ScriptedSteps script;
   const std::size_t start = pages[0].text.text.find("Jean");
   const std::size_t end = pages[0].text.text.find("Dupont") + 6;
-  script.pass2[pages[0].text.text] = {Finding{"Jean Dupont", "Règle", "K", start, end, true, Category::personne}};
-  const auto detections = detect_pages(pages, {}, script.steps());
+  const auto detections =
+      page_detections(pages, {{Finding{"Jean Dupont", "Règle", "K", start, end, true, Category::personne}}});
   ASSERT_EQ(detections.size(), 1u);
   ASSERT_EQ(detections[0].rects.size(), 2u);
   EXPECT_LT(detections[0].rects[0].y, detections[0].rects[1].y) << "first line first";
 }
 
-TEST(DetectPages, KnownNameSpreadsToALaterPageButADateDoesNot) {
+TEST(DetectPages, KnownNameSpreadsToALaterPageAndTheUsersTermsReachEveryPage) {
   const std::vector<PageReading> pages{
-      page_of(0, {{"Madame Camille DURAND, née le 12/03/1980", 700}}),
+      page_of(0, {{"Madame Camille QUESSAC, née le 12/03/1980", 700}}),
       page_of(1, {{"Rien à signaler.", 700}}),
-      page_of(2, {{"Courrier de Camille DURAND du 12/03/1980", 700}}),
+      page_of(2, {{"Courrier de QUESSAC reçu à Lyon", 700}}),
   };
-  ScriptedSteps script;
-  script.real_propagation = true;
-  const Finding name{"Camille DURAND", "Nom précédé d'une civilité", "PERSONNE:camilledurand", 7, 21, true,
-                     Category::personne};
-  const Finding date = found(pages[0], "12/03/1980", Category::date);
-  script.pass1[pages[0].text.text] = {name, date};
-  script.pass2[pages[0].text.text] = {name, date};
-  // Detection over page 3 alone finds nothing there.
-  const auto detections = detect_pages(pages, {}, script.steps());
+  const DetectedPages detected = detect_pages(pages, {"lieu\x1f" "Lyon", "doctype\x1f" "auto"});
 
   std::vector<std::string> on_page_3;
-  for (const auto& d : detections) {
-    if (d.page == 2) on_page_3.push_back(d.text + " " + d.key);
+  for (const auto& d : detected.detections) {
+    if (d.page == 2) on_page_3.push_back(d.id + " " + d.text + " " + d.key + " " + d.reason);
   }
-  EXPECT_EQ(on_page_3, (std::vector<std::string>{"Camille DURAND PERSONNE:camilledurand"}));
+  EXPECT_EQ(on_page_3, (std::vector<std::string>{
+                           "p3-1 QUESSAC PERSONNE:camillequessac Même nom que « Camille QUESSAC »",
+                           "p3-2 Lyon LIEU:lyon " + std::string(detect::kUserTermReason),
+                       }));
+  EXPECT_TRUE(detected.classification.auto_type);
 }
 
 TEST(DetectPages, PersonKeysAreUnifiedOverTheDocument) {
   const std::vector<PageReading> pages{
-      page_of(0, {{"Jean Pierre DURAND", 700}}),
-      page_of(1, {{"Jean DURAND", 700}}),
+      page_of(0, {{"Monsieur Jean Pierre DURAND", 700}}),
+      page_of(1, {{"Monsieur Jean DURAND", 700}}),
   };
-  ScriptedSteps script;
-  script.pass2[pages[0].text.text] = {
-      Finding{"Jean Pierre DURAND", "Règle", "PERSONNE:jeanpierredurand", 0, 18, true, Category::personne}};
-  script.pass2[pages[1].text.text] = {
-      Finding{"Jean DURAND", "Règle", "PERSONNE:jeandurand", 0, 11, true, Category::personne}};
-  const auto detections = detect_pages(pages, {}, script.steps());
+  const auto detections = detect_pages(pages, {}).detections;
   ASSERT_EQ(detections.size(), 2u);
   EXPECT_EQ(detections[0].key, "PERSONNE:jeanpierredurand");
   EXPECT_EQ(detections[1].key, "PERSONNE:jeanpierredurand");
+}
+
+// A name read on a page but drawn without any box becomes no detection; the
+// shorter form elsewhere must not take the key of a detection that is not
+// there.
+TEST(DetectPages, ANameWithoutABoxLendsNoKey) {
+  const std::vector<PageReading> pages{
+      page_of(0, {{"Monsieur Jean Pierre DURAND", 700}}, false, false),
+      page_of(1, {{"Monsieur Jean DURAND", 700}}),
+  };
+  const auto detections = detect_pages(pages, {}).detections;
+  ASSERT_EQ(detections.size(), 1u);
+  EXPECT_EQ(detections[0].text, "Jean DURAND");
+  EXPECT_EQ(detections[0].key, "PERSONNE:jeandurand");
 }
 
 }  // namespace

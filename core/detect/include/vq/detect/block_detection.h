@@ -11,8 +11,8 @@
 
 namespace vq::detect {
 
-// The overlap priority of a finding: 100 for the user's own terms, whose
-// reason begins with "Ajouté par vous", otherwise its category's.
+// The overlap priority of a finding: 100 for the user's own terms (their
+// reason passes is_user_term_reason), otherwise its category's.
 unsigned finding_priority(const Finding& f);
 
 // Stable: higher priority first, then the longer span, then the earlier start.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "vq/detect/detection_options.h"
 #include "vq/detect/options.h"
 
 namespace vq::detect {
@@ -34,15 +35,16 @@ struct DocClassification {
 };
 
 struct ResolvedClassification {
-  // The analysis's terms without their "doctype" and "profil" settings, then
-  // one of each for the chosen type and profile, when chosen.
-  TermList terms;
+  // The analysis's terms read once, with the chosen type as `doctype` and the
+  // chosen profile as the only one of `profiles` (none when none is chosen):
+  // what the detection of the document's blocks works under.
+  DetectionOptions options;
   DocClassification classification;
 };
 
-// Settles the "doctype" and "profil" settings of `terms` for a document whose
-// whole text is `text`: an explicit id is kept when the catalogue knows it,
-// "auto" chooses by keywords (type) and by field occurrences (profile).
+// Settles the first "doctype" and "profil" settings of `terms` for a document
+// whose whole text is `text`: an explicit id is kept when the catalogue knows
+// it, "auto" chooses by keywords (type) and by field occurrences (profile).
 // Never fails; `terms` is not changed.
 ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms);
 

@@ -30,7 +30,7 @@ bool is_uppercase_non_name(std::string_view word);
 // Adds to `findings` every further occurrence of the values of `known` (whose
 // offsets may refer to another text), keyed like their source, then sorts the
 // whole list by start (stable). Known findings that were themselves spread
-// (reason beginning "Même ") are not sources. An added finding never overlaps
+// (is_spread_reason) are not sources. An added finding never overlaps
 // a finding of the list nor another added one.
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known);
 

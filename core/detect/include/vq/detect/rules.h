@@ -55,17 +55,17 @@ void mac_address_pass(std::vector<Finding>& findings, std::string_view text, con
 void date_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r);
 
 // Ticks every date finding when an active profile has dates_checked, or else
-// when the "doctype" setting names a type with dates_all. Runs after the user
-// terms.
+// when the document's type `doctype` (none: nullptr) has dates_all. Runs
+// after the user terms.
 void tick_dates(std::vector<Finding>& findings, std::span<const Profile* const> active_profiles,
-                const TermList& options);
+                const DocType* doctype);
 
-// Replaces date findings by findings for the parts the "dates" setting asks to
-// mask; those part findings go to the end of the list. A date with no part to
+// Replaces date findings by findings for the parts `dates` (the "dates"
+// setting) asks to mask; those part findings go to the end of the list. A date with no part to
 // mask stays whole but unticked, and one that does not read as three pieces
 // stays whole. A date the user added is never cut. Runs last, after
 // tick_dates.
-void mask_date_parts(std::vector<Finding>& findings, const TermList& options);
+void mask_date_parts(std::vector<Finding>& findings, const DateOptions& dates);
 
 // --- Names ------------------------------------------------------------------
 

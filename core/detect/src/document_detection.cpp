@@ -1,0 +1,110 @@
+// Document detection: the known values of every block, then each block's
+// detection and spreading, then the person keys of the whole document.
+#include "vq/detect/document_detection.h"
+
+#include <fmt/core.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "shared_search.h"
+#include "vq/detect/block_detection.h"
+#include "vq/detect/detection_options.h"
+#include "vq/detect/person_keys.h"
+#include "word_search.h"
+
+namespace vq::detect {
+namespace {
+
+// The categories whose values are spread from one block to the others.
+bool is_known_value(Category category) {
+  return category == Category::personne || category == Category::lieu || category == Category::societe ||
+         category == Category::identifiant;
+}
+
+std::string joined_text(std::span<const std::string_view> blocks) {
+  std::size_t size = blocks.empty() ? 0 : blocks.size() - 1;
+  for (const std::string_view block : blocks) size += block.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += blocks[i];
+  }
+  return out;
+}
+
+// The known values among one block's built-in findings, appended to `known`.
+// Every block is searched for every known value, so a value found in many
+// blocks would make the spreading grow with the square of the document. A
+// repeat that differs only by where it was found spreads exactly as its first
+// occurrence does (offsets into another text are not read): it is kept once.
+void add_known_values(std::span<const Finding> found, std::vector<Finding>& known,
+                      std::unordered_set<std::string>& seen) {
+  for (const Finding& finding : found) {
+    if (!is_known_value(finding.category)) continue;
+    std::string identity = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", static_cast<int>(finding.category),
+                                       finding.checked, finding.value, finding.key, finding.reason);
+    if (seen.insert(std::move(identity)).second) known.push_back(finding);
+  }
+}
+
+void unify_person_keys(std::vector<std::vector<Finding>>& blocks, const FindingShown& shown) {
+  std::vector<Finding*> people;
+  std::vector<PersonKeySource> sources;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (Finding& finding : blocks[b]) {
+      // Only person names are read by the unification.
+      if (finding.category != Category::personne || (shown && !shown(b, finding))) continue;
+      people.push_back(&finding);
+      sources.push_back({finding.category, finding.value, finding.key});
+    }
+  }
+  std::vector<std::optional<std::string>> keys = unified_person_keys(sources);
+  // The sources view the keys being replaced: every new key is read first.
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    if (keys[i]) people[i]->key = std::move(*keys[i]);
+  }
+}
+
+}  // namespace
+
+DocumentFindings detect_document(std::span<const std::string_view> blocks, const TermList& terms,
+                                 const FindingShown& shown) {
+  ResolvedClassification resolved = resolve_doctype_and_profile(joined_text(blocks), terms);
+  DocumentFindings out;
+  out.classification = std::move(resolved.classification);
+
+  // The built-in rules read no option, so their findings in a block are the
+  // same for the known values and for the block's own detection: they run
+  // once per block, and the user's terms and settings cannot decide which
+  // values are spread over the document.
+  std::vector<std::vector<Finding>> built_in;
+  built_in.reserve(blocks.size());
+  std::vector<Finding> known;
+  std::unordered_set<std::string> seen;
+  for (const std::string_view block : blocks) {
+    built_in.push_back(detail::built_in_findings(block));
+    add_known_values(built_in.back(), known, seen);
+  }
+
+  out.blocks.reserve(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::string_view text = blocks[b];
+    // One folded copy and word index of the block serve its user terms, the
+    // spreading of its own values and that of the document's.
+    detail::WordSearch search(text);
+    std::vector<Finding> findings =
+        detail::detect(text, resolved.options, search, std::move(built_in[b]));
+    findings = detail::settle_block(text, std::move(findings), search);
+    detail::propagate_findings(text, findings, known, search);
+    sort_findings_by_start(findings);
+    out.blocks.push_back(std::move(findings));
+  }
+
+  unify_person_keys(out.blocks, shown);
+  return out;
+}
+
+}  // namespace vq::detect
