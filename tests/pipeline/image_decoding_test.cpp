@@ -39,6 +39,7 @@ TEST(DecodeImage, EveryLosslessFormatGivesTheSamePixels) {
       {"TIFF", test::encode_tiff(source)},
       {"WebP lossless", test::encode_webp(source)},
       {"BMP", test::encode_bmp(source)},
+      {"BMP stored top row first", test::encode_bmp(source, true)},
   };
   for (const Case& c : cases) {
     auto image = decode_image(c.file);

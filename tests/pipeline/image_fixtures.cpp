@@ -155,7 +155,7 @@ Bytes encode_webp(const Pixels& rgb) {
   return out;
 }
 
-Bytes encode_bmp(const Pixels& rgb) {
+Bytes encode_bmp(const Pixels& rgb, bool top_down) {
   const std::uint32_t row = (rgb.width * 3 + 3) / 4 * 4;
   const std::uint32_t image_size = row * rgb.height;
   Bytes out = as_bytes("BM");
@@ -164,7 +164,7 @@ Bytes encode_bmp(const Pixels& rgb) {
   append_le(out, 54, 4);
   append_le(out, 40, 4);
   append_le(out, rgb.width, 4);
-  append_le(out, rgb.height, 4);
+  append_le(out, top_down ? 0 - rgb.height : rgb.height, 4);
   append_le(out, 1, 2);
   append_le(out, 24, 2);
   append_le(out, 0, 4);
@@ -173,7 +173,8 @@ Bytes encode_bmp(const Pixels& rgb) {
   append_le(out, 2835, 4);
   append_le(out, 0, 4);
   append_le(out, 0, 4);
-  for (std::uint32_t y = rgb.height; y-- > 0;) {
+  for (std::uint32_t i = 0; i < rgb.height; ++i) {
+    const std::uint32_t y = top_down ? i : rgb.height - 1 - i;
     for (std::uint32_t x = 0; x < rgb.width; ++x) {
       const std::uint8_t* p = rgb.samples.data() + (static_cast<std::size_t>(y) * rgb.width + x) * 3;
       out.push_back(std::byte{p[2]});

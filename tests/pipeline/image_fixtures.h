@@ -33,8 +33,9 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation = std::nullo
 Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation = std::nullopt);
 // Lossless WebP of RGB pixels.
 Bytes encode_webp(const Pixels& rgb);
-// 24-bit bottom-up BMP of RGB pixels.
-Bytes encode_bmp(const Pixels& rgb);
+// 24-bit BMP of RGB pixels, stored bottom row first unless `top_down` (then
+// with a negative height).
+Bytes encode_bmp(const Pixels& rgb, bool top_down = false);
 
 // Image `width` × `height` whose pixel (x, y) is colour(x, y).
 template <class Colour>

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
@@ -61,7 +62,7 @@ std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording 
   return std::nullopt;
 }
 
-std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session, std::span<const std::byte> pdf,
+static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEngine& engine, std::span<const std::byte> pdf,
                                                           const detect::TermList& terms, AnalysisWording wording) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
@@ -74,10 +75,11 @@ std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
+    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     const auto page_index = static_cast<std::uint16_t>(index);
-    auto read = page_chars(session.engine(), key, *page, page_index);
+    auto read = page_chars(engine, key, *page, page_index);
     if (!read) return std::unexpected(read.error());
     if (read->from_ocr) ocr_pages.push_back(page_index);
 
@@ -107,6 +109,11 @@ std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session
   analysis.format = "pdf";
   analysis.classification = std::move(detected.classification);
   return analysis;
+}
+
+std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session, std::span<const std::byte> pdf,
+                                                          const detect::TermList& terms, AnalysisWording wording) {
+  return without_allocation_failure([&] { return analyse_pdf_unguarded(session.engine(), pdf, terms, wording); });
 }
 
 }  // namespace vq::pdf

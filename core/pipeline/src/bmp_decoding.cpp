@@ -25,11 +25,15 @@ std::expected<RawImage, DecodeError> decode_bmp(std::span<const std::byte> file)
     return std::unexpected(DecodeError{false, stbi_failure_reason()});
   }
   // stb gives BMP pixels as RGB or RGBA; the dimensions are checked before
-  // stb allocates anything for the pixels.
+  // stb allocates anything for the pixels. A negative height is a BMP stored
+  // top row first; stb draws it upright, and its info gives the sign as read.
   const bool alpha = channels == 4 || channels == 2;
   const PixelLayout layout = alpha ? PixelLayout::Bgra8 : PixelLayout::Bgr8;
-  auto fits = check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), layout);
+  const std::uint64_t rows = height < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
+                                        : static_cast<std::uint64_t>(height);
+  auto fits = check_image_size(static_cast<std::uint64_t>(width), rows, layout);
   if (!fits) return std::unexpected(fits.error());
+  height = static_cast<int>(rows);
   DecodedImage image;
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
