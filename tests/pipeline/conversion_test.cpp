@@ -175,7 +175,7 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
   const fs::path doc = folder_ / "lettre.doc";
   ASSERT_TRUE(fs::exists(doc)) << "LibreOffice made no .doc fixture";
 
-  auto loaded = load_document(pdf::test::session(), doc);
+  auto loaded = load_document(pdf::test::session(), doc, default_env());
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->out_ext, "docx");
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}});

@@ -28,7 +28,7 @@ class DocumentAnalysis : public ::testing::Test {
   void SetUp() override { engine_ = &pdf::test::engine(); }
   void TearDown() override { engine_->use_recogniser(nullptr); }
 
-  LoadedDocument load_image(test::Bytes png) {
+  LoadedDocument load_image(image::test::Bytes png) {
     test::MemoryEnv env;
     env.files["/img/capture.png"] = std::move(png);
     auto loaded = load_document(pdf::test::session(), "/img/capture.png", env);
@@ -39,8 +39,9 @@ class DocumentAnalysis : public ::testing::Test {
   pdf::PdfEngine* engine_ = nullptr;
 };
 
-test::Bytes white_png(std::uint32_t width, std::uint32_t height) {
-  return test::encode_png(test::rgb_image(width, height, [](auto, auto) { return test::Rgb{255, 255, 255}; }));
+image::test::Bytes white_png(std::uint32_t width, std::uint32_t height) {
+  return image::test::encode_png(
+      image::test::rgb_image(width, height, [](auto, auto) { return image::test::Rgb{255, 255, 255}; }));
 }
 
 TEST_F(DocumentAnalysis, PdfAnalysisIsPassedOnUnchanged) {
@@ -81,7 +82,7 @@ TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
 
 TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
-    const LoadedDocument document{test::as_bytes("Madame Camille DURAND"), "txt",
+    const LoadedDocument document{image::test::as_bytes("Madame Camille DURAND"), "txt",
                                   SourceFormat{SourceFormat::Office{kind}}, false};
     auto analysis = analyse_document(pdf::test::session(), document, {});
     ASSERT_FALSE(analysis) << "kind " << int{kind};
@@ -92,7 +93,7 @@ TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
 }
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
-  const LoadedDocument document{test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
+  const LoadedDocument document{image::test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
   auto dispatched = analyse_document(pdf::test::session(), document, {});
   auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
   ASSERT_FALSE(dispatched);

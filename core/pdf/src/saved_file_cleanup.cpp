@@ -21,6 +21,7 @@
 #include <optional>
 #include <string_view>
 
+#include "file_syntax.h"
 #include "pdf_lexer.h"
 #include "redaction_steps.h"
 
@@ -118,16 +119,14 @@ class Reader {
         auto t = lexer.next();
         if (!t) return std::nullopt;
         if (is(*t, Kind::Keyword, "endobj")) break;
-        if (is(*t, Kind::Keyword, "stream")) {
+        if (is(*t, Kind::Keyword, kStreamKeyword)) {
           auto length = stream_length(object.tokens);
-          std::size_t start = t->end;
-          if (start < d_.size() && d_[start] == '\r') ++start;
-          if (start < d_.size() && d_[start] == '\n') ++start;
+          const std::size_t start = stream_data_start(std::as_bytes(d_), t->end);
           if (!length || start + *length > d_.size()) return std::nullopt;
           object.data = {start, start + *length};
           lexer.seek(start + *length);
           auto end = lexer.next();
-          if (!end || !is(*end, Kind::Keyword, "endstream")) return std::nullopt;
+          if (!end || !is(*end, Kind::Keyword, kEndStreamKeyword)) return std::nullopt;
           continue;
         }
         object.tokens.push_back(*t);

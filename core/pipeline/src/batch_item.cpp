@@ -83,10 +83,4 @@ std::expected<std::vector<table::Correspondence>, std::string> process_document_
   return process_with(services, path, folder, pseudonymise, terms, memory, item, env);
 }
 
-std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
-    pdf::EngineSession& session, const std::filesystem::path& path, const std::filesystem::path& folder,
-    bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item) {
-  return process_document_to_folder(session, path, folder, pseudonymise, terms, memory, item, default_env());
-}
-
 }  // namespace vq::pipeline

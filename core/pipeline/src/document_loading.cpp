@@ -30,11 +30,6 @@ std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& ses
   return load_with(services, path, env);
 }
 
-std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
-                                                         const std::filesystem::path& path) {
-  return load_document(session, path, default_env());
-}
-
 void drop_loaded_document(LoadedDocument document) {
   // Taking the document by value is the release: its bytes and extension go
   // when this returns.

@@ -37,10 +37,4 @@ std::expected<RestoredDocument, std::string> restore_document(pdf::EngineSession
   return restore_with(services, path, entries, env);
 }
 
-std::expected<RestoredDocument, std::string> restore_document(pdf::EngineSession& session,
-                                                              const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries) {
-  return restore_document(session, path, entries, default_env());
-}
-
 }  // namespace vq::pipeline

@@ -4,10 +4,10 @@
 #include <variant>
 
 #include "image_analysis.h"
-#include "image_decoding.h"
 #include "image_page.h"
 #include "image_wrapping.h"
 #include "output_building_images.h"
+#include "vq/image/decoding.h"
 #include "vq/pdf/page_image.h"
 #include "vq/pdf/pdf_analysis.h"
 
@@ -17,7 +17,7 @@ std::expected<LoadedDocument, std::string> ImageService::load(const std::filesys
                                                               const DocumentFormat& format, Env& env) {
   auto bytes = read_whole(path, env);
   if (!bytes) return std::unexpected(bytes.error());
-  auto image = decode_image(*bytes);
+  auto image = image::decode_image(*bytes);
   if (!image) return std::unexpected(image.error());
   // The file's bytes are not needed past decoding.
   bytes->clear();

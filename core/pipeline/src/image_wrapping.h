@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "image_decoding.h"
 #include "image_page.h"
+#include "vq/image/decoding.h"
 #include "vq/pdf/engine.h"
 
 namespace vq::pipeline {
 
 std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
-                                                             const DecodedImage& image, PageSize page);
+                                                             const image::DecodedImage& image, PageSize page);
 
 }  // namespace vq::pipeline

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "document_road.h"
-#include "export_verification_raw.h"
+#include "raw_text.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/pdf/pdf_analysis.h"
 #include "vq/pdf/pdf_restoring.h"

@@ -67,8 +67,6 @@ struct LoadedDocument {
 // goes through `env`.
 std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
                                                          const std::filesystem::path& path, Env& env);
-std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
-                                                         const std::filesystem::path& path);
 
 // Releases the document's bytes and output extension.
 void drop_loaded_document(LoadedDocument document);

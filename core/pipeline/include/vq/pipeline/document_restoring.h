@@ -35,8 +35,5 @@ std::expected<RestoredDocument, std::string> restore_document(pdf::EngineSession
                                                               const std::filesystem::path& path,
                                                               std::span<const table::Correspondence> entries,
                                                               Env& env);
-std::expected<RestoredDocument, std::string> restore_document(pdf::EngineSession& session,
-                                                              const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries);
 
 }  // namespace vq::pipeline

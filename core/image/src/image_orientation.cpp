@@ -2,7 +2,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 
 std::expected<DecodedImage, DecodeError> apply_orientation(DecodedImage image, int orientation) {
   if (orientation < 2 || orientation > 8) return image;
@@ -38,4 +38,4 @@ std::expected<DecodedImage, DecodeError> apply_orientation(DecodedImage image, i
   return std::move(*turned);
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

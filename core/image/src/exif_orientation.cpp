@@ -6,7 +6,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 
 int exif_orientation(std::span<const unsigned char> exif) {
   static constexpr unsigned char kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
@@ -29,4 +29,4 @@ int exif_orientation(std::span<const unsigned char> exif) {
   return value >= 1 && value <= 8 ? value : 1;
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

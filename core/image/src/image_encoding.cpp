@@ -1,4 +1,4 @@
-#include "output_building_images.h"
+#include "vq/image/encoding.h"
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
@@ -7,10 +7,10 @@
 
 #include <csetjmp>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
-#include "vq/pipeline/document_loading.h"
-
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 // libjpeg reports errors by longjmp: only this plain struct and libjpeg's own
@@ -32,7 +32,7 @@ void on_error(j_common_ptr info) {
 
 void on_message(j_common_ptr, int) {}
 
-bool compress_rows(JpegWriting& writing, const pdf::RgbImage& image, int quality) {
+bool compress_rows(JpegWriting& writing, const RgbPixels& image, int quality) {
   if (setjmp(writing.jump)) return false;
   jpeg_create_compress(&writing.info);
   jpeg_mem_dest(&writing.info, &writing.buffer, &writing.size);
@@ -46,7 +46,7 @@ bool compress_rows(JpegWriting& writing, const pdf::RgbImage& image, int quality
   const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
   while (writing.info.next_scanline < writing.info.image_height) {
     // libjpeg only reads the rows it is given.
-    JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + writing.info.next_scanline * row_bytes);
+    JSAMPROW row = const_cast<JSAMPROW>(image.samples.data() + writing.info.next_scanline * row_bytes);
     jpeg_write_scanlines(&writing.info, &row, 1);
   }
   jpeg_finish_compress(&writing.info);
@@ -60,7 +60,7 @@ std::vector<std::byte> copy_bytes(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> encode_png(const pdf::RgbImage& image) {
+std::expected<std::vector<std::byte>, std::string> encode_png(const RgbPixels& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = image.width;
@@ -71,18 +71,18 @@ std::expected<std::vector<std::byte>, std::string> encode_png(const pdf::RgbImag
   auto failure = [&png] {
     std::string detail = png.message;
     png_image_free(&png);
-    return std::unexpected(pdf_error_context("Encodage PNG", detail));
+    return std::unexpected(std::move(detail));
   };
   // The first call measures, the second writes.
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), row_stride, nullptr)) return failure();
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.samples.data(), row_stride, nullptr)) return failure();
   std::vector<std::byte> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), row_stride, nullptr))
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.samples.data(), row_stride, nullptr))
     return failure();
   out.resize(size);
   return out;
 }
 
-std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbImage& image, int quality) {
+std::expected<std::vector<std::byte>, std::string> encode_jpeg(const RgbPixels& image, int quality) {
   JpegWriting writing;
   writing.info.err = jpeg_std_error(&writing.errors);
   writing.errors.error_exit = on_error;
@@ -94,8 +94,8 @@ std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbIma
   std::vector<std::byte> out;
   if (written) out = copy_bytes(writing.buffer, writing.size);
   std::free(writing.buffer);
-  if (!written) return std::unexpected(jpeg_error_context(writing.message));
+  if (!written) return std::unexpected(std::string(writing.message));
   return out;
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

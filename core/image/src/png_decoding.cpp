@@ -6,7 +6,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 // libpng reports errors by longjmp. Only this plain struct and libpng's own
@@ -113,4 +113,4 @@ std::expected<RawImage, DecodeError> decode_png(std::span<const std::byte> file)
   return raw;
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

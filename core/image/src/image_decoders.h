@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 
 struct DecodeError {
   // False: the image was refused before its pixels (header, limits).
@@ -50,4 +50,4 @@ std::expected<DecodedImage, DecodeError> apply_orientation(DecodedImage image, i
 // Bgra8 laid on white into Bgrx8, in place; other layouts are left alone.
 void flatten_alpha_on_white(DecodedImage& image);
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vq::pipeline::test {
+namespace vq::image::test {
 namespace {
 
 void append(Bytes& out, const void* data, std::size_t size) {
@@ -192,4 +192,4 @@ Rgb rgb_at(const DecodedImage& image, std::uint32_t x, std::uint32_t y) {
   return {p[2], p[1], p[0]};
 }
 
-}  // namespace vq::pipeline::test
+}  // namespace vq::image::test

@@ -5,7 +5,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 void release_stb(void* pixels) { stbi_image_free(pixels); }
@@ -53,4 +53,4 @@ std::expected<RawImage, DecodeError> decode_bmp(std::span<const std::byte> file)
   return RawImage{std::move(image), 1};
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

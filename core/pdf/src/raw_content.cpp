@@ -1,4 +1,4 @@
-#include "export_verification_raw.h"
+#include "vq/pdf/raw_content.h"
 
 #include <zlib.h>
 
@@ -6,18 +6,16 @@
 #include <array>
 #include <string_view>
 
-#include "lossy_text.h"
+#include "file_syntax.h"
+#include "raw_streams.h"
 #include "vq/text/unicode.h"
 
-namespace vq::pipeline {
+namespace vq::pdf {
 namespace {
 
 std::string_view as_text(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-constexpr std::string_view kStream = "stream";
-constexpr std::string_view kEndStream = "endstream";
 
 }  // namespace
 
@@ -25,17 +23,15 @@ std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byt
   const std::string_view text = as_text(file);
   std::vector<std::span<const std::byte>> streams;
   std::size_t pos = 0;
-  while (text.size() - pos >= kStream.size()) {
-    const std::size_t keyword = text.find(kStream, pos);
+  while (text.size() - pos >= kStreamKeyword.size()) {
+    const std::size_t keyword = text.find(kStreamKeyword, pos);
     if (keyword == std::string_view::npos) break;
-    std::size_t start = keyword + kStream.size();
-    if (start < text.size() && text[start] == '\r') ++start;
-    if (start < text.size() && text[start] == '\n') ++start;
-    if (text.size() - start < kEndStream.size()) break;
-    const std::size_t end = text.find(kEndStream, start);
+    const std::size_t start = stream_data_start(file, keyword + kStreamKeyword.size());
+    if (text.size() - start < kEndStreamKeyword.size()) break;
+    const std::size_t end = text.find(kEndStreamKeyword, start);
     if (end == std::string_view::npos) break;
     streams.push_back(file.subspan(start, end - start));
-    pos = end + kEndStream.size();
+    pos = end + kEndStreamKeyword.size();
   }
   return streams;
 }
@@ -91,13 +87,13 @@ std::string utf16be_text(std::span<const std::byte> bytes) {
   return out;
 }
 
-std::string pdf_raw_text(std::span<const std::byte> file) {
-  std::string raw = lossy_text(as_text(file));
+std::string pdf_raw_content(std::span<const std::byte> file) {
+  std::string raw(as_text(file));
   for (const auto data : pdf_stream_data(file)) {
     const std::vector<std::byte> inflated = inflate_partially(data);
     if (inflated.empty()) continue;
     raw += '\n';
-    raw += lossy_text(as_text(inflated));
+    raw += as_text(inflated);
     if (inflated.size() >= 2) {
       raw += '\n';
       raw += utf16be_text(inflated);
@@ -106,4 +102,4 @@ std::string pdf_raw_text(std::span<const std::byte> file) {
   return raw;
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::pdf

@@ -7,7 +7,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 // libjpeg reports errors by longjmp; see png_decoding.cpp for the same rule:
@@ -130,4 +130,4 @@ std::expected<RawImage, DecodeError> decode_jpeg(std::span<const std::byte> file
   return RawImage{std::move(*image), orientation};
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-namespace vq::pipeline {
+namespace vq::image {
 
 // Every decoder refuses an image whose pixels (or whose own working memory)
 // would take more than this.
@@ -58,4 +58,4 @@ struct DecodedImage {
 // illisible : …" when its pixels cannot be decoded.
 std::expected<DecodedImage, std::string> decode_image(std::span<const std::byte> file);
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
-namespace vq::pipeline::test {
+namespace vq::image::test {
 
 using Bytes = std::vector<std::byte>;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -56,4 +56,4 @@ Rgb rgb_at(const DecodedImage& image, std::uint32_t x, std::uint32_t y);
 
 Bytes as_bytes(std::string_view text);
 
-}  // namespace vq::pipeline::test
+}  // namespace vq::image::test

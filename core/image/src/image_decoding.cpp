@@ -1,4 +1,4 @@
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
 #include <cstring>
 #include <fmt/core.h>
@@ -6,7 +6,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 bool starts_with(std::span<const std::byte> file, std::string_view signature, std::size_t at = 0) {
@@ -116,4 +116,4 @@ std::expected<DecodedImage, std::string> decode_image(std::span<const std::byte>
   return std::move(*upright);
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

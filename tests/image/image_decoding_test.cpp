@@ -1,4 +1,4 @@
-#include "image_decoding.h"
+#include "vq/image/decoding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 
 #include "image_fixtures.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 using test::Bytes;
@@ -228,4 +228,4 @@ TEST(DecodeImage, ErrorsNameTheStepThatFailed) {
 }
 
 }  // namespace
-}  // namespace vq::pipeline
+}  // namespace vq::image

@@ -7,7 +7,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 // The file in memory, as libtiff's client I/O sees it.
@@ -104,4 +104,4 @@ std::expected<RawImage, DecodeError> decode_tiff(std::span<const std::byte> file
   return RawImage{std::move(*image), orientation};
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image

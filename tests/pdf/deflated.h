@@ -1,6 +1,5 @@
 // Flate-compressed bytes made by the tests themselves with zlib, so that the
-// verification's reading of compressed streams is checked against an
-// independent writer.
+// reading of compressed streams is checked against an independent writer.
 #pragma once
 
 #include <zlib.h>
@@ -8,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vq::pipeline::test {
+namespace vq::pdf::test {
 
 // `text` compressed as one zlib stream (what /FlateDecode holds).
 inline std::string deflated(std::string_view text) {
@@ -20,4 +19,4 @@ inline std::string deflated(std::string_view text) {
   return out;
 }
 
-}  // namespace vq::pipeline::test
+}  // namespace vq::pdf::test

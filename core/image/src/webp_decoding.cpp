@@ -5,7 +5,7 @@
 
 #include "image_decoders.h"
 
-namespace vq::pipeline {
+namespace vq::image {
 namespace {
 
 const char* status_text(VP8StatusCode status) {
@@ -52,4 +52,4 @@ std::expected<RawImage, DecodeError> decode_webp(std::span<const std::byte> file
   return RawImage{std::move(*image), orientation_of(data)};
 }
 
-}  // namespace vq::pipeline
+}  // namespace vq::image
