@@ -38,11 +38,11 @@ class FakeService final : public DocumentService {
     return analysis;
   }
   std::optional<std::string> output_refusal(const LoadedDocument&) override { return refusal; }
-  std::expected<WrittenOutput, std::string> write(const LoadedDocument&, std::span<const records::ReplacementItem>,
+  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument&, std::span<const records::ReplacementItem>,
                                                   bool) override {
     calls.push_back("write");
     if (write_error) return std::unexpected(*write_error);
-    return WrittenOutput{written, {}};
+    return records::RedactionOutput{written, {}};
   }
   std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte>,
                                                                  std::span<const std::uint16_t>) override {
@@ -53,10 +53,10 @@ class FakeService final : public DocumentService {
   std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument&, std::vector<std::byte>) override {
     return finished;
   }
-  std::expected<RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat&,
+  std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat&,
                                                        std::span<const table::Correspondence>) override {
     calls.push_back("restore");
-    return RestoredDocument{{file.begin(), file.end()}, {}, 0};
+    return records::RestoredDocument{{file.begin(), file.end()}, {}, 0};
   }
 
  private:

@@ -17,7 +17,7 @@ std::unordered_map<std::string, std::string> value_map(std::span<const table::Co
   return values;
 }
 
-std::expected<RestoredDocument, std::string> restore_with(DocumentServices& services,
+std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,
                                                           const std::filesystem::path& path,
                                                           std::span<const table::Correspondence> entries, Env& env) {
   const std::string extension = lower_extension(path);
@@ -29,7 +29,7 @@ std::expected<RestoredDocument, std::string> restore_with(DocumentServices& serv
   return services.service(*format->family).restore(*bytes, *format, entries);
 }
 
-std::expected<RestoredDocument, std::string> restore_document(pdf::EngineSession& session,
+std::expected<records::RestoredDocument, std::string> restore_document(pdf::EngineSession& session,
                                                               const std::filesystem::path& path,
                                                               std::span<const table::Correspondence> entries,
                                                               Env& env) {

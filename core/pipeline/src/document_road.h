@@ -40,7 +40,7 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
                                                           const std::unordered_set<std::string>& selected,
                                                           bool pseudonymise, PseudonymMemory& memory);
 
-std::expected<RestoredDocument, std::string> restore_with(DocumentServices& services,
+std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,
                                                           const std::filesystem::path& path,
                                                           std::span<const table::Correspondence> entries, Env& env);
 

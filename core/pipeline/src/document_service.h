@@ -45,11 +45,6 @@ struct ShownText {
   std::string text;        // in the comparison form (normalize_for_match)
 };
 
-struct WrittenOutput {
-  std::vector<std::byte> bytes;
-  records::ExportReport report;
-};
-
 class DocumentService {
  public:
   virtual ~DocumentService() = default;
@@ -66,7 +61,7 @@ class DocumentService {
   // is numbered; nothing when the family writes outputs.
   virtual std::optional<std::string> output_refusal(const LoadedDocument& document) = 0;
 
-  virtual std::expected<WrittenOutput, std::string> write(const LoadedDocument& document,
+  virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                           std::span<const records::ReplacementItem> items,
                                                           bool pseudonymise) = 0;
 
@@ -80,7 +75,7 @@ class DocumentService {
                                                                     std::vector<std::byte> written) = 0;
 
   // `file` is the whole pseudonymised file, whose extension's row is `format`.
-  virtual std::expected<RestoredDocument, std::string> restore(std::span<const std::byte> file,
+  virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
                                                                const DocumentFormat& format,
                                                                std::span<const table::Correspondence> entries) = 0;
 };

@@ -41,7 +41,7 @@ std::optional<std::string> ImageService::output_refusal(const LoadedDocument& do
   return pdf_.output_refusal(document);
 }
 
-std::expected<WrittenOutput, std::string> ImageService::write(const LoadedDocument& document,
+std::expected<records::RedactionOutput, std::string> ImageService::write(const LoadedDocument& document,
                                                               std::span<const records::ReplacementItem> items,
                                                               bool pseudonymise) {
   return pdf_.write(document, items, pseudonymise);
@@ -64,7 +64,7 @@ std::expected<std::vector<std::byte>, std::string> ImageService::finish(const Lo
   return encode_png(*picture);
 }
 
-std::expected<RestoredDocument, std::string> ImageService::restore(std::span<const std::byte>, const DocumentFormat&,
+std::expected<records::RestoredDocument, std::string> ImageService::restore(std::span<const std::byte>, const DocumentFormat&,
                                                                    std::span<const table::Correspondence>) {
   return std::unexpected(std::string(
       "Une image pseudonymisée ne peut pas être restaurée : les pixels d'origine ont été effacés. Gardez "

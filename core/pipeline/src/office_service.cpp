@@ -52,7 +52,7 @@ std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) 
   return std::string(kExportNotYet);
 }
 
-std::expected<WrittenOutput, std::string> OfficeService::write(const LoadedDocument&,
+std::expected<records::RedactionOutput, std::string> OfficeService::write(const LoadedDocument&,
                                                                std::span<const records::ReplacementItem>, bool) {
   return std::unexpected(std::string(kExportNotYet));
 }
@@ -67,7 +67,7 @@ std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const L
   return written;
 }
 
-std::expected<RestoredDocument, std::string> OfficeService::restore(std::span<const std::byte>,
+std::expected<records::RestoredDocument, std::string> OfficeService::restore(std::span<const std::byte>,
                                                                     const DocumentFormat&,
                                                                     std::span<const table::Correspondence>) {
   return std::unexpected(std::string(

@@ -11,19 +11,6 @@
 #include "vq/pipeline/export_verification.h"
 
 namespace vq::pipeline {
-namespace {
-
-records::ExportReport report_of(pdf::RedactedPdf& written) {
-  records::ExportReport report;
-  report.zones = written.zones;
-  report.text_objects_rewritten = written.text_objects_rewritten;
-  report.images_modified = written.images_modified;
-  report.annotations_removed = written.annotations_removed;
-  report.warnings = std::move(written.warnings);
-  return report;
-}
-
-}  // namespace
 
 std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
                                                                    std::span<const std::byte> pdf,
@@ -62,13 +49,10 @@ std::expected<records::Analysis, std::string> PdfService::analyse(const LoadedDo
 
 std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
-std::expected<WrittenOutput, std::string> PdfService::write(const LoadedDocument& document,
+std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
                                                             std::span<const records::ReplacementItem> items,
                                                             bool pseudonymise) {
-  auto written = pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
-  if (!written) return std::unexpected(written.error());
-  records::ExportReport report = report_of(*written);
-  return WrittenOutput{std::move(written->bytes), std::move(report)};
+  return pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
 }
 
 std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(std::span<const std::byte> written,
@@ -81,12 +65,10 @@ std::expected<std::vector<std::byte>, std::string> PdfService::finish(const Load
   return written;
 }
 
-std::expected<RestoredDocument, std::string> PdfService::restore(std::span<const std::byte> file,
+std::expected<records::RestoredDocument, std::string> PdfService::restore(std::span<const std::byte> file,
                                                                  const DocumentFormat&,
                                                                  std::span<const table::Correspondence> entries) {
-  auto restored = pdf::restore_pdf(session_, file, value_map(entries));
-  if (!restored) return std::unexpected(restored.error());
-  return RestoredDocument{std::move(restored->bytes), std::move(restored->unknown), restored->replaced};
+  return pdf::restore_pdf(session_, file, value_map(entries));
 }
 
 }  // namespace vq::pipeline

@@ -19,14 +19,14 @@ class PdfService final : public DocumentService {
   std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                         const detect::TermList& terms) override;
   std::optional<std::string> output_refusal(const LoadedDocument& document) override;
-  std::expected<WrittenOutput, std::string> write(const LoadedDocument& document,
+  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
                                                   bool pseudonymise) override;
   std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages) override;
   std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;
-  std::expected<RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
+  std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 
  private:
