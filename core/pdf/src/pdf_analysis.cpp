@@ -8,10 +8,10 @@
 
 #include "allocation_guard.h"
 #include "document.h"
+#include "number_list.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
-#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -53,10 +53,10 @@ std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording 
           "Page(s) lue(s) par OCR : {}. La lecture d'une image peut manquer ou mal lire une donnée : relisez "
           "chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit l'image et ne "
           "peut pas être annulé.",
-          text::join_numbers(note.pages));
+          join_numbers(note.pages));
     case PageNoteKind::no_readable_text:
       return fmt::format("{} sans texte lisible : {}. {}",
-                         wording == AnalysisWording::image ? "Image" : "Page(s)", text::join_numbers(note.pages),
+                         wording == AnalysisWording::image ? "Image" : "Page(s)", join_numbers(note.pages),
                          "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin.");
   }
   return std::nullopt;

@@ -7,11 +7,11 @@
 
 #include "document_road.h"
 #include "engine_services.h"
-#include "lossy_text.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/output_building.h"
 #include "vq/pipeline/output_naming.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -57,7 +57,7 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
   if (!written) return std::unexpected(written.error());
 
   const bool reread = !analysis->ocr_pages.empty() || is_picture(document->source_format);
-  item.output = lossy_text(written->native());
+  item.output = text::lossy_utf8(written->native());
   item.status = reread ? ItemStatus::a_relire : ItemStatus::ok;
   item.message = outcome_message(item.treated, item.status);
   if (!pseudonymise) return std::vector<table::Correspondence>{};

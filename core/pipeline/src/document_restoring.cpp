@@ -6,6 +6,7 @@
 #include "document_road.h"
 #include "engine_services.h"
 #include "file_kind.h"
+#include "vq/table/restore.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -13,7 +14,7 @@ namespace vq::pipeline {
 std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries) {
   std::unordered_map<std::string, std::string> values;
   for (const auto& entry : entries)
-    values.insert_or_assign(text::to_upper(entry.pseudonym), text::longest_by_chars(entry.values));
+    values.insert_or_assign(text::to_upper(entry.pseudonym), table::longest_by_chars(entry.values));
   return values;
 }
 

@@ -1,8 +1,5 @@
 #include "file_kind.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <cstdint>
 
 #include "document_formats.h"
@@ -10,15 +7,6 @@
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
-
-std::string lower_case(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
 
 std::string lower_extension(const std::filesystem::path& path) {
   const std::string& native = path.native();
@@ -29,12 +17,12 @@ std::string lower_extension(const std::filesystem::path& path) {
   if (dot == std::string_view::npos || dot == 0) return {};
   const std::string_view extension = name.substr(dot + 1);
   if (!text::is_valid_utf8(extension)) return {};
-  return lower_case(extension);
+  return text::to_lower(extension);
 }
 
 std::uint8_t file_kind(std::string_view extension) {
   if (!text::is_valid_utf8(extension)) return kNoFileKind;
-  const DocumentFormat* format = find_format(lower_case(extension));
+  const DocumentFormat* format = find_format(text::to_lower(extension));
   // A converted format has the kind of what it is converted to, not one of its own.
   if (format == nullptr || format->conversion != Conversion::none) return kNoFileKind;
   return format->kind;

@@ -1,7 +1,8 @@
-// Restoring a pseudonymised PDF: every text object whose whole text is a
-// pseudonym is replaced by a new text object carrying the value it stands
-// for, drawn where the pseudonym was and shrunk to fit the label box behind
-// it, in a new document that carries only the pages.
+// Restoring a pseudonymised PDF: every text object whose whole text, blanks
+// at either end aside, is a pseudonym in the exact form the output builder
+// writes (vq/detect/pseudonym.h) is replaced by a new text object carrying
+// the value it stands for, drawn where the pseudonym was and shrunk to fit
+// the label box behind it, in a new document that carries only the pages.
 //
 // restore_pdf runs on the caller's thread under the caller's engine session.
 // is_pseudonym_text is pure.
@@ -19,11 +20,6 @@
 #include "vq/pdf/engine.h"
 
 namespace vq::pdf {
-
-// "[" prefix "_" number "]" with a prefix of 'A'-'Z' and '_' (a profile or
-// user field code such as NUM_DOSSIER keeps its underscores) and a decimal
-// number: every pseudonym the output builder writes.
-bool is_pseudonym_text(std::string_view text);
 
 // `values` maps an upper-case pseudonym to the text that replaces it. Pages
 // are read in order and, on a page, objects from the last to the first; the
