@@ -1,6 +1,6 @@
-// The output of a Word, Excel, PowerPoint, text or CSV document: written by
-// the Office library, read back with its reader and verified on what the
-// reader sees. Pure of any shared state; any thread.
+// What the verification of a Word, Excel, PowerPoint, text or CSV output
+// searches: the values of its treated findings, and the texts of the output
+// read back with the Office reader. Pure; any thread.
 #pragma once
 
 #include <cstddef>
@@ -10,28 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "vq/pipeline/pseudonym_numbering.h"
-#include "vq/records/output.h"
+#include "document_service.h"
+#include "vq/records/analysis.h"
 
 namespace vq::pipeline {
 
-struct OfficeOutput {
-  std::vector<std::byte> bytes;
-  records::ExportReport report;
-  records::Verification verification;
-};
-
-// The values to check of an Office output: values_to_check, and the text
-// each treated cell showed, which a cell replaced whole must no longer show
-// anywhere.
+// values_to_check, and the text each treated cell showed: a cell replaced
+// whole must no longer show it anywhere, the shared-string table included.
 std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected);
 
-// Writes the document of `kind` with the numbered items and verifies the
-// new bytes against `values` (normalised, as office_values_to_check gives
-// them). Errors: the writer's and the reader's, unchanged.
-std::expected<OfficeOutput, std::string> write_office_output(std::span<const std::byte> source, std::uint8_t kind,
-                                                             std::span<const records::ReplacementItem> items,
-                                                             std::span<const std::string> values,
-                                                             bool pseudonymise);
+// The output read back as a document of `kind`: its blocks, then every
+// entry of a package (its texts and attribute values, the other entries'
+// bytes, embedded packages), so that a value left where no block reaches is
+// found too. Errors: the reader's, unchanged.
+std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<const std::byte> written,
+                                                                      std::uint8_t kind);
 
 }  // namespace vq::pipeline

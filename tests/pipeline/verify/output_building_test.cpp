@@ -23,7 +23,7 @@ const std::vector<std::string> kLetter = {
 
 BuildOutput build(const LoadedDocument& document, const records::Analysis& analysis,
                   const std::unordered_set<std::string>& selected, bool pseudonymise, PseudonymMemory& memory) {
-  auto output = build_output(pdf::test::engine(), document, analysis.detections, selected, pseudonymise, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, pseudonymise, memory);
   EXPECT_TRUE(output.has_value()) << output.error();
   return output.has_value() ? std::move(*output) : BuildOutput{};
 }
@@ -155,7 +155,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
                                                       text_finding("b9-1", 9, 0, 6, "Zorbec")};
   PseudonymMemory memory;
 
-  auto output = build_output(pdf::test::engine(), document, detections, {"b1-1"}, true, memory);
+  auto output = build_output(pdf::test::session(), document, detections, {"b1-1"}, true, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(output->bytes.data()), output->bytes.size()),
             "Bonjour [PERSONNE_1]\nÀ bientôt\n");
@@ -166,7 +166,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
 
   // An item that points past the last line changes nothing: the value read
   // back is reported.
-  auto missed = build_output(pdf::test::engine(), document, detections, {"b9-1"}, false, memory);
+  auto missed = build_output(pdf::test::session(), document, detections, {"b9-1"}, false, memory);
   ASSERT_TRUE(missed.has_value()) << missed.error();
   EXPECT_FALSE(missed->verification.ok);
   EXPECT_EQ(missed->verification.problems,
@@ -178,7 +178,7 @@ TEST(BuildOutput, OfficeReaderErrorsComeBackUnchanged) {
   document.source_format.value = SourceFormat::Office{0};
   document.out_ext = "docx";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::engine(), document, {}, {}, false, memory);
+  auto output = build_output(pdf::test::session(), document, {}, {}, false, memory);
   ASSERT_FALSE(output.has_value());
   EXPECT_TRUE(output.error().starts_with("Ce fichier n'est pas un document Office valide")) << output.error();
 }

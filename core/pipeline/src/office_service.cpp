@@ -1,0 +1,87 @@
+#include "office_service.h"
+
+#include <fmt/core.h>
+
+#include <utility>
+#include <variant>
+
+#include "office_output.h"
+#include "vq/office/package_masking.h"
+
+namespace vq::pipeline {
+namespace {
+
+constexpr std::string_view kConversionFailed =
+    "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au "
+    "format .docx.";
+
+std::expected<std::vector<std::byte>, std::string> word_package(const std::filesystem::path& path, Env& env) {
+  auto package = env.convert_to_word_package(path);
+  if (!package) {
+    if (package.error().reason == ConversionFailure::Reason::CannotStart) {
+      return std::unexpected(fmt::format("Conversion impossible : {}", package.error().detail));
+    }
+    return std::unexpected(std::string(kConversionFailed));
+  }
+  // A converter that exits cleanly without writing anything has not converted.
+  if (package->empty()) return std::unexpected(std::string(kConversionFailed));
+  return std::move(*package);
+}
+
+// Documents of this family are loaded by this service, which always gives
+// them the Office format.
+std::uint8_t office_kind(const LoadedDocument& document) {
+  return std::get<SourceFormat::Office>(document.source_format.value).kind;
+}
+
+}  // namespace
+
+std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesystem::path& path,
+                                                               const DocumentFormat& format, Env& env) {
+  const bool converted = format.conversion != Conversion::none;
+  auto bytes = converted ? word_package(path, env) : read_whole(path, env);
+  if (!bytes) return std::unexpected(bytes.error());
+  return LoadedDocument{std::move(*bytes), std::string(output_extension(format)),
+                        SourceFormat{SourceFormat::Office{format.kind}}, converted};
+}
+
+std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument&,
+                                                                     const detect::TermList&) {
+  // An empty analysis would tell the user that the document holds no
+  // personal data; until these formats can be analysed they are refused.
+  return std::unexpected(std::string(
+      "L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
+      "version. Enregistrez le document au format PDF puis ouvrez le PDF."));
+}
+
+std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
+
+std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
+  return office_values_to_check(selected);
+}
+
+std::expected<records::RedactionOutput, std::string> OfficeService::write(
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, bool pseudonymise) {
+  return office::mask_office_package(document.bytes, office_kind(document), items, pseudonymise);
+}
+
+std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,
+                                                                              std::span<const std::byte> written,
+                                                                              std::span<const std::uint16_t>) {
+  return office_shown_texts(written, office_kind(document));
+}
+
+std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const LoadedDocument&,
+                                                                         std::vector<std::byte> written) {
+  return written;
+}
+
+std::expected<records::RestoredDocument, std::string> OfficeService::restore(std::span<const std::byte>,
+                                                                    const DocumentFormat&,
+                                                                    std::span<const table::Correspondence>) {
+  return std::unexpected(std::string(
+      "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "
+      "cette version."));
+}
+
+}  // namespace vq::pipeline
