@@ -188,7 +188,7 @@ def shared_strings(items):
 
 def xlsx(path):
     strings = ["Nom", "Téléphone", "Date de naissance", NAME, PHONE, OTHER, "06 98 76 54 32",
-               "Notes de %s" % OTHER, "Ancienne cliente Madame %s" % NAME, "Courriel"]
+               "Notes de %s" % OTHER, "Ancienne cliente Madame %s" % NAME, "Courriel", EMAIL]
 
     def s(ref, index):
         return '<c r="%s" t="s"><v>%d</v></c>' % (ref, index)
@@ -198,7 +198,7 @@ def xlsx(path):
                     '<row r="1">%s%s%s%s</row>'
                     '<row r="2">%s%s<c r="C2" s="1"><v>31118</v></c><c r="D2" t="str"><f>"Dossier de "&amp;A2</f>'
                     '<v>Dossier de %s</v></c><c r="E2" t="str"><f>\'%s\'!A1</f><v>Notes de %s</v></c>'
-                    '<c r="F2" t="s"><v>9</v></c></row>'
+                    '<c r="F2" t="s"><v>10</v></c></row>'
                     '<row r="3">%s%s<c r="C3" s="1"><v>29000</v></c></row>'
                     '</sheetData><hyperlinks><hyperlink ref="F2" r:id="rId1" display="%s"/></hyperlinks>'
                     '<drawing r:id="rId2"/><legacyDrawing r:id="rId3"/></worksheet>' %
