@@ -38,6 +38,12 @@ std::vector<Finding> detect(std::string_view text, const DetectionOptions& optio
 // Requires: search was built for text.
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
                         WordSearch& search);
+void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding* const> known,
+                        WordSearch& search);
+
+// Every form of a known value that the spreading may look for in a text,
+// whatever the other known values: those it looks for are among them.
+std::vector<std::string> spread_forms(const Finding& source);
 
 // detect_block's end: `findings`, the routine's over text, spread in the
 // text and settled so that none overlaps another, ordered by start.
