@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package_fixtures.h"
+#include "analysis_fixtures.h"
 #include "vq/office/office_document.h"
 
 namespace vq::office {
@@ -17,91 +17,14 @@ namespace {
 using detect::Category;
 using records::Analysis;
 using records::Detection;
+using testing::analyse;
+using testing::analyse_text;
 using testing::bytes_of;
+using testing::expect_positions_hold;
+using testing::find_id;
 using testing::FixtureEntry;
-
-constexpr std::uint8_t kTextKind = 3;
-
-Analysis analyse(const std::vector<std::byte>& bytes, std::uint8_t kind, const detect::TermList& terms = {}) {
-  auto analysis = analyse_office_document(bytes, kind, terms);
-  if (!analysis) throw std::runtime_error(analysis.error());
-  return std::move(*analysis);
-}
-
-Analysis analyse_text(std::string_view text, std::uint8_t kind = kTextKind) { return analyse(bytes_of(text), kind); }
-
-// The characters [start, end) of a UTF-8 text.
-std::string characters(std::string_view text, std::uint64_t start, std::uint64_t end) {
-  std::size_t from = text.size();
-  std::size_t to = text.size();
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (n == start) from = std::min(from, i);
-    if (n == end) to = std::min(to, i);
-    ++n;
-  }
-  return std::string(text.substr(from, to - from));
-}
-
-// Every detection names its block and covers its own text there, counted in
-// characters.
-void expect_positions_hold(const Analysis& analysis) {
-  for (const Detection& d : analysis.detections) {
-    ASSERT_TRUE(d.block) << d.id;
-    ASSERT_LT(*d.block, analysis.blocks.size()) << d.id;
-    EXPECT_EQ(characters(analysis.blocks[*d.block].text, d.char_start, d.char_end), d.text) << d.id;
-  }
-}
-
-const Detection* find_id(const Analysis& analysis, std::string_view id) {
-  const auto it = std::ranges::find(analysis.detections, id, &Detection::id);
-  return it == analysis.detections.end() ? nullptr : &*it;
-}
-
-struct SheetFixture {
-  std::string name;
-  std::string data;  // what sheetData holds
-  bool hidden = false;
-};
-
-std::string inline_cell(std::string_view reference, std::string_view text) {
-  return "<c r=\"" + std::string(reference) + "\" t=\"inlineStr\"><is><t>" + std::string(text) + "</t></is></c>";
-}
-
-std::string row(int r, const std::vector<std::string>& texts) {
-  std::string out = "<row r=\"" + std::to_string(r) + "\">";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) out += inline_cell(std::string(1, static_cast<char>('A' + i)) + std::to_string(r), texts[i]);
-  }
-  return out + "</row>";
-}
-
-std::vector<std::byte> workbook(const std::vector<SheetFixture>& sheets, const std::vector<std::string>& shared = {},
-                                const std::vector<FixtureEntry>& more = {}) {
-  std::string list;
-  std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  std::vector<FixtureEntry> entries{{"[Content_Types].xml", "<Types/>"}};
-  for (std::size_t i = 1; i <= sheets.size(); ++i) {
-    const std::string n = std::to_string(i);
-    const SheetFixture& sheet = sheets[i - 1];
-    list += "<sheet name=\"" + sheet.name + "\" sheetId=\"" + n + "\"" + (sheet.hidden ? " state=\"hidden\"" : "") +
-            " r:id=\"rId" + n + "\"/>";
-    rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    entries.push_back({"xl/worksheets/sheet" + n + ".xml", "<worksheet><sheetData>" + sheet.data + "</sheetData></worksheet>"});
-  }
-  entries.push_back({"xl/workbook.xml",
-                     "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
-                         list + "</sheets></workbook>"});
-  entries.push_back({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
-  if (!shared.empty()) {
-    std::string sst = "<sst>";
-    for (const std::string& item : shared) sst += "<si><t>" + item + "</t></si>";
-    entries.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
-  }
-  entries.insert(entries.end(), more.begin(), more.end());
-  return testing::zip_package(entries);
-}
+using testing::row;
+using testing::workbook;
 
 const std::string kNumbersNote =
     "Les nombres ne sont analysés que dans les colonnes reconnues comme sensibles par leur en-tête (Téléphone, Date "

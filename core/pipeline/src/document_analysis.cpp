@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "image_analysis.h"
+#include "vq/office/office_analysis.h"
+#include "vq/office/office_document.h"
 #include "vq/pdf/pdf_analysis.h"
 
 namespace vq::pipeline {
@@ -18,11 +20,15 @@ std::expected<records::Analysis, std::string> analyse_document(pdf::PdfEngine& e
     adapt_to_image(*analysis);
     return analysis;
   }
-  // An empty analysis would tell the user that the document holds no
-  // personal data; until these formats can be analysed they are refused.
-  return std::unexpected(std::string(
-      "L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
-      "version. Enregistrez le document au format PDF puis ouvrez le PDF."));
+  const std::uint8_t kind = std::get<SourceFormat::Office>(format).kind;
+  auto analysis = office::analyse_office_document(document.bytes, kind, terms);
+  if (!analysis) return std::unexpected(analysis.error());
+  // A Word document converted from .doc, .rtf or .odt keeps what the user
+  // wrote; a workbook converted from .xls or .ods loses more, and says so.
+  if (kind == office::kExcelKind && document.converted) {
+    analysis->warnings.insert(analysis->warnings.begin(), std::string(kConvertedWorkbookNote));
+  }
+  return analysis;
 }
 
 }  // namespace vq::pipeline
