@@ -131,6 +131,8 @@ TEST(DetectDocument, SameAsTheStepsOneByOne) {
       // first name of a hyphenated one, a town glued to its postal code.
       {"Monsieur Jean-Pierre MOREAU et Madame Claire MOREAU, 75008PARIS.", "Pierre écrit à MOR\nEAU ; Claire répond.",
        "La société BATIMENT MODERNE SAS à Paris.", "BATI\nMENT, PARIS et Jean-\nPierre.", "Mo\nreau"},
+      // A first name two persons bear, met beside one of them only.
+      {"Monsieur Jean DUPONT et Monsieur Jean LEROY.", "Jean écrit à DUPONT.", "Hélène et LEROY."},
       {"Monsieur Jean DUPONT et Monsieur Jean LEROY.", "Jean vient. DUPONT et LEROY aussi. Dupuis Dupuis.", "",
        "M. Dupuis, 75008 PARIS CEDEX 08, puis Paris."},
       {},

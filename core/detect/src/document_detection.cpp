@@ -102,7 +102,8 @@ DocumentFindings detect_document(std::span<const std::string_view> blocks, const
     std::vector<Finding> findings =
         detail::detect(text, resolved.options, search, std::move(built_in[b]));
     findings = detail::settle_block(text, std::move(findings), search);
-    detail::propagate_findings(text, findings, known_values.values_in(text, search), search);
+    detail::propagate_findings(text, findings, known_values.values_in(text, search), search,
+                               known_values.first_name_keys());
     sort_findings_by_start(findings);
     out.blocks.push_back(std::move(findings));
   }

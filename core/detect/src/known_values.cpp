@@ -3,20 +3,21 @@
 
 #include <algorithm>
 
-#include "shared_search.h"
-#include "vq/detect/reasons.h"
-
 namespace vq::detect::detail {
 
 KnownValues::KnownValues(std::span<const Finding> known) : known_(known) {
+  std::vector<const Finding*> all;
+  all.reserve(known.size());
+  for (const Finding& f : known) all.push_back(&f);
+  first_name_keys_ = detail::first_name_keys(all);
   for (std::size_t i = 0; i < known.size(); ++i) {
-    // Values that were themselves spread are never sources.
-    if (is_spread_reason(known[i].reason)) continue;
     bool anywhere = false;
-    for (const std::string& form : spread_forms(known[i])) {
+    for (const std::string& form : spread_forms(known[i], first_name_keys_)) {
       const std::string needle = normalised_needle(form);
       if (needle.empty()) continue;
-      const std::string_view word = first_needle_word(needle);
+      // The last word: a surname rather than a first name that many
+      // persons share.
+      const std::string_view word = last_needle_word(needle);
       if (word.empty()) {
         anywhere = true;
         continue;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared_search.h"
 #include "vq/detect/finding.h"
 #include "word_search.h"
 
@@ -26,16 +27,20 @@ class KnownValues {
   explicit KnownValues(std::span<const Finding> known);
 
   // The known values, in their order, of which the text of `search` holds a
-  // word that every occurrence of one of their forms would hold. The
-  // spreading of these alone adds what that of the whole list adds: a value
-  // left out has no form in the text, and every value sharing a first name
-  // with one handed out shares its word too.
+  // word that every occurrence of one of their forms would hold. Spread with
+  // first_name_keys(), these alone add what the whole list adds: a value
+  // left out has no form in the text.
   // Requires: `search` was built for `text`.
   std::vector<const Finding*> values_in(std::string_view text, WordSearch& search) const;
 
+  // The first names of the whole list, which decide whether a first name is
+  // spread alone wherever it is.
+  const FirstNameKeys& first_name_keys() const { return first_name_keys_; }
+
  private:
   std::span<const Finding> known_;
-  // A form's first word -> the values, ascending, with a form holding it.
+  FirstNameKeys first_name_keys_;
+  // A form's last word -> the values, ascending, with a form holding it.
   struct WordHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }

@@ -83,9 +83,7 @@ std::string town_of(std::string_view value) {
 }
 
 // The forms of a source value to look for, in the order they are searched.
-// Without `first_name_keys`, every first name is one of them.
-std::vector<std::string> variants_of(const Finding& source,
-                                     const std::unordered_map<std::string, std::set<std::string>>* first_name_keys) {
+std::vector<std::string> variants_of(const Finding& source, const detail::FirstNameKeys& first_name_keys) {
   std::vector<std::string> out;
   switch (source.category) {
     case Category::personne: {
@@ -93,13 +91,9 @@ std::vector<std::string> variants_of(const Finding& source,
       out.push_back(value);
       if (auto surname = pick_surname(value)) out.push_back(std::move(*surname));
       for (std::string& first : first_names_of(value)) {
-        if (first_name_keys == nullptr) {
-          out.push_back(std::move(first));
-          continue;
-        }
-        const auto it = first_name_keys->find(text::fold_text(first));
+        const auto it = first_name_keys.find(text::fold_text(first));
         // A first name shared by two known persons is never spread alone.
-        if (it != first_name_keys->end() && it->second.size() == 1) out.push_back(std::move(first));
+        if (it != first_name_keys.end() && it->second.size() == 1) out.push_back(std::move(first));
       }
       break;
     }
@@ -233,28 +227,36 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
   sort_findings_by_start(findings);
 }
 
-std::vector<std::string> detail::spread_forms(const Finding& source) { return variants_of(source, nullptr); }
+detail::FirstNameKeys detail::first_name_keys(std::span<const Finding* const> known) {
+  FirstNameKeys keys;
+  for (const Finding* s : known) {
+    if (s->category != Category::personne || is_spread_reason(s->reason)) continue;
+    for (const std::string& first : first_names_of(s->value)) keys[text::fold_text(first)].insert(s->key);
+  }
+  return keys;
+}
+
+std::vector<std::string> detail::spread_forms(const Finding& source, const FirstNameKeys& first_name_keys) {
+  if (is_spread_reason(source.reason)) return {};
+  return variants_of(source, first_name_keys);
+}
 
 void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
                                 WordSearch& search) {
   std::vector<const Finding*> pointers;
   pointers.reserve(known.size());
   for (const Finding& f : known) pointers.push_back(&f);
-  propagate_findings(text, findings, std::span<const Finding* const>(pointers), search);
+  propagate_findings(text, findings, std::span<const Finding* const>(pointers), search,
+                     first_name_keys(std::span<const Finding* const>(pointers)));
 }
 
 void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings,
-                                std::span<const Finding* const> known, WordSearch& search) {
+                                std::span<const Finding* const> known, WordSearch& search,
+                                const FirstNameKeys& first_name_keys) {
   std::vector<const Finding*> sources;
   sources.reserve(known.size());
   for (const Finding* f : known) {
     if (!is_spread_reason(f->reason)) sources.push_back(f);
-  }
-
-  std::unordered_map<std::string, std::set<std::string>> first_name_keys;
-  for (const Finding* s : sources) {
-    if (s->category != Category::personne) continue;
-    for (const std::string& first : first_names_of(s->value)) first_name_keys[text::fold_text(first)].insert(s->key);
   }
 
   const TakenSpans taken(findings);
@@ -269,7 +271,7 @@ void detail::propagate_findings(std::string_view text, std::vector<Finding>& fin
   std::unordered_set<std::string> searched;
 
   for (const Finding* source : sources) {
-    for (const std::string& variant : variants_of(*source, &first_name_keys)) {
+    for (const std::string& variant : variants_of(*source, first_name_keys)) {
       if (text::char_count(variant) < 3) continue;
       if (!searched.insert(text::fold_text(variant)).second) continue;
       const bool single_word = variant.find(' ') == std::string::npos;

@@ -82,9 +82,9 @@ class WordSearch {
 // The needle of a value: folded, trimmed, words joined by single blanks.
 std::string normalised_needle(std::string_view value);
 
-// The first run of letters and digits of a needle; empty when it has none.
+// The last run of letters and digits of a needle; empty when it has none.
 // Every whole-word occurrence of the needle holds it as a whole word.
-std::string_view first_needle_word(std::string_view needle);
+std::string_view last_needle_word(std::string_view needle);
 
 // Whether a needle is also looked for across line breaks inside words: when
 // it holds at least 5 letters and digits.
