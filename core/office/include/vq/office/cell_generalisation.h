@@ -15,6 +15,6 @@ namespace vq::office {
 // The value of the cell under `rule` ("annee", "mois", "departement",
 // "tranche" or "initiales", compared exactly), or nothing when the rule does
 // not apply to the text or is none of these. The text is trimmed first.
-std::optional<std::string> generalise_cell_value(std::string_view text, std::string_view rule);
+[[nodiscard]] std::optional<std::string> generalise_cell_value(std::string_view text, std::string_view rule);
 
 }  // namespace vq::office

@@ -15,22 +15,20 @@
 #include <vector>
 
 #include "vq/detect/category.h"
+#include "vq/office/office_document.h"
 #include "vq/records/analysis.h"
 
 namespace vq::office {
-
-// The label of the blocks that hold sheet names: never searched for values.
-inline constexpr std::string_view kSheetNamesLabel = "Noms des onglets";
 
 // A ticked detection covering the block's text without its surrounding
 // white space, with the id "b<block + 1>-c<n>"; nothing for a blank block.
 // Its key is the category's prefix and the text's match_key, except for a
 // telephone, keyed by its digits ("0" put back in front of nine digits).
-std::optional<records::Detection> cell_finding(const records::Block& block, detect::Category category,
-                                               std::string reason, std::uint32_t n);
+[[nodiscard]] std::optional<records::Detection> cell_finding(const records::Block& block, detect::Category category,
+                                                             std::string reason, std::uint32_t n);
 
 // The folded runs of letters and digits of a text, in order.
-std::vector<std::string> value_words(std::string_view text);
+[[nodiscard]] std::vector<std::string> value_words(std::string_view text);
 
 // Appends a same-value detection "b<block + 1>-v<n>" for every other
 // occurrence, in the blocks that are not sheet names, of the values of the
@@ -44,6 +42,6 @@ std::vector<std::string> value_words(std::string_view text);
 void analyse_column(std::span<const records::Block> blocks, std::vector<records::Detection>& detections);
 
 // A copy of every field.
-records::Detection clone_detection(const records::Detection& detection);
+[[nodiscard]] records::Detection clone_detection(const records::Detection& detection);
 
 }  // namespace vq::office

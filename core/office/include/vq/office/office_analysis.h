@@ -23,8 +23,7 @@ namespace vq::office {
 // 4 CSV or TSV; any other value reads as text); `terms` are the user's terms
 // and settings. Fails only when a package cannot be read, with the reader's
 // message unchanged; text and CSV files always give an analysis.
-std::expected<records::Analysis, std::string> analyse_office_document(std::span<const std::byte> bytes,
-                                                                      std::uint8_t kind,
-                                                                      const detect::TermList& terms);
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_office_document(
+    std::span<const std::byte> bytes, std::uint8_t kind, const detect::TermList& terms);
 
 }  // namespace vq::office
