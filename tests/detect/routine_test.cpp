@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,16 @@ TEST(Detect, RuleEdgeCases) {
       {"the tail takes a town in capitals after the comma", "5 rue Victor Hugo, LYON.", none, kAddress,
        {"5 rue Victor Hugo, LYON"}},
       {"a town not in capitals stays out", "5 rue Victor Hugo, Lyon", none, kAddress, {"5 rue Victor Hugo"}},
+      {"a town in capitals ends on a CRLF", "5 rue Victor Hugo, SAINT-ÉTIENNE\r\nsuite", none, kAddress,
+       {"5 rue Victor Hugo, SAINT-ÉTIENNE"}},
+      {"a town with an apostrophe and hyphens, ended by a semicolon", "12 avenue Foch, L’HAY-LES-ROSES; suite", none,
+       kAddress, {"12 avenue Foch, L’HAY-LES-ROSES"}},
+      {"a town in capitals at the very end of the text", "5 rue Victor Hugo, SAINT MALO", none, kAddress,
+       {"5 rue Victor Hugo, SAINT MALO"}},
+      {"capitals run into lower case are no town", "5 rue Victor Hugo, LYONnais.", none, kAddress,
+       {"5 rue Victor Hugo"}},
+      {"a carriage return alone does not end a town", "5 rue Victor Hugo, LYON\rx", none, kAddress,
+       {"5 rue Victor Hugo"}},
       {"the town on the line after the postal code alone", "75001\nPARIS", none, kNextLineTown, {"PARIS"}},
       {"the postal-code-and-town rule does not cross the line break", "75001\nPARIS", none, kPostalTown, {}},
       {"a user term, every occurrence", "Dupont signe. DUPONT paie. Mme dupont part.",
@@ -101,6 +112,28 @@ TEST(Detect, RuleEdgeCases) {
     EXPECT_EQ(values_with_reason(found, r.reason), r.values)
         << r.why << "\ntext: " << r.text << "\nreason: " << r.reason << "\nfindings:\n" << describe(found);
   }
+}
+
+// Many addresses on one long line once made every address search the rest of
+// the line: the same text with its line breaks was read 40 times faster.
+TEST(Detect, AddressesOnOneLongLineCostNoMoreThanOnShortLines) {
+  const std::string_view piece = "12 rue des Lilas, PARIS; 3 avenue Foch, Lyon; ";
+  std::string one_line;
+  for (std::size_t i = 0; one_line.size() < (1u << 18); ++i) one_line += piece;
+  std::string broken = one_line;
+  for (std::size_t i = piece.size() - 1; i < broken.size(); i += piece.size()) broken[i] = '\n';
+  const auto timed = [](const std::string& text, std::size_t& addresses) {
+    const auto start = std::chrono::steady_clock::now();
+    addresses = values_with_reason(detect(text, {}), kAddress).size();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::size_t on_lines = 0;
+  std::size_t on_one_line = 0;
+  const double lines_time = timed(broken, on_lines);
+  const double one_line_time = timed(one_line, on_one_line);
+  EXPECT_EQ(on_one_line, on_lines);
+  EXPECT_EQ(on_lines, 2 * (one_line.size() / piece.size()));
+  EXPECT_LT(one_line_time, 3 * lines_time + 0.2) << "one line: " << one_line_time << " s, lines: " << lines_time << " s";
 }
 
 TEST(Detect, EmptyTextGivesNothing) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -172,7 +174,7 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
   const fs::path doc = folder_ / "lettre.doc";
   ASSERT_TRUE(fs::exists(doc)) << "LibreOffice made no .doc fixture";
 
-  auto loaded = load_document(doc);
+  auto loaded = load_document(doc, default_env());
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->out_ext, "docx");
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}});
@@ -180,6 +182,144 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
   const std::string package = text_of(loaded->bytes);
   EXPECT_TRUE(package.starts_with("PK")) << "not a ZIP package";
   EXPECT_NE(package.find("word/document.xml"), std::string::npos) << "not a Word package";
+}
+
+// A ZIP member: its name, its stored or deflated bytes, and what they hold.
+struct ZipMember {
+  std::string name;
+  std::string data;
+  bool deflated = false;
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+};
+
+void put_le(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string zip_of(const std::vector<ZipMember>& members) {
+  std::string out;
+  std::string directory;
+  for (const ZipMember& m : members) {
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    const auto header = [&](std::string& to, bool central) {
+      put_le(to, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) put_le(to, 20, 2);
+      put_le(to, 20, 2);
+      put_le(to, 0, 2);
+      put_le(to, m.deflated ? 8 : 0, 2);
+      put_le(to, 0, 4);  // time and date
+      put_le(to, m.crc, 4);
+      put_le(to, static_cast<std::uint32_t>(m.data.size()), 4);
+      put_le(to, m.size, 4);
+      put_le(to, static_cast<std::uint32_t>(m.name.size()), 2);
+      put_le(to, 0, 2);
+      if (central) {
+        put_le(to, 0, 2);  // comment, disk, attributes
+        put_le(to, 0, 2);
+        put_le(to, 0, 2);
+        put_le(to, 0, 4);
+        put_le(to, offset, 4);
+      }
+      to += m.name;
+    };
+    header(out, false);
+    out += m.data;
+    header(directory, true);
+  }
+  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  put_le(out, 0x06054b50, 4);
+  put_le(out, 0, 4);
+  put_le(out, static_cast<std::uint32_t>(members.size()), 2);
+  put_le(out, static_cast<std::uint32_t>(members.size()), 2);
+  put_le(out, static_cast<std::uint32_t>(directory.size()), 4);
+  put_le(out, directory_offset, 4);
+  put_le(out, 0, 2);
+  return out;
+}
+
+ZipMember stored(std::string name, std::string data) {
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const auto size = static_cast<std::uint32_t>(data.size());
+  return {std::move(name), std::move(data), false, crc, size};
+}
+
+// An OpenDocument text of under 1 MB whose content unpacks to some 350 MB:
+// about twenty million one-letter paragraphs. The block of 65,536 paragraphs
+// is deflated once after a full flush, which leaves the compressor as new, so
+// its bytes can be repeated as they are.
+std::string odt_zip_bomb() {
+  const std::string head =
+      R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content )"
+      R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2">)"
+      "<office:body><office:text>";
+  std::string block;
+  for (int i = 0; i < 65536; ++i) block += "<text:p>A</text:p>";
+  const std::string tail = "</office:text></office:body></office:document-content>";
+  constexpr int kBlocks = 300;
+
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  const auto deflate_part = [&z](const std::string& input, int flush) {
+    std::string out(deflateBound(&z, static_cast<uLong>(input.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string content = deflate_part(head, Z_FULL_FLUSH);
+  const std::string packed_block = deflate_part(block, Z_FULL_FLUSH);
+  for (int i = 0; i < kBlocks; ++i) content += packed_block;
+  content += deflate_part(tail, Z_FINISH);
+  deflateEnd(&z);
+
+  const auto crc_of = [](uLong crc, const std::string& s) {
+    return crc32(crc, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+  };
+  uLong crc = crc_of(0, head);
+  for (int i = 0; i < kBlocks; ++i) crc = crc_of(crc, block);
+  crc = crc_of(crc, tail);
+  const auto unpacked = static_cast<std::uint32_t>(head.size() + kBlocks * block.size() + tail.size());
+  const std::string manifest =
+      R"(<?xml version="1.0" encoding="UTF-8"?><manifest:manifest )"
+      R"(xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">)"
+      R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>)"
+      R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>)";
+  return zip_of({stored("mimetype", "application/vnd.oasis.opendocument.text"),
+                 stored("META-INF/manifest.xml", manifest),
+                 {"content.xml", std::move(content), true, static_cast<std::uint32_t>(crc), unpacked}});
+}
+
+// Without a bound on its memory, LibreOffice took gigabytes over a small
+// .odt; with the bound it fails, and the failure reads as any failed
+// conversion's.
+TEST_F(ConversionTest, ZipBombStopsAtTheConvertersMemoryLimit) {
+  const fs::path soffice = "/usr/bin/soffice";
+  if (!fs::exists(soffice)) GTEST_SKIP() << "LibreOffice is not installed (scripts/setup.sh installs it)";
+  const std::string bomb = odt_zip_bomb();
+  ASSERT_LT(bomb.size(), 1'000'000u);
+  const fs::path source = write("bombe.odt", bomb);
+
+  // A lower bound than the default reaches the point sooner; the default is
+  // the one the .doc conversion below passes under.
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 30;
+  const auto started = std::chrono::steady_clock::now();
+  auto env = make_system_env({soffice, std::chrono::minutes(2), kLimit});
+  auto loaded = load_document(source, *env);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(loaded) << "the zip bomb was converted";
+  EXPECT_EQ(loaded.error(),
+            "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au format .docx.");
+  EXPECT_LT(elapsed, std::chrono::minutes(2)) << "stopped by the time limit, not by the memory limit";
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(children.ru_maxrss) * 1024, kLimit) << "peak of the largest child";
 }
 
 }  // namespace

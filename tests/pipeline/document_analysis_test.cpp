@@ -30,7 +30,7 @@ class DocumentAnalysis : public ::testing::Test {
   void SetUp() override { engine_ = &pdf::test::engine(); }
   void TearDown() override { engine_->use_recogniser(nullptr); }
 
-  LoadedDocument load_image(test::Bytes png) {
+  LoadedDocument load_image(image::test::Bytes png) {
     test::MemoryEnv env;
     env.files["/img/capture.png"] = std::move(png);
     auto loaded = load_document("/img/capture.png", env);
@@ -41,8 +41,9 @@ class DocumentAnalysis : public ::testing::Test {
   pdf::PdfEngine* engine_ = nullptr;
 };
 
-test::Bytes white_png(std::uint32_t width, std::uint32_t height) {
-  return test::encode_png(test::rgb_image(width, height, [](auto, auto) { return test::Rgb{255, 255, 255}; }));
+image::test::Bytes white_png(std::uint32_t width, std::uint32_t height) {
+  return image::test::encode_png(
+      image::test::rgb_image(width, height, [](auto, auto) { return image::test::Rgb{255, 255, 255}; }));
 }
 
 TEST_F(DocumentAnalysis, PdfAnalysisIsPassedOnUnchanged) {
@@ -82,7 +83,7 @@ TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
 }
 
 TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
-  const test::Bytes text = test::as_bytes("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
+  const image::test::Bytes text = image::test::as_bytes("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
     const LoadedDocument document{text, "txt", SourceFormat{SourceFormat::Office{kind}}, false};
     auto dispatched = analyse_document(*engine_, document, {});
@@ -104,7 +105,7 @@ TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
 // The conversion itself is the loader's; a document it would have made is
 // built here by hand.
 TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
-  const test::Bytes workbook = office::testing::workbook_package({{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
+  const image::test::Bytes workbook = office::testing::workbook_package({{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
                                                                    "<t>Nom</t></is></c></row>"}});
   const LoadedDocument converted{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, true};
   const LoadedDocument direct{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, false};
@@ -120,7 +121,7 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
   EXPECT_EQ(std::vector<std::string>(with_note->warnings.begin() + 1, with_note->warnings.end()), without->warnings)
       << "the analysis's own notes follow, in their order";
 
-  const test::Bytes word = office::testing::word_package("<w:document><w:body><w:p><w:r><w:t>Texte</w:t></w:r></w:p>"
+  const image::test::Bytes word = office::testing::word_package("<w:document><w:body><w:p><w:r><w:t>Texte</w:t></w:r></w:p>"
                                                          "</w:body></w:document>");
   const LoadedDocument converted_word{word, "docx", SourceFormat{SourceFormat::Office{0}}, true};
   auto word_analysis = analyse_document(*engine_, converted_word, {});
@@ -129,7 +130,7 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
 }
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
-  const LoadedDocument document{test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
+  const LoadedDocument document{image::test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
   auto dispatched = analyse_document(*engine_, document, {});
   auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
   ASSERT_FALSE(dispatched);

@@ -11,7 +11,7 @@
 namespace vq::pipeline {
 namespace {
 
-using test::Bytes;
+using image::test::Bytes;
 
 constexpr std::string_view kSupportedFormats =
     "Formats pris en charge : PDF, Word (.docx, .doc, .rtf, .odt), Excel (.xlsx, .xls, .ods), PowerPoint (.pptx), "
@@ -40,12 +40,12 @@ TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files[c.path] = test::as_bytes("contenu");
+    env.files[c.path] = image::test::as_bytes("contenu");
     auto loaded = load_document(c.path, env);
     ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
     EXPECT_EQ(loaded->source_format, c.format) << c.path << ": " << c.why;
     EXPECT_EQ(loaded->out_ext, c.out_ext) << c.path << ": " << c.why;
-    EXPECT_EQ(loaded->bytes, test::as_bytes("contenu")) << c.path;
+    EXPECT_EQ(loaded->bytes, image::test::as_bytes("contenu")) << c.path;
     EXPECT_FALSE(loaded->converted) << c.path;
     EXPECT_EQ(env.reads.size(), 1u) << c.path;
   }
@@ -96,7 +96,7 @@ TEST(LoadDocument, RefusesWithoutReading) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files[c.path] = test::as_bytes("contenu");
+    env.files[c.path] = image::test::as_bytes("contenu");
     auto loaded = load_document(c.path, env);
     ASSERT_FALSE(loaded) << c.path << ": " << c.why;
     EXPECT_EQ(loaded.error(), c.message) << c.path << ": " << c.why;
@@ -108,7 +108,7 @@ TEST(LoadDocument, RefusesWithoutReading) {
 TEST(LoadDocument, WorkbooksAreRefusedPlainlyUntilTheyCanBeConverted) {
   for (const char* path : {"/docs/compta.xls", "/docs/compta.ODS"}) {
     MemoryEnv env;
-    env.files[path] = test::as_bytes("classeur");
+    env.files[path] = image::test::as_bytes("classeur");
     auto loaded = load_document(path, env);
     ASSERT_FALSE(loaded) << path;
     EXPECT_TRUE(loaded.error().find("Enregistrez le classeur au format .xlsx (Excel) puis ouvrez-le.") !=
@@ -134,7 +134,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
     std::expected<std::string, std::string> result;  // the package's text, or the message
   };
   const Case cases[] = {
-      {"a package comes back", test::as_bytes("PK package"), "PK package"},
+      {"a package comes back", image::test::as_bytes("PK package"), "PK package"},
       {"the converter cannot start",
        std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, "No such file or directory"}),
        std::unexpected(std::string("Conversion impossible : No such file or directory"))},
@@ -156,7 +156,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
         continue;
       }
       ASSERT_TRUE(loaded) << path << ": " << c.why << ": " << loaded.error();
-      EXPECT_EQ(loaded->bytes, test::as_bytes(*c.result)) << path;
+      EXPECT_EQ(loaded->bytes, image::test::as_bytes(*c.result)) << path;
       EXPECT_EQ(loaded->out_ext, "docx") << path;
       EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}}) << path;
       EXPECT_TRUE(loaded->converted) << path;
@@ -166,7 +166,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
 
 TEST(LoadDocument, ImageExtensionWithoutAnImageInside) {
   MemoryEnv env;
-  env.files["/docs/image.png"] = test::as_bytes("Ceci est un fichier texte, pas une image.\n");
+  env.files["/docs/image.png"] = image::test::as_bytes("Ceci est un fichier texte, pas une image.\n");
   auto loaded = load_document("/docs/image.png", env);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().starts_with("Image illisible ou format non pris en charge : ")) << loaded.error();

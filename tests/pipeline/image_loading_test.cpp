@@ -14,9 +14,9 @@
 namespace vq::pipeline {
 namespace {
 
-using test::Bytes;
+using image::test::Bytes;
 using test::MemoryEnv;
-using test::Pixels;
+using image::test::Pixels;
 
 constexpr int kPageObjectImage = 3;  // FPDF_PAGEOBJ_IMAGE
 
@@ -26,7 +26,7 @@ struct WrappedPage {
   int first_type = 0;
   float left = 0, bottom = 0, right = 0, top = 0;  // bounds of the first object
   int bitmap_width = 0, bitmap_height = 0;
-  test::Rgb first_pixel{};
+  image::test::Rgb first_pixel{};
 };
 
 WrappedPage read_back(const Bytes& pdf_bytes) {
@@ -64,8 +64,8 @@ class ImageLoading : public ::testing::Test {
   void SetUp() override { pdf::test::engine(); }
 };
 
-Pixels flat(std::uint32_t width, std::uint32_t height, test::Rgb colour) {
-  return test::rgb_image(width, height, [colour](auto, auto) { return colour; });
+Pixels flat(std::uint32_t width, std::uint32_t height, image::test::Rgb colour) {
+  return image::test::rgb_image(width, height, [colour](auto, auto) { return colour; });
 }
 
 TEST_F(ImageLoading, ContentDecidesTheDecoderAndTheExtensionTheOutput) {
@@ -77,13 +77,13 @@ TEST_F(ImageLoading, ContentDecidesTheDecoderAndTheExtensionTheOutput) {
     const char* why;
   };
   const Case cases[] = {
-      {"/img/scan.jpg", test::encode_png(small), "jpg", "a PNG named .jpg is decoded as PNG and keeps jpg"},
-      {"/img/Scan.PNG", test::encode_png(small), "png", "upper-case extension"},
-      {"/img/photo.JPEG", test::encode_jpeg(small), "jpeg", "jpeg is kept"},
-      {"/img/scan.webp", test::encode_webp(small), "png", "WebP comes out as PNG"},
-      {"/img/scan.tif", test::encode_tiff(small), "png", "TIFF comes out as PNG"},
-      {"/img/scan.tiff", test::encode_tiff(small), "png", "long TIFF extension"},
-      {"/img/dessin.bmp", test::encode_bmp(small), "png", "BMP comes out as PNG"},
+      {"/img/scan.jpg", image::test::encode_png(small), "jpg", "a PNG named .jpg is decoded as PNG and keeps jpg"},
+      {"/img/Scan.PNG", image::test::encode_png(small), "png", "upper-case extension"},
+      {"/img/photo.JPEG", image::test::encode_jpeg(small), "jpeg", "jpeg is kept"},
+      {"/img/scan.webp", image::test::encode_webp(small), "png", "WebP comes out as PNG"},
+      {"/img/scan.tif", image::test::encode_tiff(small), "png", "TIFF comes out as PNG"},
+      {"/img/scan.tiff", image::test::encode_tiff(small), "png", "long TIFF extension"},
+      {"/img/dessin.bmp", image::test::encode_bmp(small), "png", "BMP comes out as PNG"},
   };
   for (const Case& c : cases) {
     MemoryEnv env;
@@ -114,7 +114,7 @@ TEST_F(ImageLoading, PageTakesAStandardPaperOrTheImageSize) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files["/img/page.png"] = test::encode_png(flat(c.width, c.height, {255, 255, 255}));
+    env.files["/img/page.png"] = image::test::encode_png(flat(c.width, c.height, {255, 255, 255}));
     auto loaded = load_document("/img/page.png", env);
     ASSERT_TRUE(loaded) << c.why << ": " << loaded.error();
     const WrappedPage page = read_back(loaded->bytes);
@@ -131,7 +131,7 @@ TEST_F(ImageLoading, PageTakesAStandardPaperOrTheImageSize) {
 TEST_F(ImageLoading, TransparentPngBecomesWhiteInThePdf) {
   MemoryEnv env;
   Pixels transparent{4, 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0)};
-  env.files["/img/logo.png"] = test::encode_png(transparent);
+  env.files["/img/logo.png"] = image::test::encode_png(transparent);
   auto loaded = load_document("/img/logo.png", env);
   ASSERT_TRUE(loaded) << loaded.error();
   const WrappedPage page = read_back(loaded->bytes);
@@ -142,7 +142,7 @@ TEST_F(ImageLoading, TransparentPngBecomesWhiteInThePdf) {
 
 TEST_F(ImageLoading, GreyImageKeepsItsShade) {
   MemoryEnv env;
-  env.files["/img/gris.png"] = test::encode_png(Pixels{2, 2, 1, {200, 200, 200, 200}});
+  env.files["/img/gris.png"] = image::test::encode_png(Pixels{2, 2, 1, {200, 200, 200, 200}});
   auto loaded = load_document("/img/gris.png", env);
   ASSERT_TRUE(loaded) << loaded.error();
   const WrappedPage page = read_back(loaded->bytes);
@@ -152,7 +152,7 @@ TEST_F(ImageLoading, GreyImageKeepsItsShade) {
 
 TEST_F(ImageLoading, QuarterTurnGivesTheUprightWidth) {
   MemoryEnv env;
-  env.files["/img/photo.jpg"] = test::encode_jpeg(flat(64, 32, {0, 0, 255}), 6);
+  env.files["/img/photo.jpg"] = image::test::encode_jpeg(flat(64, 32, {0, 0, 255}), 6);
   auto loaded = load_document("/img/photo.jpg", env);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Image{32}});

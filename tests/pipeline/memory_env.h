@@ -1,5 +1,6 @@
 // An Env over files held in memory. Every read and every conversion is
-// recorded, so a test can tell that a refused file was never touched.
+// recorded, so a test can tell that a refused file was never touched; the
+// other calls go to the real system.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,10 @@
 
 namespace vq::pipeline::test {
 
-class MemoryEnv final : public Env {
+class MemoryEnv final : public ForwardingEnv {
  public:
+  MemoryEnv() : ForwardingEnv(default_env()) {}
+
   std::map<std::string, std::vector<std::byte>> files;
   std::expected<std::vector<std::byte>, ConversionFailure> conversion = std::vector<std::byte>{};
   std::vector<std::string> reads;

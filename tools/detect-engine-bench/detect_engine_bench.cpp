@@ -158,5 +158,8 @@ CASE(telephone_digits_100k, repeat("0", 100000));
 CASE(card_digits_100k, repeat("1234 ", 20000));
 CASE(address_lines_without_comma_20000, repeat("12 rue des Lilas\nBâtiment B ", 20000));
 CASE(same_surname_20000, repeat("Monsieur Jean DURAND et DURAND. ", 20000));
+// Two MB of addresses, on one line and on lines of their own.
+CASE(street_addresses_one_line_2mb, repeat("12 rue des Lilas, PARIS; 3 avenue Foch, Lyon; ", 45000));
+CASE(street_addresses_lines_2mb, repeat("12 rue des Lilas, PARIS; 3 avenue Foch, Lyon;\n", 45000));
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,8 +69,11 @@ std::expected<Arguments, UsageError> parse_arguments(int argc, char** argv) {
   return args;
 }
 
+// Every file the tool reads or writes goes through the system Env.
+vq::pipeline::Env& env() { return vq::pipeline::default_env(); }
+
 std::expected<std::string, std::string> read_text(const fs::path& path) {
-  auto bytes = vq::pipeline::default_env().read_file(path);
+  auto bytes = env().read_file(path);
   if (!bytes) return std::unexpected(fmt::format("Lecture impossible de « {} » : {}", path.string(), bytes.error()));
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
@@ -84,27 +86,12 @@ std::expected<vq::detect::TermList, std::string> read_terms(const std::optional<
   return vq::tools::parse_term_lines(*content);
 }
 
-// Written beside the target, then renamed over it: an existing file is
-// replaced whole or not at all, never truncated in place, and a symbolic
-// link at the name is replaced rather than followed.
+// An existing file is replaced whole or not at all, never truncated in place,
+// and a symbolic link at the name is replaced rather than followed.
 std::expected<void, std::string> write_replacing(const fs::path& path, std::span<const std::byte> bytes) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path temporary = folder / fmt::format(".vq-doc-{:08x}.tmp", random());
-    auto created = vq::pipeline::default_env().create_new_file(temporary, bytes);
-    if (!created) {
-      if (created.error().already_exists) continue;
-      return std::unexpected(fmt::format("Écriture impossible : {}", created.error().detail));
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (!error) return {};
-    const std::string detail = error.message();
-    fs::remove(temporary, error);
-    return std::unexpected(fmt::format("Écriture impossible : {}", detail));
-  }
-  return std::unexpected(std::string("Écriture impossible : aucun nom temporaire libre"));
+  auto written = env().replace_file(path, bytes);
+  if (!written) return std::unexpected(fmt::format("Écriture impossible : {}", written.error()));
+  return {};
 }
 
 std::expected<void, std::string> refuse_source(const fs::path& source, const fs::path& out) {
@@ -124,7 +111,7 @@ std::expected<std::string, std::string> analyse(const Arguments& args) {
   if (!terms) return std::unexpected(terms.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto document = vq::pipeline::load_document(args.positional[0]);
+  auto document = vq::pipeline::load_document(args.positional[0], env());
   if (!document) return std::unexpected(document.error());
   auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
   if (!analysis) return std::unexpected(analysis.error());
@@ -146,7 +133,7 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   if (!terms) return std::unexpected(terms.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto document = vq::pipeline::load_document(source);
+  auto document = vq::pipeline::load_document(source, env());
   if (!document) return std::unexpected(document.error());
   auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
   if (!analysis) return std::unexpected(analysis.error());
@@ -183,7 +170,7 @@ std::expected<std::string, std::string> restore(const Arguments& args) {
   if (!table) return std::unexpected(table.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto restored = vq::pipeline::restore_document(source, table->entries);
+  auto restored = vq::pipeline::restore_document(source, table->entries, env());
   if (!restored) return std::unexpected(restored.error());
   if (auto written = write_replacing(out, restored->bytes); !written) return std::unexpected(written.error());
   Json result;

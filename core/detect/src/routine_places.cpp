@@ -43,10 +43,25 @@ std::size_t extend_to_next_line(std::string_view text, std::size_t end) {
   return end;
 }
 
-// text[pos..] up to and with the next line feed, or to the end of the text.
-std::string_view rest_of_line(std::string_view text, std::size_t pos) {
-  const std::size_t lf = text.find('\n', pos);
-  return lf == std::string_view::npos ? text.substr(pos) : text.substr(pos, lf + 1 - pos);
+// The part of text[pos..] that a tail can read: its comma, then blanks,
+// capitals, apostrophes and hyphens, and the one character after them that
+// ends the town (with the line feed of a CRLF). A tail cannot reach past it,
+// and the scan stops at the next address's number, so the slices of all the
+// addresses of a line add up to the line once: the engine checks the whole of
+// every subject it is given.
+std::string_view tail_slice(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != ',') return {};
+  std::size_t at = pos + 1;
+  while (at < text.size()) {
+    std::size_t next = at;
+    const char32_t c = text::next_code_point(text, next);
+    if (c != U' ' && c != U'\'' && c != U'’' && c != U'-' && !text::is_uppercase(c)) {
+      if (c == U'\r' && next < text.size() && text[next] == '\n') ++next;
+      return text.substr(pos, next - pos);
+    }
+    at = next;
+  }
+  return text.substr(pos);
 }
 
 }  // namespace
@@ -55,10 +70,9 @@ void street_address_pass(std::vector<Finding>& findings, std::string_view text, 
   for (const text::ByteSpan m : r.street_address.find_all(text)) {
     std::size_t end = extend_to_next_line(text, m.end);
     // The tail pattern anchors at the address's end, so it searches the
-    // slice from there. A tail never crosses a line break (it may end on
-    // one), so the slice stops after the line's end: handing the engine the
-    // whole rest of the text would have it check all of it at every address.
-    if (const auto tail = r.address_tail.find(rest_of_line(text, end))) {
+    // slice from there; handing the engine the whole rest of the line would
+    // have it check all of it at every address.
+    if (const auto tail = r.address_tail.find(tail_slice(text, end))) {
       if (const auto town = tail->group(1)) end += town->end;
     }
     add_finding(findings, text, m.start, end, Category::adresse, "Numéro suivi d'un type de voie");

@@ -6,6 +6,7 @@ PdfDocument& PdfDocument::operator=(PdfDocument&& other) noexcept {
   form_.reset();
   document_ = std::move(other.document_);
   form_ = std::move(other.form_);
+  forms_ = std::move(other.forms_);
   return *this;
 }
 
@@ -16,7 +17,13 @@ PdfDocument::~PdfDocument() {
 
 int PdfDocument::page_count() const { return fpdf::pdfium().FPDF_GetPageCount(document_.get()); }
 
+PdfDocument::PdfDocument(DocumentHandle document, FormHandle form, std::span<const std::byte> bytes)
+    : document_(std::move(document)), form_(std::move(form)), forms_(std::make_unique<FormReach>(bytes)) {}
+
+std::expected<void, std::string> PdfDocument::check_forms(int index) const { return forms_->check_page(index); }
+
 std::expected<PdfPage, std::string> PdfDocument::load_page(int index) const {
+  if (auto checked = check_forms(index); !checked) return std::unexpected(checked.error());
   const auto& api = fpdf::pdfium();
   if (index < 0 || index >= page_count())
     return std::unexpected("Page introuvable : " + fpdf::engine_error_text(fpdf::kErrPage));
@@ -48,7 +55,7 @@ std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> byte
     static fpdf::FormFillInfo info;
     form.reset(api.FPDFDOC_InitFormFillEnvironment(document.get(), &info));
   }
-  return PdfDocument(std::move(document), std::move(form));
+  return PdfDocument(std::move(document), std::move(form), bytes);
 }
 
 }  // namespace vq::pdf

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "form_reach.h"
 #include "handles.h"
 
 namespace vq::pdf {
@@ -39,16 +41,23 @@ class PdfDocument {
   int page_count() const;
 
   // "Page introuvable : {engine error}" for an index past the last page or a
-  // page the engine cannot load.
+  // page the engine cannot load; the error of check_forms unchanged.
   std::expected<PdfPage, std::string> load_page(int index) const;
+
+  // Whether the engine may load page `index`: the forms it draws, read from
+  // the document's bytes, neither loop nor multiply without bound (see
+  // form_reach.h). Loops over pages call it to tell this refusal from the end
+  // of the document.
+  std::expected<void, std::string> check_forms(int index) const;
 
  private:
   friend std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
-  PdfDocument(DocumentHandle document, FormHandle form)
-      : document_(std::move(document)), form_(std::move(form)) {}
+  PdfDocument(DocumentHandle document, FormHandle form, std::span<const std::byte> bytes);
   // Declared in release order: the form environment goes first.
   DocumentHandle document_;
   FormHandle form_;
+  // Read on the first check and kept for the others.
+  std::unique_ptr<FormReach> forms_;
 };
 
 // Opens a PDF held in memory, without a password. The bytes must outlive the

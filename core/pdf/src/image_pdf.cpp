@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "allocation_guard.h"
 #include "document_saving.h"
 #include "handles.h"
 #include "pdfium_api.h"
@@ -32,7 +33,7 @@ int bitmap_format(PixelFormat format) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePixels& image,
+static std::expected<std::vector<std::byte>, std::string> image_page_pdf_unguarded(const ImagePixels& image,
                                                                   const ImagePlacement& placement) {
   if (!fpdf::pdfium_bound()) return std::unexpected(std::string("Création du PDF : le moteur PDF n'est pas chargé"));
   const auto& api = fpdf::pdfium();
@@ -68,6 +69,10 @@ std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePix
   auto saved = saved_bytes(document.get());
   if (!saved) return std::unexpected(engine_failure("Enregistrement"));
   return std::move(*saved);
+}
+
+std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePixels& image, const ImagePlacement& placement) {
+  return without_allocation_failure([&] { return image_page_pdf_unguarded(image, placement); });
 }
 
 }  // namespace vq::pdf

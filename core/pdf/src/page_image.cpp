@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "page_image_bitmap.h"
 
@@ -16,7 +17,7 @@ std::string render_error(std::string_view detail) { return "Rendu : " + std::str
 
 }  // namespace
 
-std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> pdf, int index, std::uint32_t width) {
+static std::expected<RgbImage, std::string> render_page_rgb_unguarded(std::span<const std::byte> pdf, int index, std::uint32_t width) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   auto page = document->load_page(index);
@@ -49,6 +50,10 @@ std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> 
     }
   }
   return image;
+}
+
+std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> pdf, int index, std::uint32_t width) {
+  return without_allocation_failure([&] { return render_page_rgb_unguarded(pdf, index, width); });
 }
 
 }  // namespace vq::pdf

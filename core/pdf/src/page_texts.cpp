@@ -1,5 +1,6 @@
 #include "vq/pdf/page_texts.h"
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "ocr.h"
 #include "page_chars.h"
@@ -25,12 +26,13 @@ std::string whole_text(fpdf::TEXTPAGE text_page) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf) {
+static std::expected<std::vector<std::string>, std::string> read_page_texts_unguarded(std::span<const std::byte> pdf) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const auto& api = fpdf::pdfium();
   std::vector<std::string> texts;
   for (int index = 0;; ++index) {
+    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
@@ -40,7 +42,7 @@ std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<c
   return texts;
 }
 
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine,
+static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_unguarded(PdfEngine& engine,
                                                                          std::span<const std::byte> pdf,
                                                                          std::span<const std::uint16_t> pages) {
   auto document = open_pdf(pdf);
@@ -49,6 +51,7 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngi
   std::vector<std::string> texts;
   texts.reserve(pages.size());
   for (const std::uint16_t index : pages) {
+    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
     auto chars = ocr_page(engine, key, *page, index);
@@ -56,6 +59,14 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngi
     texts.push_back(page_text_with_offsets(*chars).text);
   }
   return texts;
+}
+
+std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf) {
+  return without_allocation_failure([&] { return read_page_texts_unguarded(pdf); });
+}
+
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine, std::span<const std::byte> pdf, std::span<const std::uint16_t> pages) {
+  return without_allocation_failure([&] { return read_ocr_page_texts_unguarded(engine, pdf, pages); });
 }
 
 }  // namespace vq::pdf

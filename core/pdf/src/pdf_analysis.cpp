@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
@@ -46,7 +47,7 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
 
 }  // namespace
 
-std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std::span<const std::byte> pdf,
+static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEngine& engine, std::span<const std::byte> pdf,
                                                           const detect::TermList& terms) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
@@ -59,6 +60,7 @@ std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
+    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     const auto page_index = static_cast<std::uint16_t>(index);
@@ -92,6 +94,10 @@ std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std
   analysis.format = "pdf";
   analysis.classification = std::move(detected.classification);
   return analysis;
+}
+
+std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std::span<const std::byte> pdf, const detect::TermList& terms) {
+  return without_allocation_failure([&] { return analyse_pdf_unguarded(engine, pdf, terms); });
 }
 
 }  // namespace vq::pdf

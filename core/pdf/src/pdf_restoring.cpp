@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "document_saving.h"
+#include "page_batches.h"
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
 
@@ -115,18 +117,12 @@ std::expected<ObjectHandle, std::string> text_object(fpdf::DOCUMENT document, fp
   return object;
 }
 
-std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
+bool append_pages(fpdf::DOCUMENT output, fpdf::DOCUMENT source) {
   const auto& api = fpdf::pdfium();
-  auto output = new_document();
-  if (!output) return std::unexpected(output.error());
   const int count = api.FPDF_GetPageCount(source);
-  if (count > 0) {
-    const std::string range = "1-" + std::to_string(count);
-    if (!api.FPDF_ImportPages(output->get(), source, range.c_str(), 0)) return std::unexpected(step_error("Copie des pages"));
-  }
-  auto bytes = saved_bytes(output->get());
-  if (!bytes) return std::unexpected(step_error("Enregistrement"));
-  return std::move(*bytes);
+  if (count <= 0) return true;
+  const std::string range = "1-" + std::to_string(count);
+  return api.FPDF_ImportPages(output, source, range.c_str(), api.FPDF_GetPageCount(output)) != 0;
 }
 
 // Replaces the page's pseudonyms, last object first so that removing one
@@ -192,6 +188,27 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
   return {};
 }
 
+// The Helvetica of the document being edited, and each page's restoring.
+class PageRestoring : public PageEditing {
+ public:
+  PageRestoring(const std::unordered_map<std::string, std::string>& values, RestoredPdf& out)
+      : values_(values), out_(out) {}
+  std::expected<void, std::string> begin(fpdf::DOCUMENT document) override {
+    font_.reset(fpdf::pdfium().FPDFText_LoadStandardFont(document, "Helvetica"));
+    if (!font_) return std::unexpected(step_error("Texte"));
+    return {};
+  }
+  std::expected<void, std::string> edit(fpdf::DOCUMENT document, fpdf::PAGE page, int /*index*/) override {
+    return restore_page(document, page, font_.get(), values_, out_);
+  }
+  void end() override { font_.reset(); }
+
+ private:
+  const std::unordered_map<std::string, std::string>& values_;
+  RestoredPdf& out_;
+  FontHandle font_;
+};
+
 }  // namespace
 
 bool is_pseudonym_text(std::string_view text) {
@@ -205,26 +222,22 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
+static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<const std::byte> pdf,
                                                     const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
-  const auto& api = fpdf::pdfium();
-  FontHandle font(api.FPDFText_LoadStandardFont(document->get(), "Helvetica"));
-  if (!font) return std::unexpected(step_error("Texte"));
-
   RestoredPdf out;
-  const int count = document->page_count();
-  for (int index = 0; index < count; ++index) {
-    auto page = document->load_page(index);
-    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
-    if (auto done = restore_page(document->get(), page->get(), font.get(), values, out); !done)
-      return std::unexpected(done.error());
-  }
-  auto bytes = pages_into_new_document(document->get());
-  if (!bytes) return std::unexpected(bytes.error());
+  PageRestoring restoring(values, out);
+  auto output = edit_pages_into_new_document(*document, restoring, append_pages);
+  if (!output) return std::unexpected(output.error());
+  auto bytes = saved_bytes(output->get());
+  if (!bytes) return std::unexpected(step_error("Enregistrement"));
   out.bytes = std::move(*bytes);
   return out;
+}
+
+std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
+  return without_allocation_failure([&] { return restore_pdf_unguarded(pdf, values); });
 }
 
 }  // namespace vq::pdf

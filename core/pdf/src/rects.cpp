@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "page_chars.h"
 #include "word_boxes.h"
@@ -79,7 +80,7 @@ std::vector<WordBox> word_boxes(std::span<const PageChar> chars, float page_heig
   return boxes;
 }
 
-std::expected<std::vector<WordBox>, std::string> page_word_rects(PdfEngine& engine, std::span<const std::byte> pdf,
+static std::expected<std::vector<WordBox>, std::string> page_word_rects_unguarded(PdfEngine& engine, std::span<const std::byte> pdf,
                                                                  std::uint16_t page_index) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
@@ -90,6 +91,10 @@ std::expected<std::vector<WordBox>, std::string> page_word_rects(PdfEngine& engi
   if (!read) return std::unexpected(read.error());
 
   return word_boxes(read->chars, page_height);
+}
+
+std::expected<std::vector<WordBox>, std::string> page_word_rects(PdfEngine& engine, std::span<const std::byte> pdf, std::uint16_t page_index) {
+  return without_allocation_failure([&] { return page_word_rects_unguarded(engine, pdf, page_index); });
 }
 
 }  // namespace vq::pdf

@@ -3,8 +3,10 @@
 #include <array>
 #include <numeric>
 
+#include "allocation_guard.h"
 #include "document.h"
 #include "document_saving.h"
+#include "page_batches.h"
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
 
@@ -58,25 +60,65 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   return draw_covers(work);
 }
 
-std::expected<std::vector<std::byte>, std::string> pages_into_new_document(fpdf::DOCUMENT source) {
+// Only the pages travel: the source's information dictionary, outlines,
+// attachments and other catalogue entries stay behind.
+bool append_pages(fpdf::DOCUMENT output, fpdf::DOCUMENT source) {
   const auto& api = fpdf::pdfium();
-  auto output = new_document();
-  if (!output) return std::unexpected(output.error());
-
-  // Only the pages travel: the source's information dictionary, outlines,
-  // attachments and other catalogue entries stay behind.
   const int count = api.FPDF_GetPageCount(source);
   std::vector<int> indexes(static_cast<std::size_t>(std::max(count, 0)));
   std::iota(indexes.begin(), indexes.end(), 0);
-  if (!api.FPDF_ImportPagesByIndex(output->get(), source, indexes.data(), indexes.size(), 0))
-    return std::unexpected(step_error("Copie des pages"));
-
-  auto bytes = saved_bytes(output->get());
-  // Copying a page copies its thumbnail, an unmasked picture of the page; and
-  // the new document got the engine's own information dictionary.
-  if (!bytes || !drop_saved_extras(*bytes)) return std::unexpected(step_error("Enregistrement"));
-  return std::move(*bytes);
+  return api.FPDF_ImportPagesByIndex(output, source, indexes.data(), indexes.size(), api.FPDF_GetPageCount(output)) !=
+         0;
 }
+
+// The fonts loaded into the document being edited, and the page steps.
+class PageRedaction : public PageEditing {
+ public:
+  PageRedaction(std::span<const records::ReplacementItem> items, int page_count, bool pseudonymise)
+      : page_items_(static_cast<std::size_t>(std::max(page_count, 0))), pseudonymise_(pseudonymise) {
+    for (const records::ReplacementItem& item : items)
+      if (item.page < page_items_.size()) page_items_[item.page].push_back(&item);
+  }
+
+  std::expected<void, std::string> begin(fpdf::DOCUMENT document) override {
+    const auto& api = fpdf::pdfium();
+    for (std::size_t i = 0; i < kStandardFonts.size(); ++i) {
+      loaded_fonts_.emplace_back(api.FPDFText_LoadStandardFont(document, kStandardFonts[i]));
+      (i < 4 ? fonts_.sans[i] : fonts_.serif[i - 4]) = loaded_fonts_.back().get();
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> edit(fpdf::DOCUMENT document, fpdf::PAGE page, int index) override {
+    remove_annotations(page, index, out);
+    // Only pages with an index that fits an item's page field can hold items.
+    const auto& items_here = page_items_[static_cast<std::size_t>(index)];
+    if (items_here.empty()) return {};
+    PageWork work;
+    work.document = document;
+    work.page = page;
+    work.index = static_cast<std::uint16_t>(index);
+    work.items = items_here;
+    work.fonts = &fonts_;
+    work.pseudonymise = pseudonymise_;
+    work.out = &out;
+    return run_page_steps(work);
+  }
+
+  // The fonts belong to the document they were loaded into.
+  void end() override {
+    loaded_fonts_.clear();
+    fonts_ = {};
+  }
+
+  RedactedPdf out;
+
+ private:
+  std::vector<std::vector<const records::ReplacementItem*>> page_items_;
+  bool pseudonymise_;
+  std::vector<FontHandle> loaded_fonts_;
+  WriterFonts fonts_;
+};
 
 }  // namespace
 
@@ -102,52 +144,24 @@ std::vector<unsigned short> wide_text(std::string_view utf8) {
   return out;
 }
 
-std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
+static std::expected<RedactedPdf, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
                                                            std::span<const records::ReplacementItem> items,
                                                            bool pseudonymise) {
   auto source = open_pdf(bytes);
   if (!source) return std::unexpected(source.error());
-  const auto& api = fpdf::pdfium();
+  PageRedaction redaction(items, source->page_count(), pseudonymise);
+  auto output = edit_pages_into_new_document(*source, redaction, append_pages);
+  if (!output) return std::unexpected(output.error());
+  auto saved = saved_bytes(output->get());
+  // Copying a page copies its thumbnail, an unmasked picture of the page; and
+  // the new document got the engine's own information dictionary.
+  if (!saved || !drop_saved_extras(*saved)) return std::unexpected(step_error("Enregistrement"));
+  redaction.out.bytes = std::move(*saved);
+  return std::move(redaction.out);
+}
 
-  // Declared after the document, so released before it.
-  std::vector<FontHandle> loaded_fonts;
-  WriterFonts fonts;
-  for (std::size_t i = 0; i < kStandardFonts.size(); ++i) {
-    loaded_fonts.emplace_back(api.FPDFText_LoadStandardFont(source->get(), kStandardFonts[i]));
-    (i < 4 ? fonts.sans[i] : fonts.serif[i - 4]) = loaded_fonts.back().get();
-  }
-
-  const int page_count = source->page_count();
-  std::vector<std::vector<const records::ReplacementItem*>> page_items(
-      static_cast<std::size_t>(std::max(page_count, 0)));
-  for (const records::ReplacementItem& item : items)
-    if (item.page < page_items.size()) page_items[item.page].push_back(&item);
-
-  RedactedPdf out;
-  for (int i = 0; i < page_count; ++i) {
-    auto page = source->load_page(i);
-    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
-    remove_annotations(page->get(), i, out);
-    // Only pages with an index that fits an item's page field can hold items.
-    const auto& items_here = page_items[static_cast<std::size_t>(i)];
-    if (!items_here.empty()) {
-      PageWork work;
-      work.document = source->get();
-      work.page = page->get();
-      work.index = static_cast<std::uint16_t>(i);
-      work.items = items_here;
-      work.fonts = &fonts;
-      work.pseudonymise = pseudonymise;
-      work.out = &out;
-      if (auto done = run_page_steps(work); !done) return std::unexpected(done.error());
-    }
-    if (!api.FPDFPage_GenerateContent(page->get())) return std::unexpected(step_error("Régénération"));
-  }
-
-  auto saved = pages_into_new_document(source->get());
-  if (!saved) return std::unexpected(saved.error());
-  out.bytes = std::move(*saved);
-  return out;
+std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& engine, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items, bool pseudonymise) {
+  return without_allocation_failure([&] { return write_redacted_pdf_unguarded(engine, bytes, items, pseudonymise); });
 }
 
 }  // namespace vq::pdf

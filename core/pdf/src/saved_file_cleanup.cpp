@@ -21,90 +21,12 @@
 #include <optional>
 #include <string_view>
 
+#include "file_syntax.h"
+#include "pdf_lexer.h"
 #include "redaction_steps.h"
 
 namespace vq::pdf {
 namespace {
-
-enum class Kind { Name, Number, Keyword, String, OpenDict, CloseDict, OpenArray, CloseArray };
-
-struct Token {
-  Kind kind;
-  std::size_t begin, end;
-};
-
-bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool is_delimiter(std::uint8_t c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-
-class Lexer {
- public:
-  explicit Lexer(std::span<const std::uint8_t> data) : d_(data) {}
-  std::size_t pos() const { return pos_; }
-  void seek(std::size_t pos) { pos_ = pos; }
-
-  void skip_space() {
-    while (pos_ < d_.size()) {
-      if (is_space(d_[pos_])) {
-        ++pos_;
-      } else if (d_[pos_] == '%') {
-        while (pos_ < d_.size() && d_[pos_] != '\n' && d_[pos_] != '\r') ++pos_;
-      } else {
-        return;
-      }
-    }
-  }
-
-  // Absent at the end of the data or on bytes that are no PDF token.
-  std::optional<Token> next() {
-    skip_space();
-    if (pos_ >= d_.size()) return std::nullopt;
-    const std::size_t begin = pos_;
-    const std::uint8_t c = d_[pos_];
-    const auto two = [&](std::uint8_t second) { return pos_ + 1 < d_.size() && d_[pos_ + 1] == second; };
-    if (c == '<' && two('<')) return take(Kind::OpenDict, begin, 2);
-    if (c == '>' && two('>')) return take(Kind::CloseDict, begin, 2);
-    if (c == '[') return take(Kind::OpenArray, begin, 1);
-    if (c == ']') return take(Kind::CloseArray, begin, 1);
-    if (c == '<') {
-      while (pos_ < d_.size() && d_[pos_] != '>') ++pos_;
-      if (pos_ >= d_.size()) return std::nullopt;
-      return take(Kind::String, begin, pos_ + 1 - begin);
-    }
-    if (c == '(') {
-      int depth = 0;
-      for (; pos_ < d_.size(); ++pos_) {
-        if (d_[pos_] == '\\') {
-          ++pos_;
-        } else if (d_[pos_] == '(') {
-          ++depth;
-        } else if (d_[pos_] == ')' && --depth == 0) {
-          return take(Kind::String, begin, pos_ + 1 - begin);
-        }
-      }
-      return std::nullopt;
-    }
-    if (c == '/') {
-      ++pos_;
-      while (pos_ < d_.size() && !is_space(d_[pos_]) && !is_delimiter(d_[pos_])) ++pos_;
-      return Token{Kind::Name, begin, pos_};
-    }
-    if (is_delimiter(c)) return std::nullopt;
-    while (pos_ < d_.size() && !is_space(d_[pos_]) && !is_delimiter(d_[pos_])) ++pos_;
-    const bool number = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    return Token{number ? Kind::Number : Kind::Keyword, begin, pos_};
-  }
-
- private:
-  Token take(Kind kind, std::size_t begin, std::size_t length) {
-    pos_ = begin + length;
-    return Token{kind, begin, pos_};
-  }
-  std::span<const std::uint8_t> d_;
-  std::size_t pos_ = 0;
-};
 
 struct ParsedObject {
   std::size_t number = 0;
@@ -197,16 +119,14 @@ class Reader {
         auto t = lexer.next();
         if (!t) return std::nullopt;
         if (is(*t, Kind::Keyword, "endobj")) break;
-        if (is(*t, Kind::Keyword, "stream")) {
+        if (is(*t, Kind::Keyword, kStreamKeyword)) {
           auto length = stream_length(object.tokens);
-          std::size_t start = t->end;
-          if (start < d_.size() && d_[start] == '\r') ++start;
-          if (start < d_.size() && d_[start] == '\n') ++start;
+          const std::size_t start = stream_data_start(std::as_bytes(d_), t->end);
           if (!length || start + *length > d_.size()) return std::nullopt;
           object.data = {start, start + *length};
           lexer.seek(start + *length);
           auto end = lexer.next();
-          if (!end || !is(*end, Kind::Keyword, "endstream")) return std::nullopt;
+          if (!end || !is(*end, Kind::Keyword, kEndStreamKeyword)) return std::nullopt;
           continue;
         }
         object.tokens.push_back(*t);

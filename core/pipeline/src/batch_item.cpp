@@ -76,10 +76,4 @@ std::expected<std::vector<table::Correspondence>, std::string> process_document_
   return result;
 }
 
-std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
-    pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
-    bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item) {
-  return process_document_to_folder(engine, path, folder, pseudonymise, terms, memory, item, default_env());
-}
-
 }  // namespace vq::pipeline

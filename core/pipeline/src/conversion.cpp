@@ -89,7 +89,7 @@ std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffic
       output.string(),
       absolute_source.string(),
   };
-  auto outcome = run_child(argv, settings.timeout);
+  auto outcome = run_child(argv, settings.timeout, settings.address_space_limit);
   if (!outcome) return std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, outcome.error()});
   switch (outcome->end) {
     case ChildOutcome::End::TimedOut:

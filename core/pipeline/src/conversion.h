@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,10 @@ struct ConverterSettings {
   std::filesystem::path program = "/usr/bin/soffice";
   // A document that LibreOffice has not converted by then is given up.
   std::chrono::milliseconds timeout = std::chrono::minutes(2);
+  // Address space of each of its processes, in bytes. A page of text takes
+  // soffice.bin under 512 MiB; a document that needs more than this much is
+  // given up rather than let grow until the machine runs out.
+  std::uint64_t address_space_limit = std::uint64_t{4} << 30;
 };
 
 // The .docx that `settings.program` makes of `source`. Failed when the

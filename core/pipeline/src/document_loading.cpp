@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "file_kind.h"
-#include "image_decoding.h"
 #include "image_page.h"
 #include "image_wrapping.h"
+#include "vq/image/decoding.h"
 
 namespace vq::pipeline {
 namespace {
@@ -59,7 +59,7 @@ std::expected<LoadedDocument, std::string> wrap_image(const std::filesystem::pat
                                                       Env& env) {
   auto bytes = read_whole(path, env);
   if (!bytes) return std::unexpected(bytes.error());
-  auto image = decode_image(*bytes);
+  auto image = image::decode_image(*bytes);
   if (!image) return std::unexpected(image.error());
   // The file's bytes are not needed past decoding.
   bytes->clear();
@@ -105,10 +105,6 @@ std::expected<LoadedDocument, std::string> load_document(const std::filesystem::
   if (extension == "numbers") return std::unexpected(save_as_message(extension, ".xlsx (Excel)"));
   if (extension == "heic" || extension == "heif") return std::unexpected(std::string(kHeicRefused));
   return std::unexpected(std::string(kSupportedFormats));
-}
-
-std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path) {
-  return load_document(path, default_env());
 }
 
 void drop_loaded_document(LoadedDocument document) {

@@ -44,9 +44,4 @@ std::expected<RestoredDocument, std::string> restore_document(const std::filesys
   return std::unexpected(std::string("Formats restaurables : PDF, .docx, .xlsx, .pptx, .txt, .csv, .md."));
 }
 
-std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries) {
-  return restore_document(path, entries, default_env());
-}
-
 }  // namespace vq::pipeline

@@ -5,7 +5,7 @@
 #include <fmt/core.h>
 
 #include "export_verification_index.h"
-#include "export_verification_raw.h"
+#include "raw_text.h"
 #include "lossy_text.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/text/unicode.h"

@@ -5,14 +5,14 @@
 namespace vq::pipeline {
 namespace {
 
-pdf::PixelFormat pixel_format(PixelLayout layout) {
+pdf::PixelFormat pixel_format(image::PixelLayout layout) {
   switch (layout) {
-    case PixelLayout::Gray8:
+    case image::PixelLayout::Gray8:
       return pdf::PixelFormat::Gray8;
-    case PixelLayout::Bgr8:
+    case image::PixelLayout::Bgr8:
       return pdf::PixelFormat::Bgr8;
-    case PixelLayout::Bgrx8:
-    case PixelLayout::Bgra8:  // never here: decode_image lays alpha on white
+    case image::PixelLayout::Bgrx8:
+    case image::PixelLayout::Bgra8:  // never here: decode_image lays alpha on white
       return pdf::PixelFormat::Bgrx8;
   }
   return pdf::PixelFormat::Bgrx8;
@@ -20,7 +20,7 @@ pdf::PixelFormat pixel_format(PixelLayout layout) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage& image, PageSize page) {
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const image::DecodedImage& image, PageSize page) {
   const pdf::ImagePixels pixels{
       {image.pixels.data(), image.pixels.size()},
       static_cast<int>(image.width),

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "image_decoding.h"
 #include "image_page.h"
+#include "vq/image/decoding.h"
 
 namespace vq::pipeline {
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const DecodedImage& image, PageSize page);
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const image::DecodedImage& image, PageSize page);
 
 }  // namespace vq::pipeline

@@ -42,11 +42,6 @@ std::filesystem::path output_path(const std::filesystem::path& folder, const std
   }
 }
 
-std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
-                                  bool pseudonymise, std::string_view extension) {
-  return output_path(folder, source, pseudonymise, extension, default_env());
-}
-
 std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
                                                                    const std::filesystem::path& source,
                                                                    bool pseudonymise, std::string_view extension,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conversion.h"
+#include "system_files.h"
 
 namespace vq::pipeline {
 namespace {
@@ -35,6 +36,25 @@ class SystemEnv final : public Env {
   std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) override {
     return convert_with_libreoffice(path, settings_);
+  }
+
+  std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override {
+    return system_file_type(path);
+  }
+
+  std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
+      const std::filesystem::path& folder) override {
+    return system_list_folder(folder);
+  }
+
+  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
+                                                     std::span<const std::byte> bytes) override {
+    return system_create_new_file(path, bytes);
+  }
+
+  std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                std::span<const std::byte> bytes) override {
+    return system_replace_file(path, bytes);
   }
 
  private:

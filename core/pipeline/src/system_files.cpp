@@ -1,5 +1,5 @@
-// The real system's folder queries and creation of new files, the defaults
-// of every Env.
+#include "system_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -14,8 +14,6 @@
 #include <string>
 
 #include <fmt/core.h>
-
-#include "vq/pipeline/env.h"
 
 namespace vq::pipeline {
 namespace {
@@ -50,6 +48,30 @@ bool write_all(int fd, std::span<const std::byte> bytes) {
   return true;
 }
 
+// A new file beside `target` holding `bytes`, on the disk before anyone
+// sees it under another name; the errno of the failure otherwise, with
+// nothing left behind.
+std::expected<std::filesystem::path, int> write_temporary_sibling(const std::filesystem::path& target,
+                                                                  std::span<const std::byte> bytes) {
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = temporary_sibling(target);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return std::unexpected(errno);
+  }
+  if (fd < 0) return std::unexpected(EEXIST);
+
+  // The whole content reaches the disk before the name appears, so a reader
+  // of the folder never sees a half-written file.
+  int failure = 0;
+  if (!write_all(fd, bytes) || fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return temporary;
+  unlink(temporary.c_str());
+  return std::unexpected(failure);
+}
+
 // Moves the finished temporary file to its name unless the name is taken.
 // rename(2) would replace what is there, so the kernel's no-replace rename is
 // used, and link(2), which never replaces either, where a file system lacks it.
@@ -63,7 +85,7 @@ int move_into_place(const std::filesystem::path& from, const std::filesystem::pa
 
 }  // namespace
 
-std::expected<FileType, std::string> Env::file_type(const std::filesystem::path& path) {
+std::expected<FileType, std::string> system_file_type(const std::filesystem::path& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return std::unexpected(system_error(errno));
   if (S_ISREG(info.st_mode)) return FileType::Regular;
@@ -71,7 +93,7 @@ std::expected<FileType, std::string> Env::file_type(const std::filesystem::path&
   return FileType::Other;
 }
 
-std::expected<std::vector<std::filesystem::path>, std::string> Env::list_folder(
+std::expected<std::vector<std::filesystem::path>, std::string> system_list_folder(
     const std::filesystem::path& folder) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return std::unexpected(system_error(errno));
@@ -89,26 +111,26 @@ std::expected<std::vector<std::filesystem::path>, std::string> Env::list_folder(
   return names;
 }
 
-std::expected<void, CreateFailure> Env::create_new_file(const std::filesystem::path& path,
-                                                        std::span<const std::byte> bytes) {
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = temporary_sibling(path);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return std::unexpected(CreateFailure{false, system_error(errno)});
-  }
-  if (fd < 0) return std::unexpected(CreateFailure{false, system_error(EEXIST)});
-
-  // The whole content reaches the disk before the name appears, so a reader
-  // of the folder never sees a half-written output.
-  int failure = 0;
-  if (!write_all(fd, bytes) || fsync(fd) != 0) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0) failure = move_into_place(temporary, path);
+std::expected<void, CreateFailure> system_create_new_file(const std::filesystem::path& path,
+                                                          std::span<const std::byte> bytes) {
+  auto temporary = write_temporary_sibling(path, bytes);
+  if (!temporary) return std::unexpected(CreateFailure{false, system_error(temporary.error())});
+  const int failure = move_into_place(*temporary, path);
   if (failure == 0) return {};
-  unlink(temporary.c_str());
+  unlink(temporary->c_str());
   return std::unexpected(CreateFailure{failure == EEXIST, system_error(failure)});
+}
+
+std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
+                                                     std::span<const std::byte> bytes) {
+  auto temporary = write_temporary_sibling(path, bytes);
+  if (!temporary) return std::unexpected(system_error(temporary.error()));
+  // rename(2) puts the new file under the name in one step, and replaces a
+  // link at `path` rather than writing through it.
+  if (rename(temporary->c_str(), path.c_str()) == 0) return {};
+  const int failure = errno;
+  unlink(temporary->c_str());
+  return std::unexpected(system_error(failure));
 }
 
 }  // namespace vq::pipeline

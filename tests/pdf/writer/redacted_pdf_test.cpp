@@ -2,8 +2,11 @@
 // cover rectangles and labels, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "page_batches.h"
+#include "vq/pdf/pdf_restoring.h"
 #include "vq/pdf/rects.h"
 #include "writer_fixtures.h"
 
@@ -169,6 +172,46 @@ TEST(RedactedPdf, APasswordProtectedPdfFailsWithTheOpeningMessage) {
                                           {}, false);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Ce PDF est protégé par un mot de passe.");
+}
+
+// Long documents are edited in batches of working documents: every page
+// still arrives once, in order, with its own findings treated and the fonts
+// of its batch; and the restore, batched the same way, finds every label.
+TEST(RedactedPdf, ADocumentOfSeveralBatchesIsWrittenWholeAndInOrder) {
+  const int pages = 2 * kPagesPerBatch + 5;
+  PdfBuilder builder;
+  for (int i = 1; i <= pages; ++i) builder.page(300, 200).text("Feuillet " + std::to_string(i) + " Dupont", 20, 100);
+  const Bytes source = builder.save();
+  const std::vector<int> treated = {1, kPagesPerBatch, kPagesPerBatch + 1, 2 * kPagesPerBatch + 1, pages};
+  std::vector<records::ReplacementItem> items;
+  for (const int page : treated) {
+    const auto [start, end] = char_span(source, page - 1, "Dupont");
+    auto item = text_item(start, end, static_cast<std::uint16_t>(page - 1));
+    item.pseudonym = "[PERSONNE_1]";
+    items.push_back(item);
+  }
+  const RedactedPdf out = write(source, items, true);
+  ASSERT_EQ(page_count(out.bytes), pages);
+  EXPECT_EQ(out.zones, treated.size());
+  for (int page = 1; page <= pages; ++page) {
+    const bool masked = std::ranges::find(treated, page) != treated.end();
+    const auto chars = source_chars(out.bytes, page - 1);
+    std::string page_text;
+    for (const PageChar& c : chars) page_text += c.text;
+    EXPECT_NE(page_text.find("Feuillet " + std::to_string(page) + " "), std::string::npos) << page << ": " << page_text;
+    EXPECT_EQ(page_text.find("Dupont") == std::string::npos, masked) << page << ": " << page_text;
+    EXPECT_EQ(page_text.find("[PERSONNE_1]") != std::string::npos, masked) << page << ": " << page_text;
+  }
+
+  auto restored = restore_pdf(out.bytes, {{"[PERSONNE_1]", "Dupont"}});
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(restored->replaced, treated.size());
+  EXPECT_EQ(page_count(restored->bytes), pages);
+  for (const int page : treated) {
+    std::string page_text;
+    for (const PageChar& c : source_chars(restored->bytes, page - 1)) page_text += c.text;
+    EXPECT_NE(page_text.find("Dupont"), std::string::npos) << page << ": " << page_text;
+  }
 }
 
 }  // namespace

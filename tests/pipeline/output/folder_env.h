@@ -1,6 +1,7 @@
 // An Env whose folders and files exist only in memory: what each path names,
 // what each folder lists, what was created, and a way to make a name appear
-// between the choice of an output name and its creation.
+// between the choice of an output name and its creation. Reads and
+// conversions fail; replacing a file goes to the real system.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@
 
 namespace vq::pipeline::test {
 
-class FolderEnv final : public Env {
+class FolderEnv final : public ForwardingEnv {
  public:
+  FolderEnv() : ForwardingEnv(default_env()) {}
+
   std::map<std::string, FileType> types;  // links already followed
   std::set<std::string> dangling_links;   // no type, yet the name is held
   std::map<std::string, std::vector<std::filesystem::path>> folders;

@@ -1,6 +1,6 @@
-// The real system behind the Env's folder queries and new files, in a private
-// temporary folder: what a dangling link, a link to a document, a file that
-// already exists and a missing folder do.
+// The real system behind the Env's folder queries, new files and replaced
+// files, in a private temporary folder: what a dangling link, a link to a
+// document, a file that already exists and a missing folder do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,55 @@ TEST(SystemFiles, CreateNewFileDoesNotFollowADanglingLink) {
   EXPECT_TRUE(created.error().already_exists);
   EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
+TEST(SystemFiles, ReplaceFileWritesTheWholeFileAndLeavesNoTemporaryFile) {
+  TemporaryFolder folder;
+  const fs::path target = folder.path() / "sortie.pdf";
+  Env& env = default_env();
+
+  ASSERT_TRUE(env.replace_file(target, bytes_of("premier, plus long")));
+  EXPECT_EQ(content_of(target), "premier, plus long");
+  auto again = env.replace_file(target, bytes_of("second"));
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(content_of(target), "second");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"sortie.pdf"});
+}
+
+// Writing through the link would overwrite whatever it points to.
+TEST(SystemFiles, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
+  TemporaryFolder folder;
+  const fs::path elsewhere = folder.path() / "original.pdf";
+  const fs::path link = folder.path() / "sortie.pdf";
+  put(elsewhere, "le document de l'utilisateur");
+  fs::create_symlink(elsewhere, link);
+
+  auto replaced = default_env().replace_file(link, bytes_of("%PDF"));
+  ASSERT_TRUE(replaced) << replaced.error();
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(content_of(link), "%PDF");
+  EXPECT_EQ(content_of(elsewhere), "le document de l'utilisateur");
+}
+
+TEST(SystemFiles, ReplaceFileFailsWithoutATrace) {
+  struct Case {
+    const char* why;
+    const char* target;  // in the test's folder, which holds a folder "dossier"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a folder holds the name", "dossier", "Is a directory"},
+      {"the destination's folder is missing", "absent/sortie.pdf", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    fs::create_directory(folder.path() / "dossier");
+    auto replaced = default_env().replace_file(folder.path() / c.target, bytes_of("x"));
+    ASSERT_FALSE(replaced) << c.why;
+    EXPECT_EQ(replaced.error(), c.error) << c.why;
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"dossier"}) << c.why;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "dossier")) << c.why;
+  }
 }
 
 TEST(SystemFiles, WriteNewOutputStepsOverADanglingLink) {

@@ -23,7 +23,7 @@ class BatchItem : public ::testing::Test {
   void TearDown() override { pdf::test::engine().use_recogniser(nullptr); }
 
   fs::path out() const { return folder.path() / "out"; }
-  fs::path source(const std::string& name, const test::Bytes& bytes) {
+  fs::path source(const std::string& name, const image::test::Bytes& bytes) {
     const fs::path path = folder.path() / "in" / name;
     fs::create_directories(path.parent_path());
     test::write_bytes(path, bytes);
@@ -36,7 +36,8 @@ class BatchItem : public ::testing::Test {
     return names;
   }
   std::expected<std::vector<table::Correspondence>, std::string> process(const fs::path& path, bool pseudonymise) {
-    return process_document_to_folder(pdf::test::engine(), path, out(), pseudonymise, {}, memory, item);
+    return process_document_to_folder(pdf::test::engine(), path, out(), pseudonymise, {}, memory, item,
+                                      default_env());
   }
 
   test::TemporaryFolder folder;
@@ -88,7 +89,7 @@ TEST_F(BatchItem, AVerificationFailureWritesNothing) {
 }
 
 TEST_F(BatchItem, ARefusedFormatLeavesTheStatusAsTheBatchSetIt) {
-  const auto path = source("photo.heic", test::Bytes(16, std::byte{0}));
+  const auto path = source("photo.heic", image::test::Bytes(16, std::byte{0}));
   auto entries = process(path, false);
   ASSERT_FALSE(entries.has_value());
   EXPECT_FALSE(entries.error().empty());
@@ -102,7 +103,8 @@ TEST_F(BatchItem, SameNamesFromTwoFoldersNeverOverwriteEachOther) {
   auto first = process(a, true);
   ASSERT_TRUE(first.has_value()) << first.error();
   Item second_item;
-  auto second = process_document_to_folder(pdf::test::engine(), b, out(), true, {}, memory, second_item);
+  auto second =
+      process_document_to_folder(pdf::test::engine(), b, out(), true, {}, memory, second_item, default_env());
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(written(), (std::vector<fs::path>{"rapport-pseudonymise 2.pdf", "rapport-pseudonymise.pdf"}));
   ASSERT_EQ(second->size(), 1u);
@@ -126,8 +128,9 @@ TEST_F(BatchItem, AScanReadByOcrIsTreatedVerifiedByOcrAgainAndToBeReRead) {
 
 TEST_F(BatchItem, AnImageIsToBeReRead) {
   pdf::test::engine().use_recogniser(std::make_shared<pdf::test::ScriptedRecogniser>(std::vector<pdf::OcrLine>{}));
-  const auto pixels = test::rgb_image(40, 30, [](std::uint32_t, std::uint32_t) { return test::Rgb{200, 10, 10}; });
-  const auto path = source("scan.png", test::encode_png(pixels));
+  const auto pixels =
+      image::test::rgb_image(40, 30, [](std::uint32_t, std::uint32_t) { return image::test::Rgb{200, 10, 10}; });
+  const auto path = source("scan.png", image::test::encode_png(pixels));
   auto entries = process(path, false);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   EXPECT_EQ(item.status, ItemStatus::a_relire);

@@ -54,11 +54,11 @@ TEST(RestoreDocument, ByExtension) {
     const fs::path path = folder.path() / c.name;
     test::write_bytes(path, test::Bytes(8, std::byte{'x'}));
     pdf::test::engine();
-    auto restored = restore_document(path, {});
+    auto restored = restore_document(path, {}, default_env());
     ASSERT_FALSE(restored.has_value()) << c.name;
     EXPECT_TRUE(restored.error().starts_with(c.error_start)) << c.name << ": " << restored.error();
   }
-  auto missing = restore_document(folder.path() / "absent.zip", {});
+  auto missing = restore_document(folder.path() / "absent.zip", {}, default_env());
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("Lecture impossible : ")) << "read before the extension is looked at";
 }
@@ -83,7 +83,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
 
   const fs::path path = folder.path() / "lettre-pseudonymise.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries);
+  auto restored = restore_document(path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_TRUE(restored->unknown.empty());
   EXPECT_EQ(restored->replaced, output->replacements.size());
@@ -98,7 +98,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   std::vector<table::Correspondence> partial;
   for (const auto& entry : output->entries)
     if (!entry.pseudonym.starts_with("[EMAIL_")) partial.push_back(entry);
-  auto half = restore_document(path, partial);
+  auto half = restore_document(path, partial, default_env());
   ASSERT_TRUE(half.has_value()) << half.error();
   EXPECT_EQ(half->unknown, (std::vector<std::string>{"[EMAIL_1]"}));
   EXPECT_NE(test::pdftotext(half->bytes).find("[EMAIL_1]"), std::string::npos);
@@ -114,7 +114,7 @@ TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
   ASSERT_TRUE(output.has_value()) << output.error();
   const fs::path path = folder.path() / "lettre-masque.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries);
+  auto restored = restore_document(path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ(restored->replaced, 0u);
   EXPECT_TRUE(restored->unknown.empty());

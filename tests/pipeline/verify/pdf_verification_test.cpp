@@ -15,7 +15,7 @@ namespace vq::pipeline {
 namespace {
 
 using pdf::test::Bytes;
-using test::deflated;
+using pdf::test::deflated;
 
 std::string stream_object(std::string_view data, bool compressed) {
   const std::string body = compressed ? deflated(data) : std::string(data);

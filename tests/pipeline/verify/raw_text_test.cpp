@@ -1,12 +1,13 @@
-// The raw text of a PDF file: the stream scan, partial inflation and the
-// UTF-16 reading of inflated bytes.
+// The raw text of a written PDF as the export verification reads it: the
+// raw content with ill-formed UTF-8 replaced.
+#include "raw_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "deflated.h"
-#include "export_verification_raw.h"
 
 namespace vq::pipeline {
 namespace {
@@ -16,51 +17,7 @@ std::vector<std::byte> bytes_of(std::string_view text) {
   return {first, first + text.size()};
 }
 
-std::string text_of(std::span<const std::byte> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-using test::deflated;
-
-TEST(PdfStreamData, Table) {
-  struct Case {
-    std::string file;
-    std::vector<std::string> streams;
-    const char* why;
-  };
-  const std::vector<Case> cases = {
-      {"<<>>stream\r\nabc\r\nendstream", {"abc\r\n"}, "CR LF after the keyword left out, the rest kept"},
-      {"stream\nabcdefghij endstream x stream\rXYZendstream", {"abcdefghij ", "XYZ"}, "two streams, LF then CR alone"},
-      {"stream\nabc", {}, "fewer than 9 bytes after the keyword: the scan stops"},
-      {"stream\nabcdefghijkl", {}, "no endstream: the scan stops"},
-      {"no keyword here", {}, "nothing"},
-  };
-  for (const auto& c : cases) {
-    const auto file = bytes_of(c.file);
-    std::vector<std::string> got;
-    for (const auto data : pdf_stream_data(file)) got.push_back(text_of(data));
-    EXPECT_EQ(got, c.streams) << c.why << ": " << c.file;
-  }
-}
-
-TEST(InflatePartially, WholeTruncatedAndJunk) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 10007) + ' ';
-  const std::string packed = deflated("Zorbec " + text);
-  EXPECT_EQ(text_of(inflate_partially(bytes_of(packed))), "Zorbec " + text);
-  // A stream cut short still gives what it inflated before the cut.
-  const std::string cut = packed.substr(0, packed.size() / 2);
-  EXPECT_TRUE(text_of(inflate_partially(bytes_of(cut))).starts_with("Zorbec "));
-  EXPECT_TRUE(inflate_partially(bytes_of("not zlib at all")).empty());
-}
-
-TEST(Utf16beText, PairsSurrogatesAndOddByte) {
-  EXPECT_EQ(utf16be_text(bytes_of(std::string("\0Z\0o\0r", 6))), "Zor");
-  EXPECT_EQ(utf16be_text(bytes_of(std::string("\xD8\x3D\xDE\x00", 4))), "\U0001F600");
-  EXPECT_EQ(utf16be_text(bytes_of(std::string("\xD8\x3D\0A", 4))), "\uFFFDA") << "unpaired high surrogate";
-  EXPECT_EQ(utf16be_text(bytes_of(std::string("\xDC\x00", 2))), "\uFFFD") << "lone low surrogate";
-  EXPECT_EQ(utf16be_text(bytes_of(std::string("\0A\0", 3))), "A") << "odd last byte ignored";
-}
+using pdf::test::deflated;
 
 TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
   const std::string utf16 = std::string("\0M\0a\0r\0l\0i\0n\0e", 16);
@@ -70,6 +27,15 @@ TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
   EXPECT_TRUE(raw.starts_with("%PDF head\uFFFD\n")) << "invalid UTF-8 replaced";
   EXPECT_NE(raw.find("\nZorbec\n"), std::string::npos);
   EXPECT_NE(raw.find("\nMarline"), std::string::npos) << "UTF-16 big-endian reading of the second stream";
+}
+
+// The replacement runs over the joined pieces; a sequence cut at the end of
+// one piece must not swallow the "\n" or the next piece.
+TEST(PdfRawText, ACutSequenceEndsWithItsPiece) {
+  const std::string file = "stream\n" + deflated("Zorbec\xC3") + "endstream\n\xE2\x82";
+  const std::string raw = pdf_raw_text(bytes_of(file));
+  EXPECT_NE(raw.find("\nZorbec\uFFFD\n"), std::string::npos) << "the stream's own reading";
+  EXPECT_NE(raw.find("endstream\n\uFFFD\n"), std::string::npos) << "the file's cut last sequence";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 names, addresses, dates and IBANs at a realistic density, drawn in Helvetica
 by hand-written content streams (nothing but the standard library).
 
-Usage: make_pdf.py PAGES OUT.pdf [SEED]
+Usage: make_pdf.py PAGES OUT.pdf [SEED [LINES]]    (LINES per page; a full page by default)
 """
 import random
 import sys
@@ -39,12 +39,13 @@ def escape(text):
 def main():
     pages, out = int(sys.argv[1]), sys.argv[2]
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 7)
+    lines = int(sys.argv[4]) if len(sys.argv) > 4 else None
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"",
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
     kids = []
     for _ in range(pages):
         rows, y = [], 820.0
-        while y > 20:
+        while y > 20 and (lines is None or len(rows) < lines):
             rows.append(f"1 0 0 1 20 {y:.1f} Tm ({escape(line(rng))}) Tj\n")
             y -= 4.4
         data = ("BT /F1 3.6 Tf\n" + "".join(rows) + "ET").encode("cp1252")

@@ -33,8 +33,5 @@ namespace vq::pipeline {
 std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
     pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env);
-std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
-    pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
-    bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item);
 
 }  // namespace vq::pipeline

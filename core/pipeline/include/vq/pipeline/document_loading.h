@@ -65,7 +65,6 @@ struct LoadedDocument {
 // goes through `env`.
 // Requires for an image: the PDF engine is loaded (vq::pdf::load_pdf_engine).
 std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path, Env& env);
-std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path);
 
 // Releases the document's bytes and output extension.
 void drop_loaded_document(LoadedDocument document);

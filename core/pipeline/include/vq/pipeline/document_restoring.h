@@ -33,7 +33,5 @@ struct RestoredDocument {
 std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
                                                               std::span<const table::Correspondence> entries,
                                                               Env& env);
-std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries);
 
 }  // namespace vq::pipeline

@@ -1,11 +1,12 @@
-// The file and process access of the pipeline, behind an interface so that
-// tests can run it in memory (and count what was read).
+// The file and process access of the pipeline and of the tools above it,
+// behind an interface so that tests can run it in memory (and count what was
+// read).
 //
 // default_env() is the real system: files through POSIX, conversions of
 // word-processing files through LibreOffice headless. It is stateless and may
 // be used from any number of threads at once; an Env given by a test is used
-// from the calling thread only. The folder queries and the creation of new
-// files go to the real system unless a derived Env overrides them.
+// from the calling thread only. A test that fakes some calls only derives
+// from ForwardingEnv, which hands the others to the Env it wraps.
 #pragma once
 
 #include <cstddef>
@@ -52,18 +53,48 @@ class Env {
 
   // What `path` names, symbolic links followed; the error is the system's
   // description (a dangling link is an error).
-  virtual std::expected<FileType, std::string> file_type(const std::filesystem::path& path);
+  virtual std::expected<FileType, std::string> file_type(const std::filesystem::path& path) = 0;
 
   // The names of the folder's entries in the order the system lists them,
   // without "." and "..". A listing that fails part-way keeps what it read.
   virtual std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
-      const std::filesystem::path& folder);
+      const std::filesystem::path& folder) = 0;
 
   // Writes `bytes` as a new file at `path`, complete or not at all: whatever
   // already holds the name (a file, a folder, a link, even a dangling one) is
   // left untouched, and no symbolic link is followed into place.
   virtual std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                             std::span<const std::byte> bytes);
+                                                             std::span<const std::byte> bytes) = 0;
+
+  // Makes `bytes` the whole content of the file at `path`, whether or not the
+  // name is taken: a reader sees the old file or the new one, never a part.
+  // The bytes go to a new temporary file in the same folder, reach the disk,
+  // and are renamed over `path`; a symbolic link at `path` is itself replaced,
+  // never followed. On failure `path` is as it was and the temporary file is
+  // gone; the error is the system's description.
+  virtual std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                        std::span<const std::byte> bytes) = 0;
+};
+
+// Every call handed on to another Env.
+class ForwardingEnv : public Env {
+ public:
+  // Requires: `target` outlives this Env.
+  explicit ForwardingEnv(Env& target) : target_(target) {}
+
+  std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override;
+  std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
+      const std::filesystem::path& path) override;
+  std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override;
+  std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
+      const std::filesystem::path& folder) override;
+  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
+                                                     std::span<const std::byte> bytes) override;
+  std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                std::span<const std::byte> bytes) override;
+
+ private:
+  Env& target_;
 };
 
 Env& default_env();

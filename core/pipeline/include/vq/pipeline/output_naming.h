@@ -32,8 +32,6 @@ namespace vq::pipeline {
 // `extension` has no dot.
 std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
                                   bool pseudonymise, std::string_view extension, Env& env);
-std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
-                                  bool pseudonymise, std::string_view extension);
 
 // Writes `bytes` as a new file under the name output_path chooses; when that
 // name is taken by the time the file is created (a file appeared, or a

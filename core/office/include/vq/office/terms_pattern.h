@@ -1,0 +1,86 @@
+// The values an export replaced, found again wherever a package repeats them
+// outside the blocks (formula literals, pivot and chart caches, filters,
+// texts shown in attributes), and the XML form of a text.
+//
+// A TermsPattern is built once per export and then only read: its const
+// functions may be called from any number of threads at once. Copies share
+// the matcher. Texts are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vq/office/cell_values.h"
+
+namespace vq::office {
+
+// A replaced value as recorded (the characters of a block range, or the
+// trimmed text of a cell replaced whole) and the text that replaced it.
+struct ReplacementPair {
+  std::string value;
+  std::string replacement;
+
+  bool operator==(const ReplacementPair&) const = default;
+};
+
+// Bytes [start, end) of a searched text.
+struct TermMatch {
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  bool operator==(const TermMatch&) const = default;
+};
+
+// Finds any of a set of literal values in a text, case ignored by simple
+// case folding, in time linear in the text whatever the number of values
+// (an automaton over the folded values).
+class TermsMatcher {
+ public:
+  // Requires: every value is folded (fold_case), not empty, valid UTF-8.
+  static TermsMatcher build(std::span<const std::string> folded_values);
+
+  // The whole-word occurrences, left to right, not overlapping: at each
+  // position the longest value whose neighbours (the characters just before
+  // and just after it, where there are any) are neither letters nor digits;
+  // the search goes on after a match taken, else from the next character.
+  // Requires: text is valid UTF-8.
+  std::vector<TermMatch> find_words(std::string_view text) const;
+
+  struct Automaton;
+
+ private:
+  explicit TermsMatcher(std::shared_ptr<const Automaton> automaton) : automaton_(std::move(automaton)) {}
+  std::shared_ptr<const Automaton> automaton_;
+};
+
+struct TermsPattern {
+  // Folded, trimmed value -> its replacement.
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> replacements;
+  // Absent when no value qualifies; then nothing is replaced.
+  std::optional<TermsMatcher> pattern;
+};
+
+// The pattern of the pairs whose value, trimmed of white space, has at least
+// two characters. Of pairs whose trimmed values fold alike, the one with the
+// longest value as recorded comes first (equal lengths: list order) and
+// gives the replacement. An empty list gives no pattern.
+// Requires: values are valid UTF-8.
+TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs);
+
+// The text with every whole-word occurrence of a replaced value replaced;
+// nothing when there is no pattern or nothing was replaced.
+// Requires: text is valid UTF-8.
+std::optional<std::string> substitute_terms(const TermsPattern& terms, std::string_view text);
+
+// The text as XML character data or attribute value: '&', '<', '>', '"' and
+// '\'' written as the five predefined entities. An entity already present
+// is escaped like any other text.
+std::string xml_escape(std::string_view text);
+
+}  // namespace vq::office

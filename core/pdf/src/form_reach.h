@@ -1,0 +1,48 @@
+// How much drawing of form XObjects a page asks for (ISO 32000-1, 8.10),
+// read from the file's own bytes before the engine loads the page. The engine
+// builds a form anew at every place it is drawn, so a form that draws itself,
+// or twelve levels of forms each drawn four times by the one above, make a
+// file of a few hundred bytes grow without bound in its page loading. A page
+// passes when no form it reaches draws itself, directly or through others,
+// and when all the forms it reaches, counted once for every time they are
+// drawn along every path, stay under a bound far above real documents.
+//
+// The reading is tolerant: an object that cannot be found or read draws
+// nothing, and a stream in a filter other than Flate is not looked into.
+//
+// A FormReach reads its bytes lazily and keeps what it has read; one thread at
+// a time. The bytes must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace vq::pdf {
+
+// Form instances one page may make the engine build, all paths together; a
+// page needs a 1.5 KiB or so of the engine's memory for each.
+inline constexpr std::uint64_t kMaxFormDraws = 500'000;
+
+class FormReach {
+ public:
+  explicit FormReach(std::span<const std::byte> file);
+  ~FormReach();
+  FormReach(const FormReach&) = delete;
+  FormReach& operator=(const FormReach&) = delete;
+
+  // "Page {n} : structure de formulaires trop profonde ou récursive" when page
+  // `index` (from 0) reaches a cycle of forms or more than kMaxFormDraws form
+  // instances; a page this reading does not find passes.
+  std::expected<void, std::string> check_page(int index);
+
+  struct Reading;
+
+ private:
+  std::unique_ptr<Reading> reading_;
+};
+
+}  // namespace vq::pdf

@@ -1,0 +1,33 @@
+#include "vq/pipeline/env.h"
+
+namespace vq::pipeline {
+
+std::expected<std::vector<std::byte>, std::string> ForwardingEnv::read_file(const std::filesystem::path& path) {
+  return target_.read_file(path);
+}
+
+std::expected<std::vector<std::byte>, ConversionFailure> ForwardingEnv::convert_to_word_package(
+    const std::filesystem::path& path) {
+  return target_.convert_to_word_package(path);
+}
+
+std::expected<FileType, std::string> ForwardingEnv::file_type(const std::filesystem::path& path) {
+  return target_.file_type(path);
+}
+
+std::expected<std::vector<std::filesystem::path>, std::string> ForwardingEnv::list_folder(
+    const std::filesystem::path& folder) {
+  return target_.list_folder(folder);
+}
+
+std::expected<void, CreateFailure> ForwardingEnv::create_new_file(const std::filesystem::path& path,
+                                                                  std::span<const std::byte> bytes) {
+  return target_.create_new_file(path, bytes);
+}
+
+std::expected<void, std::string> ForwardingEnv::replace_file(const std::filesystem::path& path,
+                                                             std::span<const std::byte> bytes) {
+  return target_.replace_file(path, bytes);
+}
+
+}  // namespace vq::pipeline
