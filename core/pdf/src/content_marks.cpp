@@ -55,7 +55,7 @@ std::vector<std::string> removed_values(PageItems items, std::span<const PageCha
   std::vector<std::string> values;
   for (const records::ReplacementItem* item : items) {
     std::string value;
-    for (std::size_t i = item->start; i < std::min(item->end, chars.size()); ++i) value += chars[i].text;
+    for (std::size_t i = item->start.value; i < std::min(item->end.value, chars.size()); ++i) value += chars[i].text;
     value = text::fold_text(text::trim(value));
     if (!value.empty() && std::ranges::find(values, value) == values.end()) values.push_back(std::move(value));
   }

@@ -85,8 +85,8 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
     if (!c.generated) {
       fpdf::RectF r{};
       if (api.FPDFText_GetLooseCharBox(text_page, i, &r))
-        c.box = Box{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                    std::max(r.top, r.bottom)};
+        c.box = records::PageRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                                  std::max(r.top, r.bottom)};
     }
     double ox = 0, oy = 0;
     if (api.FPDFText_GetCharOrigin(text_page, i, &ox, &oy))

@@ -21,23 +21,19 @@ constexpr float kMinimumSize = 3.0f;
 constexpr float kBoxMargin = 2.0f;
 constexpr float kMinimumWidth = 4.0f;
 
-struct Bounds {
-  float left = 0, bottom = 0, right = 0, top = 0;
-};
-
 struct PseudonymRecord {
   std::string text;
   int index = 0;
   float x = 0, y = 0;
   float font_size = 0;
-  Bounds bounds;
+  records::PageRect bounds;
 };
 
-std::optional<Bounds> object_bounds(fpdf::PAGEOBJECT object) {
+// Every kind of object by its rotated bounds, paths included.
+std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object) {
   fpdf::QuadPoints q{};
   if (!fpdf::pdfium().FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
-  return Bounds{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
-                std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+  return quad_bounds(q);
 }
 
 // The object's text through the page's text layer; empty when unreadable.
@@ -66,9 +62,9 @@ std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
   return out;
 }
 
-PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const Bounds& bounds) {
+PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const records::PageRect& bounds) {
   const auto& api = fpdf::pdfium();
-  PseudonymRecord record{std::move(text), index, bounds.left, bounds.bottom, 0, bounds};
+  PseudonymRecord record{std::move(text), index, bounds.x0, bounds.y0, 0, bounds};
   fpdf::Matrix m{};
   const bool has_matrix = api.FPDFPageObj_GetMatrix(object, &m) != 0;
   if (has_matrix) {
@@ -83,7 +79,7 @@ PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, 
 
 struct PageSurvey {
   std::vector<PseudonymRecord> records;
-  std::vector<Bounds> label_boxes;
+  std::vector<records::PageRect> label_boxes;
 };
 
 PageSurvey survey(fpdf::PAGE page) {
@@ -129,7 +125,7 @@ bool append_pages(fpdf::DOCUMENT output, fpdf::DOCUMENT source) {
 // never moves the index of one still to come.
 std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::FONT font,
                                               const std::unordered_map<std::string, std::string>& values,
-                                              RestoredPdf& out) {
+                                              records::RestoredDocument& out) {
   const auto& api = fpdf::pdfium();
   PageSurvey found = survey(page);
   if (found.records.empty()) return {};
@@ -143,13 +139,13 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
         out.unknown.push_back(record.text);
       continue;
     }
-    float left = record.bounds.left, right = record.bounds.right;
-    const float cx = (record.bounds.left + record.bounds.right) / 2;
-    const float cy = (record.bounds.bottom + record.bounds.top) / 2;
-    for (const Bounds& box : found.label_boxes) {
-      if (cx >= box.left && cx <= box.right && cy >= box.bottom && cy <= box.top) {
-        left = box.left;
-        right = box.right;
+    float left = record.bounds.x0, right = record.bounds.x1;
+    const float cx = (record.bounds.x0 + record.bounds.x1) / 2;
+    const float cy = (record.bounds.y0 + record.bounds.y1) / 2;
+    for (const records::PageRect& box : found.label_boxes) {
+      if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1) {
+        left = box.x0;
+        right = box.x1;
         break;
       }
     }
@@ -167,7 +163,7 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
       auto probe = text_object(document, font, wide, start);
       if (!probe) return std::unexpected(probe.error());
       if (const auto bounds = object_bounds(probe->get())) {
-        measured = bounds->right - bounds->left;
+        measured = bounds->x1 - bounds->x0;
         measurable = true;
       }
     }
@@ -191,7 +187,7 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
 // The Helvetica of the document being edited, and each page's restoring.
 class PageRestoring : public PageEditing {
  public:
-  PageRestoring(const std::unordered_map<std::string, std::string>& values, RestoredPdf& out)
+  PageRestoring(const std::unordered_map<std::string, std::string>& values, records::RestoredDocument& out)
       : values_(values), out_(out) {}
   std::expected<void, std::string> begin(fpdf::DOCUMENT document) override {
     font_.reset(fpdf::pdfium().FPDFText_LoadStandardFont(document, "Helvetica"));
@@ -205,7 +201,7 @@ class PageRestoring : public PageEditing {
 
  private:
   const std::unordered_map<std::string, std::string>& values_;
-  RestoredPdf& out_;
+  records::RestoredDocument& out_;
   FontHandle font_;
 };
 
@@ -222,11 +218,11 @@ bool is_pseudonym_text(std::string_view text) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<const std::byte> pdf,
-                                                    const std::unordered_map<std::string, std::string>& values) {
+static std::expected<records::RestoredDocument, std::string> restore_pdf_unguarded(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
-  RestoredPdf out;
+  records::RestoredDocument out;
   PageRestoring restoring(values, out);
   auto output = edit_pages_into_new_document(*document, restoring, append_pages);
   if (!output) return std::unexpected(output.error());
@@ -236,7 +232,8 @@ static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<c
   return out;
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
+std::expected<records::RestoredDocument, std::string> restore_pdf(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
   return without_allocation_failure([&] { return restore_pdf_unguarded(pdf, values); });
 }
 

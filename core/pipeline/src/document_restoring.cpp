@@ -21,18 +21,13 @@ std::unordered_map<std::string, std::string> value_map(std::span<const table::Co
 
 }  // namespace
 
-std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries,
-                                                              Env& env) {
+std::expected<records::RestoredDocument, std::string> restore_document(
+    const std::filesystem::path& path, std::span<const table::Correspondence> entries, Env& env) {
   const std::string extension = lower_extension(path);
   auto bytes = env.read_file(path);
   if (!bytes) return std::unexpected("Lecture impossible : " + bytes.error());
 
-  if (extension == "pdf") {
-    auto restored = pdf::restore_pdf(*bytes, value_map(entries));
-    if (!restored) return std::unexpected(restored.error());
-    return RestoredDocument{std::move(restored->bytes), std::move(restored->unknown), restored->replaced};
-  }
+  if (extension == "pdf") return pdf::restore_pdf(*bytes, value_map(entries));
   if (file_kind(extension) != kNoFileKind)
     return std::unexpected(std::string(
         "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "

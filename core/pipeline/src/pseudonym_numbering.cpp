@@ -43,8 +43,8 @@ records::ReplacementItem replacement_for(const records::Detection& detection, co
   item.block = detection.block;
   // Character positions of OCR text index nothing a writer can find again in
   // the page; such findings are covered by their boxes alone.
-  item.start = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_start);
-  item.end = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_end);
+  item.start = detection.ocr ? records::CharIndex{} : detection.char_start;
+  item.end = detection.ocr ? records::CharIndex{} : detection.char_end;
   item.area = detection.area;
   item.page = detection.page;
   return item;

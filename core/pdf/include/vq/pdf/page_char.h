@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace vq::pdf {
+#include "vq/records/page_rect.h"
 
-// A rectangle in page space: points, origin at the page's lower-left corner,
-// y upwards; x0 <= x1 and y0 <= y1.
-struct Box {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool operator==(const Box&) const = default;
-};
+namespace vq::pdf {
 
 struct Point {
   float x = 0, y = 0;
@@ -28,7 +23,8 @@ struct Point {
 
 struct PageChar {
   std::string text;                       // one character, UTF-8
-  std::optional<Box> box = std::nullopt;  // absent for generated characters or when unreadable
+  // x0 <= x1 and y0 <= y1; absent for generated characters or when unreadable.
+  std::optional<records::PageRect> box = std::nullopt;
   std::optional<Point> origin = std::nullopt;
   float size = 0;              // font size in points, negative under a mirrored matrix
   float angle = 0;             // degrees

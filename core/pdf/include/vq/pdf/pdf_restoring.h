@@ -14,15 +14,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
+
+#include "vq/records/output.h"
 
 namespace vq::pdf {
-
-struct RestoredPdf {
-  std::vector<std::byte> bytes;
-  std::vector<std::string> unknown;  // pseudonyms without a value, each once, in the order met
-  std::size_t replaced = 0;          // text objects replaced
-};
 
 // "[" prefix "_" number "]" with a prefix of 'A'-'Z' and '_' (a profile or
 // user field code such as NUM_DOSSIER keeps its underscores) and a decimal
@@ -30,10 +25,11 @@ struct RestoredPdf {
 bool is_pseudonym_text(std::string_view text);
 
 // `values` maps an upper-case pseudonym to the text that replaces it. Pages
-// are read in order and, on a page, objects from the last to the first.
+// are read in order and, on a page, objects from the last to the first; the
+// result counts the text objects replaced.
 // Errors: those of open_pdf unchanged, else "{step} : {detail}" for the
 // engine step that failed; nothing is returned then.
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
-                                                    const std::unordered_map<std::string, std::string>& values);
+std::expected<records::RestoredDocument, std::string> restore_pdf(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values);
 
 }  // namespace vq::pdf
