@@ -32,7 +32,7 @@ void expect_positions_hold(const records::Analysis& analysis) {
   for (const records::Detection& d : analysis.detections) {
     ASSERT_TRUE(d.block) << d.id;
     ASSERT_LT(*d.block, analysis.blocks.size()) << d.id;
-    EXPECT_EQ(characters(analysis.blocks[*d.block].text, d.char_start, d.char_end), d.text) << d.id;
+    EXPECT_EQ(characters(analysis.blocks[*d.block].text, d.char_start.value, d.char_end.value), d.text) << d.id;
   }
 }
 
@@ -45,7 +45,7 @@ std::string describe_block(const records::Analysis& analysis, std::uint32_t bloc
   std::string out;
   for (const records::Detection& d : analysis.detections) {
     if (d.block != block) continue;
-    out += d.id + " " + d.text + " [" + std::to_string(d.char_start) + "," + std::to_string(d.char_end) + ") " +
+    out += d.id + " " + d.text + " [" + std::to_string(d.char_start.value) + "," + std::to_string(d.char_end.value) + ") " +
            d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason + "\n";
   }
   return out;

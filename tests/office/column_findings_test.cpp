@@ -34,7 +34,7 @@ Detection column(const std::vector<Block>& blocks, std::uint32_t b, Category cat
 std::string describe(const std::vector<Detection>& detections) {
   std::string out;
   for (const Detection& d : detections) {
-    out += d.id + " " + d.text + " [" + std::to_string(d.char_start) + "," + std::to_string(d.char_end) + ") " +
+    out += d.id + " " + d.text + " [" + std::to_string(d.char_start.value) + "," + std::to_string(d.char_end.value) + ") " +
            d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason + "\n";
   }
   return out;
@@ -46,8 +46,8 @@ TEST(CellFinding, CoversTheTrimmedTextOfTheBlock) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, "b5-c3");
   EXPECT_EQ(d->text, "Garnier");
-  EXPECT_EQ(d->char_start, 3u);
-  EXPECT_EQ(d->char_end, 10u);
+  EXPECT_EQ(d->char_start.value, 3u);
+  EXPECT_EQ(d->char_end.value, 10u);
   EXPECT_EQ(d->key, "PERSONNE:garnier");
   EXPECT_EQ(d->category_label, "Nom de personne");
   EXPECT_EQ(d->reason, kNomClients);
@@ -57,8 +57,8 @@ TEST(CellFinding, CoversTheTrimmedTextOfTheBlock) {
 
   const auto accented = cell_finding({0, "", "\u00a0\u00c9mile B\u00e9ranger"}, Category::personne, "r", 1);
   ASSERT_TRUE(accented);
-  EXPECT_EQ(accented->char_start, 1u) << "a no-break space is one character, two bytes";
-  EXPECT_EQ(accented->char_end, 15u);
+  EXPECT_EQ(accented->char_start.value, 1u) << "a no-break space is one character, two bytes";
+  EXPECT_EQ(accented->char_end.value, 15u);
 
   EXPECT_FALSE(cell_finding({0, "", " \t\u00a0"}, Category::personne, "r", 1)) << "blank cell";
   EXPECT_FALSE(cell_finding({0, "", ""}, Category::personne, "r", 1)) << "empty cell";

@@ -42,7 +42,7 @@ TEST(OfficeAnalysis, IdsAndCharacterPositions) {
   const Detection* first = find_id(a, "b3-1");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text, "Claire DUPUIS");
-  EXPECT_EQ(first->char_start, 21u) << "'É' is one character although it takes two bytes";
+  EXPECT_EQ(first->char_start.value, 21u) << "'É' is one character although it takes two bytes";
   EXPECT_EQ(first->category_label, "Nom de personne");
   EXPECT_EQ(first->page, 0u);
   EXPECT_TRUE(first->rects.empty() && first->boxes.empty() && !first->cell && !first->general && !first->area);

@@ -68,7 +68,7 @@ std::unordered_map<std::string, std::vector<std::uint32_t>> word_index(std::span
   return index;
 }
 
-using Range = std::pair<std::uint64_t, std::uint64_t>;
+using Range = std::pair<std::size_t, std::size_t>;
 
 bool meets_any(std::span<const Range> taken, Range r) {
   return std::ranges::any_of(taken, [&](const Range& t) { return t.first < r.second && r.first < t.second; });
@@ -91,8 +91,8 @@ std::optional<Detection> cell_finding(const records::Block& block, Category cate
   d.reason = std::move(reason);
   d.key = fmt::format("{}:{}", detect::category_prefix(category), key_value);
   d.block = block.index;
-  d.char_start = characters_between(block.text, 0, lead);
-  d.char_end = d.char_start + text::char_count(trimmed);
+  d.char_start = records::CharIndex{characters_between(block.text, 0, lead)};
+  d.char_end = records::CharIndex{d.char_start.value + text::char_count(trimmed)};
   d.enabled = true;
   return d;
 }
@@ -119,7 +119,7 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   const auto index = word_index(blocks);
   std::unordered_map<std::uint32_t, std::vector<Range>> taken;
   for (const Detection& d : detections) {
-    if (d.block) taken[*d.block].emplace_back(d.char_start, d.char_end);
+    if (d.block) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
   }
 
   std::vector<Detection> added;
@@ -139,8 +139,8 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
       CharacterCursor cursor(text);
       for (const text::ByteSpan& occurrence : detect::propagate_names(text, source.text)) {
         if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
-        const std::uint64_t cs = cursor.at(occurrence.start);
-        const std::uint64_t ce = cursor.at(occurrence.end);
+        const std::size_t cs = cursor.at(occurrence.start);
+        const std::size_t ce = cursor.at(occurrence.end);
         std::vector<Range>& block_taken = taken[b];
         if (meets_any(block_taken, {cs, ce})) continue;
         block_taken.emplace_back(cs, ce);
@@ -150,8 +150,8 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
         d.text = std::string(occurrence.in(text));
         d.reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
         d.block = b;
-        d.char_start = cs;
-        d.char_end = ce;
+        d.char_start = records::CharIndex{cs};
+        d.char_end = records::CharIndex{ce};
         added.push_back(std::move(d));
       }
     }

@@ -27,7 +27,7 @@ using detect::Category;
 using records::Detection;
 
 // Character positions [first, second) in a block.
-using Range = std::pair<std::uint64_t, std::uint64_t>;
+using Range = std::pair<std::size_t, std::size_t>;
 
 // The detections of each block by their position in the list, so that a cell
 // costs a lookup rather than a walk over every detection. A detection taken
@@ -76,8 +76,8 @@ class DetectionsByBlock {
 bool covers_letters_and_digits(std::string_view text, Range field, std::vector<Range> ranges) {
   std::ranges::sort(ranges);
   std::size_t next = 0;
-  std::uint64_t reach = 0;  // the furthest end of the ranges starting at or before p
-  std::uint64_t p = 0;
+  std::size_t reach = 0;  // the furthest end of the ranges starting at or before p
+  std::size_t p = 0;
   for (std::size_t pos = 0; pos < text.size() && p < field.second; ++p) {
     const char32_t c = text::next_code_point(text, pos);
     if (p < field.first) continue;
@@ -90,7 +90,7 @@ bool covers_letters_and_digits(std::string_view text, Range field, std::vector<R
 std::vector<Range> ranges_of(const std::vector<Detection>& detections, std::span<const std::size_t> positions) {
   std::vector<Range> ranges;
   ranges.reserve(positions.size());
-  for (const std::size_t i : positions) ranges.emplace_back(detections[i].char_start, detections[i].char_end);
+  for (const std::size_t i : positions) ranges.emplace_back(detections[i].char_start.value, detections[i].char_end.value);
   return ranges;
 }
 
@@ -276,14 +276,14 @@ records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vec
               string_from_chars(std::span(chars).subspan(fields[i].start, fields[i].end - fields[i].start));
           const std::string_view trimmed = text::trim(field);
           if (trimmed.empty()) continue;
-          const std::uint64_t start =
+          const std::size_t start =
               fields[i].start + characters_between(field, 0, static_cast<std::size_t>(trimmed.data() - field.data()));
-          const std::uint64_t end = start + text::char_count(trimmed);
+          const std::size_t end = start + text::char_count(trimmed);
           const auto& [category, header_text] = column->second;
           std::string reason = fmt::format("Colonne « {} »", header_text);
           std::vector<std::size_t> overlapping;
           for (const std::size_t d : by_block.of(line->index)) {
-            if (detections[d].char_start < end && start < detections[d].char_end) overlapping.push_back(d);
+            if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
           }
           if (!overlapping.empty()) {
             if (covers_letters_and_digits(line->text, {start, end}, ranges_of(detections, overlapping))) {
@@ -294,14 +294,14 @@ records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vec
             // whole, in place of what lies inside it. A detection reaching
             // into the next field is kept for what it covers there.
             for (const std::size_t d : overlapping) {
-              if (detections[d].char_start >= start && detections[d].char_end <= end) by_block.drop(d);
+              if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
             }
           }
           const records::Block cell{line->index, {}, std::string(trimmed)};
           if (auto d = cell_finding(cell, category, std::move(reason), ++counter)) {
             d->id = fmt::format("b{}-k{}", line->index + 1, counter);
-            d->char_start = start;
-            d->char_end = end;
+            d->char_start = records::CharIndex{start};
+            d->char_end = records::CharIndex{end};
             append(detections, by_block, std::move(*d));
           }
         }

@@ -36,8 +36,8 @@ records::Detection from_finding(detect::Finding finding, const records::Block& b
                                 CharacterCursor& cursor) {
   records::Detection d;
   d.id = fmt::format("b{}-{}", block.index + 1, n);
-  d.char_start = cursor.at(finding.start);
-  d.char_end = cursor.at(finding.end);
+  d.char_start = records::CharIndex{cursor.at(finding.start)};
+  d.char_end = records::CharIndex{cursor.at(finding.end)};
   d.text = std::move(finding.value);
   d.category = finding.category;
   d.category_label = std::string(detect::category_label(finding.category));
