@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "redaction_steps.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {

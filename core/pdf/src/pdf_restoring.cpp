@@ -9,7 +9,9 @@
 #include "document_saving.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
+#include "vq/detect/pseudonym.h"
 #include "vq/text/unicode.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {
@@ -45,21 +47,9 @@ std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
   std::vector<unsigned short> buffer(needed / 2 + 1, 0);
   const unsigned long got = api.FPDFTextObj_GetText(object, text_page, buffer.data(), buffer.size() * 2);
   if (got < 2 || got > buffer.size() * 2) return {};
-  // The text ends at the first null unit or where the engine's count stops.
-  std::size_t length = 0;
-  while (length < got / 2 && buffer[length] != 0) ++length;
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t c = buffer[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && buffer[i + 1] >= 0xDC00 && buffer[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(buffer[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return {};  // not valid UTF-16
-    }
-    text::append_utf8(out, c);
-  }
-  return out;
+  // The text ends at the first null unit or where the engine's count stops. A
+  // lone surrogate reads as U+FFFD, which no pseudonym holds.
+  return narrow_text(std::span(buffer).first(got / 2));
 }
 
 PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const records::PageRect& bounds) {
@@ -94,7 +84,7 @@ PageSurvey survey(fpdf::PAGE page) {
     const int type = api.FPDFPageObj_GetType(object);
     if (type == fpdf::kTextObject) {
       const std::string text(text::trim(object_text(object, text_page.get())));
-      if (is_pseudonym_text(text)) found.records.push_back(record_of(object, index, text, *bounds));
+      if (detect::read_pseudonym(text)) found.records.push_back(record_of(object, index, text, *bounds));
     } else if (type == fpdf::kPathObject) {
       unsigned r = 0, g = 0, b = 0, a = 0;
       if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r == kLabelRed && g == kLabelGreen &&
@@ -206,17 +196,6 @@ class PageRestoring : public PageEditing {
 };
 
 }  // namespace
-
-bool is_pseudonym_text(std::string_view text) {
-  if (text.size() < 5 || text.front() != '[' || text.back() != ']') return false;
-  const std::string_view inner = text.substr(1, text.size() - 2);
-  const std::size_t split = inner.rfind('_');
-  if (split == std::string_view::npos || split == 0 || split + 1 == inner.size()) return false;
-  const std::string_view prefix = inner.substr(0, split);
-  const std::string_view number = inner.substr(split + 1);
-  return std::all_of(prefix.begin(), prefix.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }) &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 static std::expected<records::RestoredDocument, std::string> restore_pdf_unguarded(
     std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {

@@ -65,26 +65,12 @@ std::vector<std::byte> inflate_partially(std::span<const std::byte> data) {
 }
 
 std::string utf16be_text(std::span<const std::byte> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t units = bytes.size() / 2;
-  auto unit_at = [&](std::size_t i) {
-    return static_cast<char16_t>((std::to_integer<unsigned>(bytes[2 * i]) << 8) |
-                                 std::to_integer<unsigned>(bytes[2 * i + 1]));
-  };
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t unit = unit_at(i);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-      const char16_t low = unit_at(i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        text::append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00u));
-        ++i;
-        continue;
-      }
-    }
-    text::append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(unit));
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>((std::to_integer<unsigned>(bytes[2 * i]) << 8) |
+                                     std::to_integer<unsigned>(bytes[2 * i + 1]));
   }
-  return out;
+  return text::utf16_to_utf8(units);
 }
 
 std::string pdf_raw_content(std::span<const std::byte> file) {

@@ -8,7 +8,6 @@
 #include "document_saving.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
-#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -125,23 +124,6 @@ class PageRedaction : public PageEditing {
 std::string step_error(std::string_view label) {
   // These engine calls leave no error code of their own behind.
   return std::string(label) + " : " + fpdf::engine_error_text(fpdf::kErrUnknown);
-}
-
-std::vector<unsigned short> wide_text(std::string_view utf8) {
-  std::vector<unsigned short> out;
-  out.reserve(utf8.size() + 1);
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t c = text::next_code_point(utf8, pos);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<unsigned short>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<unsigned short>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<unsigned short>(c));
-    }
-  }
-  out.push_back(0);
-  return out;
 }
 
 static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,

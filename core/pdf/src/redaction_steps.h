@@ -109,9 +109,6 @@ float page_space_radians(float engine_degrees);
 // gives it (not below 0.01 degree), then moves it by (x, y).
 void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y);
 
-// Null-terminated UTF-16 for FPDFText_SetText.
-std::vector<unsigned short> wide_text(std::string_view utf8);
-
 // Takes out of a file the engine has just saved the page entries that hold
 // something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF, /AA, /B) and the
 // trailer's /Info, with the objects that only they lead to (streams keep

@@ -5,6 +5,7 @@
 
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {

@@ -6,6 +6,7 @@
 #include "file_kind.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pipeline/document_loading.h"
+#include "vq/table/restore.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -15,7 +16,7 @@ namespace {
 std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries) {
   std::unordered_map<std::string, std::string> values;
   for (const auto& entry : entries)
-    values.insert_or_assign(text::to_upper(entry.pseudonym), text::longest_by_chars(entry.values));
+    values.insert_or_assign(text::to_upper(entry.pseudonym), table::longest_by_chars(entry.values));
   return values;
 }
 

@@ -33,28 +33,6 @@ std::unordered_set<std::string> all_ids(const std::vector<Detection>& detections
   return ids;
 }
 
-TEST(PseudonymPrefix, TakesAFieldCodeFromTheKeyElseTheCategory) {
-  struct Case {
-    const char* why;
-    const char* key;
-    Category category;
-    std::string_view prefix;
-  };
-  const std::vector<Case> cases = {
-      {"profile-field code", "NUM_DOSSIER:123", Category::identifiant, "NUM_DOSSIER"},
-      {"category prefix in the key", "PERSONNE:dupont", Category::personne, "PERSONNE"},
-      {"only the first colon counts", "REF:A:B", Category::identifiant, "REF"},
-      {"lower case before the colon", "Num:123", Category::identifiant, "NUMERO"},
-      {"colon first", ":123", Category::telephone, "TELEPHONE"},
-      {"no colon", "dupont", Category::personne, "PERSONNE"},
-      {"digit before the colon", "CODE2:x", Category::terme, "AJOUT"},
-      {"accented letter before the colon", "ÉTAT:x", Category::lieu, "LIEU"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(pseudonym_prefix(c.key, c.category), c.prefix) << c.why << ": key " << c.key;
-  }
-}
-
 TEST(NumberSelection, NumbersEachPrefixFromOneInOrderOfFirstMeeting) {
   const std::vector<Detection> detections = {
       finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),

@@ -1,6 +1,6 @@
 // One character of a PDF page (text layer or OCR output), the document key
-// that identifies a document's bytes, and the page text built from a page's
-// characters.
+// that identifies a document's bytes, the page text built from a page's
+// characters, and which characters belong to words.
 //
 // Plain values and pure functions: safe to use from any number of threads.
 #pragma once
@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vq/records/page_rect.h"
@@ -46,5 +47,10 @@ struct PageText {
 };
 
 PageText page_text_with_offsets(std::span<const PageChar> chars);
+
+// Whether one character of a page belongs to a word, for extending a hand
+// selection to whole words: not generated, not empty, and made only of
+// letters, numbers, '-', '\'' or U+2019.
+bool is_word_like(std::string_view char_text, bool generated);
 
 }  // namespace vq::pdf
