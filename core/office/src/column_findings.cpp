@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "char_positions.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/unicode.h"
 
@@ -27,7 +26,10 @@ std::size_t alphanumeric_count(std::string_view text) {
 }
 
 std::string telephone_key_value(std::string_view text) {
-  std::string digits = text::digits_only(text);
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
   // A number written without its leading zero, as spreadsheets keep it.
   if (digits.size() == 9) digits.insert(digits.begin(), '0');
   return digits;
@@ -91,7 +93,7 @@ std::optional<Detection> cell_finding(const records::Block& block, Category cate
   d.reason = std::move(reason);
   d.key = fmt::format("{}:{}", detect::category_prefix(category), key_value);
   d.block = block.index;
-  d.char_start = records::CharIndex{characters_between(block.text, 0, lead)};
+  d.char_start = records::CharIndex{text::char_count(std::string_view(block.text).substr(0, lead))};
   d.char_end = records::CharIndex{d.char_start.value + text::char_count(trimmed)};
   d.enabled = true;
   return d;
@@ -136,11 +138,11 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
     for (const std::uint32_t b : *holders) {
       if (source.block == b) continue;  // not inside its own cell
       const std::string& text = blocks[b].text;
-      CharacterCursor cursor(text);
+      const text::CharOffsets offsets(text);
       for (const text::ByteSpan& occurrence : detect::propagate_names(text, source.text)) {
         if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
-        const std::size_t cs = cursor.at(occurrence.start);
-        const std::size_t ce = cursor.at(occurrence.end);
+        const std::size_t cs = offsets.char_index(occurrence.start);
+        const std::size_t ce = offsets.char_index(occurrence.end);
         std::vector<Range>& block_taken = taken[b];
         if (meets_any(block_taken, {cs, ce})) continue;
         block_taken.emplace_back(cs, ce);

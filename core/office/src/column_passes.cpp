@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "cell_lookup.h"
-#include "char_positions.h"
 #include "vq/office/cell_values.h"
 #include "vq/office/column_findings.h"
 #include "vq/office/column_header.h"
@@ -276,8 +275,8 @@ records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vec
               string_from_chars(std::span(chars).subspan(fields[i].start, fields[i].end - fields[i].start));
           const std::string_view trimmed = text::trim(field);
           if (trimmed.empty()) continue;
-          const std::size_t start =
-              fields[i].start + characters_between(field, 0, static_cast<std::size_t>(trimmed.data() - field.data()));
+          const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
+          const std::size_t start = fields[i].start + text::char_count(std::string_view(field).substr(0, lead));
           const std::size_t end = start + text::char_count(trimmed);
           const auto& [category, header_text] = column->second;
           std::string reason = fmt::format("Colonne « {} »", header_text);

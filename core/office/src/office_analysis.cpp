@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "analysis_warnings.h"
-#include "char_positions.h"
 #include "column_passes.h"
 #include "vq/detect/document_detection.h"
 #include "vq/office/office_document.h"
 #include "vq/office/sheet_grid.h"
+#include "vq/text/unicode.h"
 
 namespace vq::office {
 namespace {
@@ -33,11 +33,11 @@ std::string format_name(std::uint8_t kind) {
 }
 
 records::Detection from_finding(detect::Finding finding, const records::Block& block, std::size_t n,
-                                CharacterCursor& cursor) {
+                                const text::CharOffsets& offsets) {
   records::Detection d;
   d.id = fmt::format("b{}-{}", block.index + 1, n);
-  d.char_start = records::CharIndex{cursor.at(finding.start)};
-  d.char_end = records::CharIndex{cursor.at(finding.end)};
+  d.char_start = records::CharIndex{offsets.char_index(finding.start)};
+  d.char_end = records::CharIndex{offsets.char_index(finding.end)};
   d.text = std::move(finding.value);
   d.category = finding.category;
   d.category_label = std::string(detect::category_label(finding.category));
@@ -67,11 +67,10 @@ std::expected<records::Analysis, std::string> analyse_office_document(std::span<
   analysis.classification = std::move(found.classification);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) {
     const records::Block& block = analysis.blocks[b];
-    // The block's findings come ordered by start: one pass over its text.
-    CharacterCursor cursor(block.text);
+    const text::CharOffsets offsets(block.text);
     std::size_t n = 0;
     for (detect::Finding& finding : found.blocks[b]) {
-      analysis.detections.push_back(from_finding(std::move(finding), block, ++n, cursor));
+      analysis.detections.push_back(from_finding(std::move(finding), block, ++n, offsets));
     }
   }
 
