@@ -33,7 +33,7 @@ class DocumentAnalysis : public ::testing::Test {
   LoadedDocument load_image(image::test::Bytes png) {
     test::MemoryEnv env;
     env.files["/img/capture.png"] = std::move(png);
-    auto loaded = load_document("/img/capture.png", env);
+    auto loaded = load_document(pdf::test::session(), "/img/capture.png", env);
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? std::move(*loaded) : LoadedDocument{};
   }
@@ -51,8 +51,8 @@ TEST_F(DocumentAnalysis, PdfAnalysisIsPassedOnUnchanged) {
   builder.page(595, 842).text("Madame Camille DURAND", 72, 760);
   builder.page(595, 842);
   const LoadedDocument document{builder.save(), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
-  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
-  auto dispatched = analyse_document(*engine_, document, {});
+  auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
+  auto dispatched = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(direct) << direct.error();
   ASSERT_TRUE(dispatched) << dispatched.error();
   EXPECT_EQ(*dispatched, *direct);
@@ -63,7 +63,7 @@ TEST_F(DocumentAnalysis, ScreenshotWithTextReadByOcr) {
   const LoadedDocument document = load_image(white_png(400, 300));
   engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{
       {{{"Camille", 0.1f, 0.8f, 0.3f, 0.85f}, {"DURAND", 0.32f, 0.8f, 0.5f, 0.85f}}}}));
-  auto analysis = analyse_document(*engine_, document, {});
+  auto analysis = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->format, "image");
   EXPECT_EQ(analysis->ocr_pages, std::vector<std::uint16_t>{0});
@@ -73,7 +73,7 @@ TEST_F(DocumentAnalysis, ScreenshotWithTextReadByOcr) {
 TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
   const LoadedDocument document = load_image(white_png(300, 400));
   engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{}));
-  auto analysis = analyse_document(*engine_, document, {});
+  auto analysis = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->format, "image");
   EXPECT_EQ(analysis->warnings,
@@ -86,7 +86,7 @@ TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
   const image::test::Bytes text = image::test::as_bytes("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
     const LoadedDocument document{text, "txt", SourceFormat{SourceFormat::Office{kind}}, false};
-    auto dispatched = analyse_document(*engine_, document, {});
+    auto dispatched = analyse_document(pdf::test::session(), document, {});
     auto direct = office::analyse_office_document(document.bytes, kind, {});
     ASSERT_EQ(dispatched.has_value(), direct.has_value()) << "kind " << int{kind};
     if (direct) {
@@ -96,7 +96,7 @@ TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
     }
   }
   const LoadedDocument csv{text, "csv", SourceFormat{SourceFormat::Office{4}}, false};
-  auto analysis = analyse_document(*engine_, csv, {});
+  auto analysis = analyse_document(pdf::test::session(), csv, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->format, "csv");
   EXPECT_FALSE(analysis->detections.empty());
@@ -109,8 +109,8 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
                                                                    "<t>Nom</t></is></c></row>"}});
   const LoadedDocument converted{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, true};
   const LoadedDocument direct{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, false};
-  auto with_note = analyse_document(*engine_, converted, {});
-  auto without = analyse_document(*engine_, direct, {});
+  auto with_note = analyse_document(pdf::test::session(), converted, {});
+  auto without = analyse_document(pdf::test::session(), direct, {});
   ASSERT_TRUE(with_note) << with_note.error();
   ASSERT_TRUE(without) << without.error();
   ASSERT_FALSE(with_note->warnings.empty());
@@ -124,15 +124,15 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
   const image::test::Bytes word = office::testing::word_package("<w:document><w:body><w:p><w:r><w:t>Texte</w:t></w:r></w:p>"
                                                          "</w:body></w:document>");
   const LoadedDocument converted_word{word, "docx", SourceFormat{SourceFormat::Office{0}}, true};
-  auto word_analysis = analyse_document(*engine_, converted_word, {});
+  auto word_analysis = analyse_document(pdf::test::session(), converted_word, {});
   ASSERT_TRUE(word_analysis) << word_analysis.error();
   EXPECT_TRUE(word_analysis->warnings.empty()) << "a converted Word document gets no note";
 }
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
   const LoadedDocument document{image::test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
-  auto dispatched = analyse_document(*engine_, document, {});
-  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
+  auto dispatched = analyse_document(pdf::test::session(), document, {});
+  auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
   ASSERT_FALSE(dispatched);
   ASSERT_FALSE(direct);
   EXPECT_EQ(dispatched.error(), direct.error());

@@ -1,0 +1,91 @@
+#include "office_service.h"
+
+#include <fmt/core.h>
+
+#include <utility>
+#include <variant>
+
+#include "vq/office/office_analysis.h"
+#include "vq/office/office_document.h"
+
+namespace vq::pipeline {
+namespace {
+
+constexpr std::string_view kConversionFailed =
+    "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au "
+    "format .docx.";
+
+// The first note of a workbook converted from .xls or .ods.
+constexpr std::string_view kConvertedWorkbookNote =
+    "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont gardés ; "
+    "la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un .xlsx.";
+
+constexpr std::string_view kExportNotYet =
+    "L'export des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
+    "version.";
+
+std::expected<std::vector<std::byte>, std::string> word_package(const std::filesystem::path& path, Env& env) {
+  auto package = env.convert_to_word_package(path);
+  if (!package) {
+    if (package.error().reason == ConversionFailure::Reason::CannotStart) {
+      return std::unexpected(fmt::format("Conversion impossible : {}", package.error().detail));
+    }
+    return std::unexpected(std::string(kConversionFailed));
+  }
+  // A converter that exits cleanly without writing anything has not converted.
+  if (package->empty()) return std::unexpected(std::string(kConversionFailed));
+  return std::move(*package);
+}
+
+}  // namespace
+
+std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesystem::path& path,
+                                                               const DocumentFormat& format, Env& env) {
+  const bool converted = format.conversion != Conversion::none;
+  auto bytes = converted ? word_package(path, env) : read_whole(path, env);
+  if (!bytes) return std::unexpected(bytes.error());
+  return LoadedDocument{std::move(*bytes), std::string(output_extension(format)),
+                        SourceFormat{SourceFormat::Office{format.kind}}, converted};
+}
+
+std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument& document,
+                                                                     const detect::TermList& terms) {
+  const std::uint8_t kind = std::get<SourceFormat::Office>(document.source_format.value).kind;
+  auto analysis = office::analyse_office_document(document.bytes, kind, terms);
+  if (!analysis) return std::unexpected(analysis.error());
+  // A Word document converted from .doc, .rtf or .odt keeps what the user
+  // wrote; a workbook converted from .xls or .ods loses more, and says so.
+  if (kind == office::kExcelKind && document.converted) {
+    analysis->warnings.insert(analysis->warnings.begin(), std::string(kConvertedWorkbookNote));
+  }
+  return analysis;
+}
+
+std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) {
+  return std::string(kExportNotYet);
+}
+
+std::expected<records::RedactionOutput, std::string> OfficeService::write(const LoadedDocument&,
+                                                               std::span<const records::ReplacementItem>, bool) {
+  return std::unexpected(std::string(kExportNotYet));
+}
+
+std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(std::span<const std::byte>,
+                                                                              std::span<const std::uint16_t>) {
+  return std::unexpected(std::string(kExportNotYet));
+}
+
+std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const LoadedDocument&,
+                                                                         std::vector<std::byte> written) {
+  return written;
+}
+
+std::expected<records::RestoredDocument, std::string> OfficeService::restore(std::span<const std::byte>,
+                                                                    const DocumentFormat&,
+                                                                    std::span<const table::Correspondence>) {
+  return std::unexpected(std::string(
+      "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "
+      "cette version."));
+}
+
+}  // namespace vq::pipeline
