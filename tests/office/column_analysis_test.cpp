@@ -110,12 +110,14 @@ TEST(WorkbookColumns, ValueSpreadToAnotherSheet) {
 }
 
 TEST(SheetNames, APersonsNameAsSheetName) {
-  const Analysis a = analyse(workbook({{"Clients", row(1, {"Nom"}) + row(2, {"Lambert"}) + row(3, {"Jo"})},
-                                       {"Lambert", row(1, {"x"})},
-                                       {"Jo", row(1, {"y"})},
-                                       {"Paie 12/03/2021", ""},
-                                       {"Madame Claire DUPUIS", ""}}),
-                             kExcel);
+  const Analysis a = analyse(
+      workbook({{"Clients", row(1, {"Nom"}) + row(2, {"Lambert"}) + row(3, {"Jo"}) + row(4, {"Jean  Rossignol"})},
+                {"Lambert", row(1, {"x"})},
+                {"Jo", row(1, {"y"})},
+                {"Paie 12/03/2021", ""},
+                {"Madame Claire DUPUIS", ""},
+                {"Suivi ROSSIGNOL", ""}}),
+      kExcel);
   expect_positions_hold(a);
   const std::uint32_t first = block_of(a, "Clients");
   EXPECT_EQ(a.blocks[first].label, "Noms des onglets");
@@ -128,6 +130,9 @@ TEST(SheetNames, APersonsNameAsSheetName) {
   EXPECT_EQ(describe_block(a, first + 4), "b" + std::to_string(first + 5) +
                                               "-1 Claire DUPUIS [7,20) PERSONNE:clairedupuis | " + sheet_note(5) +
                                               "\n");
+  const Detection* named = testing::find_id(a, "b" + std::to_string(first + 6) + "-o6");
+  ASSERT_NE(named, nullptr) << "one word of a name of two, whatever its case";
+  EXPECT_EQ(named->text, "Suivi ROSSIGNOL");
 }
 
 TEST(CsvColumns, FieldsOfSensitiveColumns) {

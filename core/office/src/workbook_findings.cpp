@@ -82,26 +82,14 @@ std::unordered_set<std::string> person_words(const std::vector<Detection>& detec
   std::unordered_set<std::string> words;
   for (const Detection& d : detections) {
     if (d.category != Category::personne || !d.enabled) continue;
-    std::size_t pos = 0;
-    const std::string_view t = d.text;
-    while (pos < t.size()) {
-      std::size_t word_start = pos;
-      std::size_t word_end = pos;
-      bool in_word = false;
-      while (pos < t.size()) {
-        const std::size_t at = pos;
-        const bool blank = text::is_white_space(text::next_code_point(t, pos));
-        if (blank && in_word) {
-          pos = at;
-          break;
-        }
-        if (!blank && !in_word) word_start = at;
-        in_word = in_word || !blank;
-        word_end = pos;
-      }
-      if (!in_word) break;
-      std::string folded = text::fold_text(t.substr(word_start, word_end - word_start));
+    // Its words between runs of white space, joined by single blanks.
+    const std::string spaced = text::single_spaced(d.text);
+    std::string_view rest = spaced;
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      std::string folded = text::fold_text(rest.substr(0, blank));
       if (text::char_count(folded) >= 3) words.insert(std::move(folded));
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     }
   }
   return words;
