@@ -174,14 +174,17 @@ TEST(CsvColumns, FieldsOfSensitiveColumns) {
   EXPECT_EQ(plain.sheets[0].cells.size(), 4u) << "a file without header still gets its sheet view";
 }
 
-// Values spread to the other lines, never inside their own line (one
-// block), and the person keys agree once the column findings exist.
+// Values spread to the other fields of their own line and to the other
+// lines, and the person keys agree once the column findings exist.
 TEST(CsvColumns, ValuesSpreadAndKeysAgree) {
   const Analysis a = analyse_text("nom;note\nGarnier;RDV Garnier\nJean Garnier;RDV Garnier 14h", kCsv);
   expect_positions_hold(a);
-  EXPECT_EQ(describe_block(a, 1), "b2-k1 Garnier [0,7) PERSONNE:jeangarnier | Colonne « nom »\n");
+  EXPECT_EQ(describe_block(a, 1), "b2-k1 Garnier [0,7) PERSONNE:jeangarnier | Colonne « nom »\n"
+                                  "b2-v1 Garnier [12,19) PERSONNE:jeangarnier | Même valeur que la cellule Garnier "
+                                  "(Colonne « nom »)\n")
+      << "the line's other field is another cell";
   EXPECT_EQ(describe_block(a, 2), "b3-k2 Jean Garnier [0,12) PERSONNE:jeangarnier | Colonne « nom »\n"
-                                  "b3-v1 Garnier [17,24) PERSONNE:jeangarnier | Même valeur que la cellule Garnier "
+                                  "b3-v2 Garnier [17,24) PERSONNE:jeangarnier | Même valeur que la cellule Garnier "
                                   "(Colonne « nom »)\n");
 }
 

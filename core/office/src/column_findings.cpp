@@ -136,13 +136,15 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
     if (holders == nullptr) continue;
     const bool spaced = source.text.find(' ') != std::string::npos;
     for (const std::uint32_t b : *holders) {
-      if (source.block == b) continue;  // not inside its own cell
       const std::string& text = blocks[b].text;
       const text::CharOffsets offsets(text);
       for (const text::ByteSpan& occurrence : detect::propagate_names(text, source.text)) {
         if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
         const std::size_t cs = offsets.char_index(occurrence.start);
         const std::size_t ce = offsets.char_index(occurrence.end);
+        // Not inside its own cell: the whole block of a workbook cell, the
+        // field of a CSV line, whose other fields are other cells.
+        if (source.block == b && source.char_start.value < ce && cs < source.char_end.value) continue;
         std::vector<Range>& block_taken = taken[b];
         if (meets_any(block_taken, {cs, ce})) continue;
         block_taken.emplace_back(cs, ce);

@@ -31,9 +31,9 @@ namespace vq::office {
 [[nodiscard]] std::vector<std::string> value_words(std::string_view text);
 
 // Appends a same-value detection "b<block + 1>-v<n>" for every other
-// occurrence, in the blocks that are not sheet names, of the values of the
-// column findings (reason beginning "Colonne "), with the key and tick of the
-// finding it comes from. Dates and values of fewer than three letters or
+// occurrence, in the blocks that are not sheet names and outside its own
+// cell, of the values of the column findings (reason beginning "Colonne "),
+// with the key and tick of the finding it comes from. Dates and values of fewer than three letters or
 // digits do not spread; a single-word name spreads only to words written
 // with a capital; an occurrence that meets any detection of its block is
 // left alone. Changes nothing else.
