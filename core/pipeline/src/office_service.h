@@ -1,8 +1,8 @@
 // The service of Word, Excel, PowerPoint, text and CSV documents: read as
 // they are, or converted to a Word package for the older word-processing
-// formats. Their outputs are written by the Office library and read back
-// with its reader; their analysis and restore are refused with a message
-// until the Office services are wired in.
+// formats, and analysed by the Office analysis. Their outputs are written by
+// the Office library and read back with its reader; their restore is refused
+// with a message until the Office restore is wired in.
 //
 // Holds nothing; one thread at a time.
 #pragma once
