@@ -44,8 +44,12 @@ def pdf_text(output, work, tag):
     profile = os.path.join(work, "profil-" + tag)
     folder = os.path.join(work, "pdf-" + tag)
     os.makedirs(folder)
-    run = subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile,
-                          "--convert-to", "pdf", "--outdir", folder, output],
+    # CSV and TSV files open in Calc as UTF-8 (encoding 76), split at their
+    # separator; LibreOffice would otherwise read them as plain text.
+    infilter = {".csv": ["--infilter=CSV:59,34,76,1"], ".tsv": ["--infilter=CSV:9,34,76,1"]}
+    options = infilter.get(os.path.splitext(output)[1], [])
+    run = subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile] +
+                         options + ["--convert-to", "pdf", "--outdir", folder, output],
                          capture_output=True, text=True, timeout=300)
     pdfs = [name for name in os.listdir(folder) if name.endswith(".pdf")]
     if run.returncode != 0 or not pdfs:
