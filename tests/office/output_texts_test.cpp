@@ -32,6 +32,31 @@ TEST(OutputTexts, WhatTheVerificationReads) {
   const auto embedded = testing::workbook_package({.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"},
                                                    .shared = {"Clara Zorbec"}});
   const std::string embedded_bytes(reinterpret_cast<const char*>(embedded.data()), embedded.size());
+  // Shared string 6000 is "Zorbec 6000"; the number cell shows 6001.
+  std::vector<std::string> shared(6001, "x");
+  shared[6000] = "Zorbec 6000";
+  const std::string text_of_workbook = [&] {
+    auto workbook = open_office_document(
+        testing::workbook_package({.sheets = {"<row r=\"6000\"><c r=\"A6000\" t=\"s\"><v>6000</v></c>"
+                                              "<c r=\"B6000\" s=\"6000\"><v>6001</v></c></row>"},
+                                   .shared = shared}),
+        kExcelKind);
+    std::string joined;
+    for (const std::string& text : package_texts(*workbook->package())) joined += text + "\n";
+    return joined;
+  }();
+  EXPECT_NE(text_of_workbook.find("6001"), std::string::npos) << "a number cell shows its value";
+  const auto count_of = [&](std::string_view needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text_of_workbook.find(needle); at != std::string::npos;
+         at = text_of_workbook.find(needle, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(count_of("6000"), 3u) << "the string's own text and the cell references A6000 and B6000 only, not the "
+                                     "row number, the style or the index the cell holds";
+
   const std::string text = all_texts(testing::zip_package({
       {"word/document.xml",
        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"

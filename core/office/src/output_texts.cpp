@@ -78,20 +78,48 @@ bool is_structural_attribute(std::string_view qualified, std::string_view elemen
   return element == "Relationship" && (local == "Id" || local == "Type" || local == "TargetMode");
 }
 
+// A number standing alone in an attribute is a position, a size, an index
+// or a count of the markup (a row's r="6000", a style), which a treated
+// number (a postcode, a year) would match without the document showing it.
+bool is_plain_number(std::string_view value) {
+  if (value.starts_with('-')) value.remove_prefix(1);
+  if (value.empty()) return false;
+  bool point = false;
+  for (const char c : value) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
 void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
+  // The value of a shared-string cell is the string's index, not its text.
+  bool in_shared_cell = false;
+  bool in_value = false;
   for (const XmlEvent& event : events) {
     if (event.kind == XmlEventKind::Text) {
+      if (in_shared_cell && in_value) continue;
       out += resolve_each_reference(event.content);
       out += '\n';
     } else if (event.kind == XmlEventKind::CData) {
       out += text::lossy_utf8(event.content);
       out += '\n';
+    } else if (event.kind == XmlEventKind::EndTag) {
+      if (event.local_name() == "c") in_shared_cell = false;
+      if (event.local_name() == "v") in_value = false;
     } else if (is_open_tag(event)) {
       const std::string_view element = event.local_name();
+      if (event.kind == XmlEventKind::StartTag && element == "c") in_shared_cell = get_attribute(event, "t") == "s";
+      if (event.kind == XmlEventKind::StartTag && element == "v") in_value = true;
       std::size_t pos = event.name_length;
       while (const auto attribute = next_attribute(event.content, pos)) {
         if (is_structural_attribute(attribute->name, element)) continue;
-        out += resolve_each_reference(attribute->value);
+        std::string value = resolve_each_reference(attribute->value);
+        if (is_plain_number(value)) continue;
+        out += value;
         out += '\n';
       }
     }

@@ -17,8 +17,9 @@ namespace vq::office {
 // - XML entries (.xml, .rels, .vml): their texts and attribute values with
 //   references resolved, each on its own line; element and attribute names,
 //   namespace declarations and other schema addresses (uri,
-//   schemaLocation), content types and relationship Id, Type and TargetMode
-//   are no text. An entry that cannot be read as XML is read
+//   schemaLocation), content types, relationship Id, Type and TargetMode,
+//   attribute values that are a plain number (positions, sizes, indices) and
+//   the index a shared-string cell holds are no text. An entry that cannot be read as XML is read
 //   like the other entries.
 // - Other entries: their bytes as UTF-8 and as UTF-16LE; an embedded package
 //   (a ZIP archive) by its own entries, two levels down at most.
