@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
 #include "raw_streams.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pdf {
 namespace {
@@ -20,7 +20,7 @@ std::string text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-using test::deflated;
+using vq::test::deflated;
 
 TEST(PdfStreamData, Table) {
   struct Case {

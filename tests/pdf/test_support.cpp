@@ -1,15 +1,10 @@
 #include "test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "document_saving.h"
 #include "vq/text/unicode.h"
-
-extern char** environ;
 
 namespace vq::pdf::test {
 namespace {
@@ -204,17 +199,6 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
 Bytes as_bytes(std::string_view text) {
   const auto* p = reinterpret_cast<const std::byte*>(text.data());
   return Bytes(p, p + text.size());
-}
-
-int run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vq::pdf::test

@@ -88,9 +88,6 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
 
 Bytes as_bytes(std::string_view text);
 
-// Runs a program without a shell; returns its exit status.
-int run_program(const std::vector<std::string>& argv);
-
 // A scripted recogniser: answers the given lines and counts its calls.
 class ScriptedRecogniser : public TextRecogniser {
  public:

@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "document.h"
 #include "page_chars.h"
 #include "test_support.h"
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pdf {
 namespace {
@@ -89,18 +90,14 @@ TEST(OpenPdf, BytesThatAreNotAPdfAreUnreadable) {
 TEST(OpenPdf, PasswordProtectedPdfIsNamedAsSuch) {
   test::PdfBuilder builder;
   const Bytes plain = builder.page(200, 200).text("Secret", 20, 100).save();
-  const auto folder = std::filesystem::temp_directory_path() / ("vq-pdf-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const vq::test::TemporaryFolder folder;
   const auto in = folder / "plain.pdf", out = folder / "locked.pdf";
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(plain.data()),
-                                            static_cast<std::streamsize>(plain.size()));
-  ASSERT_EQ(test::run_program({"qpdf", "--encrypt", "utilisateur", "proprietaire", "256", "--", in.string(),
-                               out.string()}),
+  vq::test::write_file(in, plain);
+  ASSERT_EQ(vq::test::run_program({"qpdf", "--encrypt", "utilisateur", "proprietaire", "256", "--", in.string(),
+                                   out.string()}),
             0)
       << "qpdf (Debian package qpdf) is needed for this fixture";
-  std::ifstream locked_file(out, std::ios::binary);
-  std::string locked((std::istreambuf_iterator<char>(locked_file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
+  const std::string locked = vq::test::read_file(out);
 
   auto document = open_pdf(test::as_bytes(locked));
   ASSERT_FALSE(document.has_value());

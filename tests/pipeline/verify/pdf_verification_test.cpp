@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
 #include "test_support.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/pipeline/export_verification.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
 
 using pdf::test::Bytes;
-using pdf::test::deflated;
+using vq::test::deflated;
 
 std::string stream_object(std::string_view data, bool compressed) {
   const std::string body = compressed ? deflated(data) : std::string(data);

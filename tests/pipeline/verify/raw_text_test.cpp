@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
@@ -17,7 +17,7 @@ std::vector<std::byte> bytes_of(std::string_view text) {
   return {first, first + text.size()};
 }
 
-using pdf::test::deflated;
+using vq::test::deflated;
 
 TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
   const std::string utf16 = std::string("\0M\0a\0r\0l\0i\0n\0e", 16);

@@ -1,70 +1,42 @@
 // End to end with the development tool on a generated PDF: export in both
 // modes, read the outputs with pdftotext, restore the pseudonymised one.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "road_fixtures.h"
-#include "temporary_folder.h"
-
-extern char** environ;
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
+using ToolRun = vq::test::ProgramRun;
 
 // Runs vq-doc without a shell, its standard output kept in a file.
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const fs::path out = scratch / "stdout.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
-  return run;
+  return vq::test::run_program_keeping(argv, vq::test::KeptStream::Output, scratch / "stdout.txt");
 }
 
 const std::vector<std::string> kValues = {"Zorbec", "jean.zorbec@exemple.fr", "FR76 3000 6000 0112 3456 7890 189"};
 
 TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "lettre.pdf";
-  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.",
-                                             "Contact : jean.zorbec@exemple.fr",
-                                             "IBAN : FR76 3000 6000 0112 3456 7890 189"},
-                                            {"Copie à M. Zorbec."}}));
+  vq::test::write_file(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.",
+                                                "Contact : jean.zorbec@exemple.fr",
+                                                "IBAN : FR76 3000 6000 0112 3456 7890 189"},
+                                               {"Copie à M. Zorbec."}}));
 
   const ToolRun analysed = vq_doc({"analyse", source.string()}, folder.path());
   ASSERT_EQ(analysed.status, 0);
-  const auto analysis = nlohmann::json::parse(analysed.out);
+  const auto analysis = nlohmann::json::parse(analysed.output);
   EXPECT_EQ(analysis["format"], "pdf");
   EXPECT_FALSE(analysis["detections"].empty());
 
@@ -73,11 +45,11 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
     const fs::path table = folder.path() / (mode + ".json");
     const ToolRun exported = vq_doc({"export", source.string(), mode, out.string(), "--table", table.string()}, folder.path());
     ASSERT_EQ(exported.status, 0) << mode;
-    const auto result = nlohmann::json::parse(exported.out);
-    EXPECT_EQ(result["written"], true) << exported.out;
-    EXPECT_EQ(result["verification"]["ok"], true) << exported.out;
-    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << exported.out;
-    EXPECT_TRUE(result["report"].contains("zones")) << exported.out;
+    const auto result = nlohmann::json::parse(exported.output);
+    EXPECT_EQ(result["written"], true) << exported.output;
+    EXPECT_EQ(result["verification"]["ok"], true) << exported.output;
+    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << exported.output;
+    EXPECT_TRUE(result["report"].contains("zones")) << exported.output;
     const std::string text = test::pdftotext(out);
     for (const auto& value : kValues) EXPECT_EQ(text.find(value), std::string::npos) << mode << ": " << value;
     EXPECT_NE(text.find("Copie"), std::string::npos) << mode << ": the rest of the text stays";
@@ -88,9 +60,9 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
                           (folder.path() / "pseudonymiser.json").string(), restored.string()},
                          folder.path());
   ASSERT_EQ(run.status, 0);
-  const auto result = nlohmann::json::parse(run.out);
-  EXPECT_GT(result["replaced"].get<int>(), 0) << run.out;
-  EXPECT_TRUE(result["unknown"].empty()) << run.out;
+  const auto result = nlohmann::json::parse(run.output);
+  EXPECT_GT(result["replaced"].get<int>(), 0) << run.output;
+  EXPECT_TRUE(result["unknown"].empty()) << run.output;
   const std::string text = test::pdftotext(restored);
   for (const auto& value : kValues) EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
 }
@@ -99,19 +71,19 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
 // and its town opens the next, a civility in lower case ends one line and the
 // name opens the next. Neither may stay readable in either mode.
 TEST(VqDoc, PostalCodeAndCivilityWrappedFromWhatTheyAnnounceAreTreated) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "courrier.pdf";
-  test::write_bytes(source, test::text_pdf({{"Patiente demeurant 7 avenue de la Gare, 93200",
-                                             "Saint-Denis, adressée par le docteur",
-                                             "Inès Corvalan pour avis."}}));
+  vq::test::write_file(source, test::text_pdf({{"Patiente demeurant 7 avenue de la Gare, 93200",
+                                                "Saint-Denis, adressée par le docteur",
+                                                "Inès Corvalan pour avis."}}));
   const std::vector<std::string> treated = {"93200", "Saint-Denis", "Inès", "Corvalan"};
   for (const std::string mode : {"masquer", "pseudonymiser"}) {
     const fs::path out = folder.path() / (mode + ".pdf");
     const ToolRun exported = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
     ASSERT_EQ(exported.status, 0) << mode;
-    const auto result = nlohmann::json::parse(exported.out);
-    EXPECT_EQ(result["written"], true) << exported.out;
-    EXPECT_EQ(result["verification"]["ok"], true) << exported.out;
+    const auto result = nlohmann::json::parse(exported.output);
+    EXPECT_EQ(result["written"], true) << exported.output;
+    EXPECT_EQ(result["verification"]["ok"], true) << exported.output;
     const std::string text = test::pdftotext(out);
     for (const auto& value : treated) {
       EXPECT_EQ(text.find(value), std::string::npos) << mode << ": " << value << " in " << text;
@@ -121,28 +93,28 @@ TEST(VqDoc, PostalCodeAndCivilityWrappedFromWhatTheyAnnounceAreTreated) {
 }
 
 TEST(VqDoc, AnOutputThatFailsTheVerificationIsNotWrittenUnlessForced) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "acte.pdf";
-  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, né le 12/03/1980 à Lyon.",
-                                             "Rendez-vous le 12/03/1980 au cabinet."}}));
+  vq::test::write_file(source, test::text_pdf({{"Monsieur Jean Zorbec, né le 12/03/1980 à Lyon.",
+                                                "Rendez-vous le 12/03/1980 au cabinet."}}));
   const fs::path out = folder.path() / "acte-masque.pdf";
   const ToolRun refused = vq_doc({"export", source.string(), "masquer", out.string()}, folder.path());
   ASSERT_EQ(refused.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(refused.out)["written"], false) << refused.out;
+  EXPECT_EQ(nlohmann::json::parse(refused.output)["written"], false) << refused.output;
   EXPECT_FALSE(fs::exists(out));
   const ToolRun forced = vq_doc({"export", source.string(), "masquer", out.string(), "--force"}, folder.path());
   ASSERT_EQ(forced.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(forced.out)["written"], true) << forced.out;
+  EXPECT_EQ(nlohmann::json::parse(forced.output)["written"], true) << forced.output;
   EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(VqDoc, RefusesToWriteOverItsSourceAndBadUsage) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "lettre.pdf";
-  test::write_bytes(source, test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
-  const auto before = test::read_bytes(source);
+  vq::test::write_file(source, test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
+  const auto before = vq::test::read_file_bytes(source);
   EXPECT_EQ(vq_doc({"export", source.string(), "masquer", source.string()}, folder.path()).status, 1);
-  EXPECT_EQ(test::read_bytes(source), before);
+  EXPECT_EQ(vq::test::read_file_bytes(source), before);
   EXPECT_EQ(vq_doc({"export", source.string(), "cacher", "x.pdf"}, folder.path()).status, 1);
   EXPECT_EQ(vq_doc({"analyse"}, folder.path()).status, 2);
   EXPECT_EQ(vq_doc({"restore", source.string(), "t.json", "o.pdf", "--force"}, folder.path()).status, 2);
