@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <tiffio.h>
-#include <unistd.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -11,10 +10,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::image::test {
 namespace {
@@ -113,11 +113,9 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation) {
 }
 
 Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation) {
-  char name[] = "/tmp/vq-tiff-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  close(fd);
-  TIFF* tiff = TIFFOpen(name, "w");
+  const vq::test::TemporaryFolder folder;
+  const auto name = folder / "image.tif";
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
   if (tiff == nullptr) throw std::runtime_error("TIFFOpen failed");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, pixels.width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, pixels.height);
@@ -137,10 +135,7 @@ Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation) {
     TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(pixels.samples.data() + y * row), y, 0);
   }
   TIFFClose(tiff);
-  std::ifstream in(name, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(name);
-  return as_bytes(content);
+  return vq::test::read_file_bytes(name);
 }
 
 Bytes encode_webp(const Pixels& rgb) {
