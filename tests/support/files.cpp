@@ -1,5 +1,7 @@
 #include "vq/test/files.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +21,7 @@ std::vector<std::byte> read_file_bytes(const std::filesystem::path& path) {
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(out.good()) << path;
 }
 
 void write_file(const std::filesystem::path& path, std::span<const std::byte> bytes) {

@@ -17,7 +17,8 @@ namespace vq::test {
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::byte> read_file_bytes(const std::filesystem::path& path);
 
-// Creates or replaces the file with exactly `bytes`.
+// Creates or replaces the file with exactly `bytes`; a failed write fails the
+// running test.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 void write_file(const std::filesystem::path& path, std::span<const std::byte> bytes);
 
