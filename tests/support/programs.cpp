@@ -33,20 +33,23 @@ int run_program(const std::vector<std::string>& argv) {
   return exit_status(status);
 }
 
-ProgramRun run_program_keeping(const std::vector<std::string>& argv, KeptStream stream,
-                               const std::filesystem::path& file) {
+ProgramRun run_program_keeping(const std::vector<std::string>& argv, const KeptStreams& files) {
   const auto args = pointers_of(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, static_cast<int>(stream), file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (!files.output.empty()) posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), kFlags, 0600);
+  if (!files.errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, files.errors.c_str(), kFlags, 0600);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {-1, std::string("posix_spawn: ") + std::strerror(rc)};
+  if (rc != 0) return {-1, {}, std::string("posix_spawn: ") + std::strerror(rc)};
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return {-1, "waitpid failed"};
-  return {exit_status(status), read_file(file)};
+  if (waitpid(pid, &status, 0) != pid) return {-1, {}, "waitpid failed"};
+  ProgramRun run{exit_status(status), {}, {}};
+  if (!files.output.empty()) run.output = read_file(files.output);
+  if (!files.errors.empty()) run.errors = read_file(files.errors);
+  return run;
 }
 
 }  // namespace vq::test

@@ -237,7 +237,7 @@ Bytes read_file(const fs::path& path) {
 // standard error is kept in `log`.
 vq::test::ProgramRun run_python(std::vector<std::string> args, const fs::path& log) {
   args.insert(args.begin(), {VQ_SYSTEM_PYTHON, std::string(VQ_TABLE_TEST_DIR) + "/independent_seal.py"});
-  return vq::test::run_program_keeping(args, vq::test::KeptStream::Errors, log);
+  return vq::test::run_program_keeping(args, {.output = {}, .errors = log});
 }
 
 constexpr int kModuleMissing = 3;
@@ -247,14 +247,14 @@ std::optional<std::string> independent_implementation_missing(const TemporaryFol
   const std::string setup_hint = " (scripts/setup.sh installs python3-argon2 and python3-cryptography)";
   if (access(VQ_SYSTEM_PYTHON, X_OK) != 0) return std::string(VQ_SYSTEM_PYTHON " is missing") + setup_hint;
   const auto r = run_python({"check"}, dir / "log");
-  if (r.status == kModuleMissing) return r.output + setup_hint;
+  if (r.status == kModuleMissing) return r.errors + setup_hint;
   return std::nullopt;
 }
 
 // Runs the helper and expects it to succeed.
 void run_python_ok(std::vector<std::string> args, const fs::path& log) {
   const auto r = run_python(std::move(args), log);
-  ASSERT_EQ(r.status, 0) << "independent implementation failed:\n" << r.output;
+  ASSERT_EQ(r.status, 0) << "independent implementation failed:\n" << r.errors;
 }
 
 TEST(SealedTable, IndependentImplementationAndOursReadEachOther) {

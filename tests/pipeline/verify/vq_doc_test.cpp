@@ -21,7 +21,7 @@ using ToolRun = vq::test::ProgramRun;
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  return vq::test::run_program_keeping(argv, vq::test::KeptStream::Output, scratch / "stdout.txt");
+  return vq::test::run_program_keeping(argv, {.output = scratch / "stdout.txt", .errors = {}});
 }
 
 const std::vector<std::string> kValues = {"Zorbec", "jean.zorbec@exemple.fr", "FR76 3000 6000 0112 3456 7890 189"};

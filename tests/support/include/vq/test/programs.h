@@ -16,16 +16,21 @@ namespace vq::test {
 // ended by a signal.
 int run_program(const std::vector<std::string>& argv);
 
-enum class KeptStream { Output = 1, Errors = 2 };
+// Where a program's standard output and standard error go; an empty path
+// leaves that stream as the test's own.
+struct KeptStreams {
+  std::filesystem::path output;
+  std::filesystem::path errors;
+};
 
 struct ProgramRun {
   int status = -1;     // as run_program answers
-  std::string output;  // what the program wrote on the kept stream, or why it could not be run
+  std::string output;  // what the program wrote on its kept standard output
+  std::string errors;  // on its kept standard error, or why it could not be run
 };
 
-// run_program with the program's standard output or standard error written
-// to `file` (created or emptied) and read back once the program has ended.
-ProgramRun run_program_keeping(const std::vector<std::string>& argv, KeptStream stream,
-                               const std::filesystem::path& file);
+// run_program with the kept streams written to their files (created or
+// emptied) and read back once the program has ended.
+ProgramRun run_program_keeping(const std::vector<std::string>& argv, const KeptStreams& files);
 
 }  // namespace vq::test
