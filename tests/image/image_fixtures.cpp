@@ -9,7 +9,6 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -35,12 +34,6 @@ void png_write(png_structp png, png_bytep data, png_size_t size) {
 void png_flush(png_structp) {}
 
 }  // namespace
-
-Bytes as_bytes(std::string_view text) {
-  Bytes out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
-  return out;
-}
 
 Bytes encode_png(const Pixels& pixels, bool sixteen_bits) {
   Bytes out;
@@ -89,7 +82,7 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation) {
   jpeg_start_compress(&info, TRUE);
   if (orientation) {
     // "Exif\0\0", a little-endian TIFF header and one IFD with one SHORT entry.
-    Bytes exif = as_bytes(std::string_view("Exif\0\0II*\0", 10));
+    Bytes exif = bytes_of(std::string_view("Exif\0\0II*\0", 10));
     append_le(exif, 8, 4);       // offset of the IFD
     append_le(exif, 1, 2);       // one entry
     append_le(exif, 0x0112, 2);  // Orientation
@@ -153,7 +146,7 @@ Bytes encode_webp(const Pixels& rgb) {
 Bytes encode_bmp(const Pixels& rgb, bool top_down) {
   const std::uint32_t row = (rgb.width * 3 + 3) / 4 * 4;
   const std::uint32_t image_size = row * rgb.height;
-  Bytes out = as_bytes("BM");
+  Bytes out = bytes_of("BM");
   append_le(out, 54 + image_size, 4);
   append_le(out, 0, 4);
   append_le(out, 54, 4);

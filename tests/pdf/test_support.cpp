@@ -193,12 +193,7 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
   }
   file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + std::string(trailer_keys) +
           (trailer_keys.empty() ? "" : " ") + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return as_bytes(file);
-}
-
-Bytes as_bytes(std::string_view text) {
-  const auto* p = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(p, p + text.size());
+  return bytes_of(file);
 }
 
 }  // namespace vq::pdf::test

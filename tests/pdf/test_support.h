@@ -15,6 +15,7 @@
 #include "handles.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/recogniser.h"
+#include "vq/test/bytes.h"
 
 namespace vq::pdf::test {
 
@@ -86,7 +87,7 @@ Bytes handmade_pdf(const std::vector<FontLine>& lines);
 // `trailer_keys` are added to the trailer's dictionary.
 Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view trailer_keys = "");
 
-Bytes as_bytes(std::string_view text);
+using vq::test::bytes_of;
 
 // A scripted recogniser: answers the given lines and counts its calls.
 class ScriptedRecogniser : public TextRecogniser {

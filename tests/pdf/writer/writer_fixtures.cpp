@@ -121,7 +121,7 @@ Bytes encrypted(const Bytes& pdf) {
   const int status = run_program({"qpdf", "--encrypt", "secret", "owner", "256", "--", (dir.path() / "in.pdf").string(),
                                   (dir.path() / "out.pdf").string()});
   if (status != 0) throw std::runtime_error("qpdf --encrypt failed");
-  return as_bytes(read_file(dir.path() / "out.pdf"));
+  return bytes_of(read_file(dir.path() / "out.pdf"));
 }
 
 std::pair<std::size_t, std::size_t> char_span(const Bytes& pdf, int page, std::string_view needle) {

@@ -10,6 +10,7 @@
 #include "vq/pipeline/batch.h"
 #include "vq/pipeline/env.h"
 #include "vq/pipeline/output_naming.h"
+#include "vq/test/bytes.h"
 #include "vq/test/files.h"
 #include "vq/test/temporary_folder.h"
 
@@ -17,15 +18,10 @@ namespace vq::pipeline {
 namespace {
 
 namespace fs = std::filesystem;
+using vq::test::bytes_of;
 using vq::test::read_file;
 using vq::test::TemporaryFolder;
 using vq::test::write_file;
-
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes;
-  for (const char c : text) bytes.push_back(static_cast<std::byte>(c));
-  return bytes;
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;

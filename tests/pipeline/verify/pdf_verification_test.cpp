@@ -138,7 +138,7 @@ TEST(VerifyPdfOutput, CheckedValuesCountsDistinctNormalisedValues) {
 }
 
 TEST(VerifyPdfOutput, AnUnreadableOutputIsAnError) {
-  auto v = verify_pdf_output(pdf::test::session(), pdf::test::as_bytes("not a pdf"), std::vector<std::string>{"abc"},
+  auto v = verify_pdf_output(pdf::test::session(), pdf::test::bytes_of("not a pdf"), std::vector<std::string>{"abc"},
                              {});
   ASSERT_FALSE(v.has_value());
   EXPECT_TRUE(v.error().starts_with("PDF illisible : ")) << v.error();

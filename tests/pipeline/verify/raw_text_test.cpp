@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "vq/test/bytes.h"
 #include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  const auto* first = reinterpret_cast<const std::byte*>(text.data());
-  return {first, first + text.size()};
-}
-
+using vq::test::bytes_of;
 using vq::test::deflated;
 
 TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
