@@ -2,6 +2,7 @@
 // modes, read the outputs with pdftotext, restore the pseudonymised one.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,18 @@ namespace fs = std::filesystem;
 struct ToolRun {
   int status = -1;
   std::string out;
+  std::string err;
+  long peak_kib = 0;  // the child's peak resident memory
 };
 
-// Runs vq-doc without a shell, its standard output kept in a file.
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs vq-doc without a shell, its standard output and error kept in files.
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -34,21 +44,23 @@ ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   for (auto& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
   const fs::path out = scratch / "stdout.txt";
+  const fs::path err = scratch / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ToolRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peak_kib = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
+  run.out = content_of(out);
+  run.err = content_of(err);
   return run;
 }
 
@@ -146,6 +158,33 @@ TEST(VqDoc, RefusesToWriteOverItsSourceAndBadUsage) {
   EXPECT_EQ(vq_doc({"export", source.string(), "cacher", "x.pdf"}, folder.path()).status, 1);
   EXPECT_EQ(vq_doc({"analyse"}, folder.path()).status, 2);
   EXPECT_EQ(vq_doc({"restore", source.string(), "t.json", "o.pdf", "--force"}, folder.path()).status, 2);
+}
+
+// An export writes the output and then its table, a restore reads a table
+// and writes the output: none of these may land on another, whatever the
+// spelling of the paths, and a clash is refused before anything is written.
+TEST(VqDoc, RefusesADestinationThatIsAnotherFileOfTheSameRun) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "lettre.pdf";
+  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris."}}));
+  const fs::path out = folder.path() / "lettre-pseudonymise.pdf";
+  const fs::path same_out = folder.path() / "." / "lettre-pseudonymise.pdf";
+
+  const ToolRun over_output =
+      vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", same_out.string()}, folder.path());
+  EXPECT_EQ(over_output.status, 1);
+  EXPECT_EQ(over_output.err, "vq-doc : La table de correspondance ne peut pas être la sortie.\n");
+  EXPECT_FALSE(fs::exists(out)) << "nothing written";
+
+  const fs::path table = folder.path() / "table.json";
+  ASSERT_EQ(vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", table.string()}, folder.path())
+                .status,
+            0);
+  const test::Bytes table_bytes = test::read_bytes(table);
+  const ToolRun over_table = vq_doc({"restore", out.string(), table.string(), table.string()}, folder.path());
+  EXPECT_EQ(over_table.status, 1);
+  EXPECT_EQ(over_table.err, "vq-doc : La sortie ne peut pas être la table de correspondance.\n");
+  EXPECT_EQ(test::read_bytes(table), table_bytes) << "the only copy of the table is left as it was";
 }
 
 }  // namespace
