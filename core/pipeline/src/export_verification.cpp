@@ -245,7 +245,12 @@ std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngi
     for (std::size_t i = 0; i < found.size(); ++i)
       if (found[i]) pages_with[i].push_back(page + 1);
   }
-  const std::vector<bool> in_raw = index.find_in(normalize_for_match(pdf_raw_text(pdf)));
+  // The raw content comes piece by piece, each searched and then let go.
+  std::vector<bool> in_raw(significant.size(), false);
+  visit_pdf_raw_text(pdf, [&](std::string_view piece) {
+    const std::vector<bool> found = index.find_in(normalize_for_match(piece));
+    for (std::size_t i = 0; i < found.size(); ++i) in_raw[i] = in_raw[i] || found[i];
+  });
 
   for (std::size_t i = 0; i < significant.size(); ++i) {
     for (const std::size_t page : pages_with[i])

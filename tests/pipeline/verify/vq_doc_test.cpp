@@ -160,6 +160,79 @@ TEST(VqDoc, RefusesToWriteOverItsSourceAndBadUsage) {
   EXPECT_EQ(vq_doc({"restore", source.string(), "t.json", "o.pdf", "--force"}, folder.path()).status, 2);
 }
 
+// A zlib stream of `size` zero bytes, written by hand so that the test makes
+// gigabytes of image in a moment: one fixed-Huffman block (RFC 1951, 3.2.6)
+// of a literal 0 and then copies of 258 bytes at distance 1.
+std::string zero_bytes_deflated(std::uint64_t size) {
+  std::string out = "\x78\x01";
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {  // least significant bit first
+    bits |= value << count;
+    count += n;
+    while (count >= 8) {
+      out += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  auto code = [&](std::uint32_t value, int n) {  // Huffman codes go most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1, 1);
+  };
+  put(1, 1);  // the last block
+  put(1, 2);  // fixed codes
+  std::uint64_t left = size;
+  code(0x30, 8);  // literal 0
+  --left;
+  for (; left >= 258; left -= 258) {
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7);  // end of block
+  if (count > 0) put(0, 8 - count);
+  // Adler-32 of zeros: the first sum stays 1, the second adds 1 per byte.
+  const std::uint32_t adler = static_cast<std::uint32_t>(size % 65521) << 16 | 1;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  return out;
+}
+
+// A page with a name and, in a corner, a 30,000 x 30,000 image of one colour:
+// about 17 MB of file that inflates to 2.7 GB.
+test::Bytes page_with_a_huge_image() {
+  const std::string pixels = zero_bytes_deflated(std::uint64_t{30000} * 30000 * 3);
+  const std::string content =
+      "BT /F1 12 Tf 60 760 Td (Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.) Tj ET\n"
+      "q 40 0 0 40 500 60 cm /Im1 Do Q\n";
+  return pdf::test::pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+      " /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /XObject /Subtype /Image /Width 30000 /Height 30000 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+      " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+  });
+}
+
+// The verification searches the output's streams for what is left of the
+// treated values; an image stream of gigabytes must neither be inflated
+// whole nor end the export.
+TEST(VqDoc, AHugeImageOfOneColourLeavesTheExportWithinBoundedMemory) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "plan.pdf";
+  test::write_bytes(source, page_with_a_huge_image());
+  const fs::path out = folder.path() / "plan-masque.pdf";
+  const ToolRun run = vq_doc({"export", source.string(), "masquer", out.string()}, folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto result = nlohmann::json::parse(run.out);
+  EXPECT_EQ(result["verification"]["ok"], true) << run.out;
+  EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << run.out;
+  EXPECT_EQ(test::pdftotext(out).find("Zorbec"), std::string::npos);
+  EXPECT_LT(run.peak_kib, 512 * 1024) << "kibibytes at the peak of the export";
+}
+
 // An export writes the output and then its table, a restore reads a table
 // and writes the output: none of these may land on another, whatever the
 // spelling of the paths, and a clash is refused before anything is written.
