@@ -15,6 +15,12 @@ using records::Cell;
 using testing::bytes_of;
 using testing::WorkbookFixture;
 
+// A cell of a CSV sheet: its line's block and where its field stands in the line.
+Cell csv_cell(std::uint32_t row, std::uint32_t col, std::string text, std::uint32_t block, std::size_t start,
+              std::size_t end) {
+  return Cell{row, col, std::move(text), block, records::CharIndex{start}, records::CharIndex{end}};
+}
+
 records::Sheet csv_of(const std::string& text, std::optional<RowWindow> window = std::nullopt) {
   const auto document = open_office_document(bytes_of(text), kCsvKind);
   const std::vector<records::Block> lines = document_blocks(*document);
@@ -26,11 +32,11 @@ TEST(CsvSheet, CellsKeepTheirCharactersAndPlaces) {
   EXPECT_EQ(sheet.name, "Tableau");
   EXPECT_FALSE(sheet.hidden);
   const std::vector<Cell> expected = {
-      {1, 1, "Nom", 0u, 0u, 3u},
-      {1, 3, "Ville", 0u, 5u, 10u},  // a blank field still counts for the column
-      {4, 1, "\u00c9mile", 3u, 0u, 5u},  // blank lines count for the row
-      {4, 3, "O\"\"Neil", 3u, 9u, 16u},  // start after the opening quote, the doubled quote kept
-      {4, 4, "x", 3u, 19u, 20u},
+      csv_cell(1, 1, "Nom", 0u, 0u, 3u),
+      csv_cell(1, 3, "Ville", 0u, 5u, 10u),  // a blank field still counts for the column
+      csv_cell(4, 1, "\u00c9mile", 3u, 0u, 5u),  // blank lines count for the row
+      csv_cell(4, 3, "O\"\"Neil", 3u, 9u, 16u),  // start after the opening quote, the doubled quote kept
+      csv_cell(4, 4, "x", 3u, 19u, 20u),
   };
   EXPECT_EQ(sheet.cells, expected);
   EXPECT_EQ(sheet.rows, 4u);
@@ -51,7 +57,7 @@ TEST(CsvSheet, WindowsAndColumnLimit) {
   const auto rest = sheet_cells(bytes_of(text), 7, 1001, 2000, kCsvKind);
   ASSERT_TRUE(rest.has_value()) << rest.error();
   ASSERT_EQ(rest->size(), 400u) << "the sheet number plays no part for a CSV file";
-  EXPECT_EQ(rest->front(), (Cell{1001, 1, "ligne 1001", 1000u, 0u, 10u}));
+  EXPECT_EQ(rest->front(), csv_cell(1001, 1, "ligne 1001", 1000u, 0u, 10u));
   EXPECT_EQ(rest->back().row, 1200u);
 
   std::string wide;
@@ -73,7 +79,7 @@ TEST(SheetCells, ACsvFileStartingWithPK) {
   const auto cells = sheet_cells(bytes_of("PK;Nom\n1;Garnier\n"), 0, 1, 1000, kCsvKind);
   ASSERT_TRUE(cells.has_value()) << cells.error();
   EXPECT_EQ(cells->size(), 4u);
-  EXPECT_EQ(cells->back(), (Cell{2, 2, "Garnier", 1u, 2u, 9u}));
+  EXPECT_EQ(cells->back(), csv_cell(2, 2, "Garnier", 1u, 2u, 9u));
 }
 
 std::string shared(std::string_view cell, int item) {

@@ -34,6 +34,8 @@ TEST(TextLines, DecodesAndCutsLines) {
       {std::string("\xFF\xFE" "l\0\x19\x20\xE9\0\n\0x\0", 12), {"l\u2019\u00e9", "x"}, {"\n", ""}, "UTF-16 LE with its mark"},
       {std::string("\xFE\xFF\0l\x20\x19\0\xE9\0\r\0\n\xD8\x3D\xDE\x00", 16), {"l\u2019\u00e9", "\U0001F600"},
        {"\r\n", ""}, "UTF-16 BE with its mark, a surrogate pair"},
+      {std::string("\xFF\xFE" "\x3D\xD8" "a\0" "b", 7), {"\uFFFDa\uFFFD"}, {""},
+       "UTF-16 LE: a lone high surrogate before a letter, then an odd last byte"},
   };
   for (const TextCase& c : cases) {
     auto document = open_office_document(bytes_of(c.bytes), 3);

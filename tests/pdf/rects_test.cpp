@@ -11,9 +11,17 @@ namespace vq::pdf {
 namespace {
 
 PageChar at(std::string text, float x0, float y0, float x1, float y1) {
-  return PageChar{.text = std::move(text), .box = Box{x0, y0, x1, y1}};
+  return PageChar{.text = std::move(text), .box = records::PageRect{x0, y0, x1, y1}};
 }
 PageChar generated(std::string text) { return PageChar{.text = std::move(text), .generated = true}; }
+
+std::vector<RangeRect> range_rects(std::span<const PageChar> chars, std::size_t start, std::size_t end) {
+  return char_range_rects(chars, records::CharIndex{start}, records::CharIndex{end});
+}
+
+RangeRect line(float x0, float y0, float x1, float y1, std::size_t first) {
+  return RangeRect{{x0, y0, x1, y1}, records::CharIndex{first}};
+}
 
 // Letters 6 points wide and 10 high; `line` 0 at y 700, each next 20 lower.
 PageChar letter(char c, float x, int line = 0) {
@@ -24,20 +32,20 @@ PageChar letter(char c, float x, int line = 0) {
 TEST(CharRangeRects, OneRectanglePerLineWhateverTheIndentation) {
   const std::vector<PageChar> chars{letter('a', 100), letter('b', 106), generated("\r"), generated("\n"),
                                     letter('c', 20, 1), letter('d', 26, 1)};
-  const auto rects = char_range_rects(chars, 0, chars.size());
+  const auto rects = range_rects(chars, 0, chars.size());
   ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0], (RangeRect{100, 700, 112, 710, 0}));
-  EXPECT_EQ(rects[1], (RangeRect{20, 680, 32, 690, 4}));
+  EXPECT_EQ(rects[0], line(100, 700, 112, 710, 0));
+  EXPECT_EQ(rects[1], line(20, 680, 32, 690, 4));
 }
 
 TEST(CharRangeRects, RightToLeftTextGivesOneRectanglePerCharacter) {
   const std::vector<PageChar> chars{letter('a', 100), letter('b', 94), letter('c', 88)};
-  const auto rects = char_range_rects(chars, 0, 3);
+  const auto rects = range_rects(chars, 0, 3);
   ASSERT_EQ(rects.size(), 3u);
-  EXPECT_EQ(rects[2].first, 2u);
+  EXPECT_EQ(rects[2].first.value, 2u);
   // Within 1 point to the left still joins (kerning, overlapping boxes).
   const std::vector<PageChar> kerned{letter('a', 100), letter('b', 99.5f)};
-  EXPECT_EQ(char_range_rects(kerned, 0, 2).size(), 1u);
+  EXPECT_EQ(range_rects(kerned, 0, 2).size(), 1u);
 }
 
 TEST(CharRangeRects, LeadingSpacesOpenNothingButADrawnSpaceOnALaterLineDoes) {
@@ -45,10 +53,10 @@ TEST(CharRangeRects, LeadingSpacesOpenNothingButADrawnSpaceOnALaterLineDoes) {
       at(" ", 90, 700, 94, 710), letter('a', 100), letter('b', 106), generated("\n"),
       at(" ", 14, 680, 20, 690),  // drawn space opening the second line
       letter('c', 20, 1)};
-  const auto rects = char_range_rects(chars, 0, chars.size());
+  const auto rects = range_rects(chars, 0, chars.size());
   ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0], (RangeRect{100, 700, 112, 710, 1}));
-  EXPECT_EQ(rects[1], (RangeRect{14, 680, 26, 690, 4}));
+  EXPECT_EQ(rects[0], line(100, 700, 112, 710, 1));
+  EXPECT_EQ(rects[1], line(14, 680, 26, 690, 4));
 }
 
 TEST(CharRangeRects, RangeBoundsAndMissingBoxes) {
@@ -64,14 +72,14 @@ TEST(CharRangeRects, RangeBoundsAndMissingBoxes) {
       {3, 3, 0, "empty range"},
       {5, 2, 0, "start after end"},
   };
-  for (const auto& c : cases) EXPECT_EQ(char_range_rects(chars, c.start, c.end).size(), c.count) << c.why;
+  for (const auto& c : cases) EXPECT_EQ(range_rects(chars, c.start, c.end).size(), c.count) << c.why;
 }
 
 TEST(CharRangeRects, NanCoordinateYieldsToTheOtherSide) {
   const std::vector<PageChar> chars{letter('a', 0), at("b", 6, 700, NAN, 710)};
-  const auto rects = char_range_rects(chars, 0, 2);
+  const auto rects = range_rects(chars, 0, 2);
   ASSERT_EQ(rects.size(), 1u);
-  EXPECT_EQ(rects[0].x1, 6);
+  EXPECT_EQ(rects[0].rect.x1, 6);
 }
 
 TEST(WordBoxes, WordGapRuleAndWordEnders) {
@@ -99,7 +107,7 @@ TEST(WordBoxes, BoxesAreMeasuredFromTheTopEdge) {
   const std::vector<PageChar> chars{letter('a', 50), letter('b', 56)};
   const auto boxes = word_boxes(chars, 800);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], (WordBox{50, 800 - 710, 12, 10}));
+  EXPECT_EQ(boxes[0], (records::ViewRect{50, 800 - 710, 12, 10}));
 }
 
 TEST(PageWordRects, WordsOfATextPage) {

@@ -19,7 +19,7 @@ constexpr double kA4Width = 595, kA4Height = 842;
 struct Reading {
   std::string text;
   bool from_ocr = false;
-  std::vector<WordBox> boxes;
+  std::vector<records::ViewRect> boxes;
 };
 
 Reading read_scan(const test::Bytes& pdf) {
@@ -42,12 +42,12 @@ Reading read_scan(const test::Bytes& pdf) {
 
 // Words recognised where the text layer put them: the same left and right
 // edges within a few points, and the inked box inside the font's line box.
-void expect_in_place(const std::vector<WordBox>& recognised, const std::vector<WordBox>& drawn) {
+void expect_in_place(const std::vector<records::ViewRect>& recognised, const std::vector<records::ViewRect>& drawn) {
   ASSERT_EQ(recognised.size(), drawn.size());
   constexpr float kSlack = 3;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const WordBox& r = recognised[i];
-    const WordBox& d = drawn[i];
+    const records::ViewRect& r = recognised[i];
+    const records::ViewRect& d = drawn[i];
     EXPECT_NEAR(r.x, d.x, kSlack) << "word " << i;
     EXPECT_NEAR(r.x + r.w, d.x + d.w, kSlack) << "word " << i;
     EXPECT_GE(r.y, d.y - kSlack) << "word " << i << " starts above its line";

@@ -41,6 +41,23 @@ TEST(PageTextWithOffsets, OffsetsCountBytesAndEndWithTheLength) {
   EXPECT_EQ(t.offsets, (std::vector<std::size_t>{0, 2, 3}));
 }
 
+TEST(IsWordLike, LettersNumbersHyphensAndApostrophesThatTheEngineDrew) {
+  struct Case {
+    const char* text;
+    bool generated;
+    bool expected;
+  } cases[] = {
+      {"a", false, true},       {"\u00e9", false, true}, {"7", false, true},
+      {"\u2019", false, true},  {"'", false, true},      {"-", false, true},
+      {" ", false, false},      {",", false, false},     {"", false, false},
+      {"a", true, false},       {" ", true, false},      {"\ufb01", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_word_like(c.text, c.generated), c.expected)
+        << "'" << c.text << "' generated=" << c.generated;
+  }
+}
+
 TEST(DocumentKey, MatchesSipHash13OfLengthThenBytes) {
   // Reference values from CPython's siphash13 with a zero key (PYTHONHASHSEED=0)
   // over the 8-byte little-endian length followed by the bytes.

@@ -10,8 +10,8 @@ namespace {
 Detection office_finding() {
   Detection d;
   d.id = "b0-1";
-  d.char_start = 4;
-  d.char_end = 15;
+  d.char_start = CharIndex{4};
+  d.char_end = CharIndex{15};
   d.text = "Jean \"Dupont\"";
   d.category = detect::Category::personne;
   d.category_label = "Nom de personne";
@@ -35,8 +35,8 @@ TEST(RecordsJson, TextLayerFindingHasRectsNoBoxesAndNullOptionals) {
   Detection d;
   d.id = "p2-3";
   d.page = 1;
-  d.char_start = 10;
-  d.char_end = 22;
+  d.char_start = CharIndex{10};
+  d.char_end = CharIndex{22};
   d.text = "Camille Durand";
   d.category = detect::Category::personne;
   d.category_label = "Nom de personne";
@@ -56,8 +56,8 @@ TEST(RecordsJson, FloatsShortestAndNonFiniteAsNull) {
   d.id = "p1-1";
   d.category = detect::Category::zone;
   d.rects = {{0.1f, 612.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}};
-  d.area = Box{98.8f, 698.8f, 151.2f, 713.2f};
-  d.boxes = {Box{1.5f, -2.25f, 3.0f, 4.0f}};
+  d.area = PageRect{98.8f, 698.8f, 151.2f, 713.2f};
+  d.boxes = {PageRect{1.5f, -2.25f, 3.0f, 4.0f}};
   const std::string json = to_json(d);
   EXPECT_NE(json.find("\"rects\":[{\"x\":0.1,\"y\":612.0,\"w\":null,\"h\":null}]"), std::string::npos)
       << json;
@@ -80,7 +80,7 @@ TEST(RecordsJson, AnalysisTopLevelOrderAndSheetCells) {
   s.rows = 1;
   s.cols = 2;
   s.total_rows = 1;
-  s.cells = {{1, 1, "nom", 0, 0, 3}, {1, 2, "x", std::nullopt, std::nullopt, std::nullopt}};
+  s.cells = {{1, 1, "nom", 0, CharIndex{0}, CharIndex{3}}, {1, 2, "x", std::nullopt, std::nullopt, std::nullopt}};
   a.sheets = {s};
   EXPECT_EQ(to_json(a),
             "{\"pages\":[{\"index\":0,\"width\":595.0,\"height\":842.0,\"char_count\":120,"

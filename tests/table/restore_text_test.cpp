@@ -128,6 +128,13 @@ TEST(RestoreText, PatternTooLargeForTheEngineIsReportedNotFatal) {
   EXPECT_TRUE(r.error().starts_with("motif de restauration : ")) << r.error();
 }
 
+TEST(LongestByChars, CountsCodePointsAndPrefersTheLater) {
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9", "Zoe"}), "Zoe");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zoe", "Zo\u00e9"}), "Zo\u00e9");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9s", "Zoe"}), "Zo\u00e9s");
+  EXPECT_EQ(longest_by_chars(std::vector<std::string>{}), "");
+}
+
 TEST(RestoreText, AccentClassWidensTheFiveVowels) {
   struct Row {
     char32_t c;

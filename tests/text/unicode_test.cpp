@@ -36,40 +36,47 @@ TEST(Unicode, FoldAndMatchKey) {
   }
 }
 
-TEST(Unicode, LongestByCharsCountsCodePointsAndPrefersTheLater) {
-  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9", "Zoe"}), "Zoe");
-  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zoe", "Zo\u00e9"}), "Zo\u00e9");
-  EXPECT_EQ(longest_by_chars(std::vector<std::string>{"Zo\u00e9s", "Zoe"}), "Zo\u00e9s");
-  EXPECT_EQ(longest_by_chars(std::vector<std::string>{}), "");
-}
-
-TEST(Unicode, IsWordLike) {
-  struct Case {
-    const char* text;
-    bool generated;
-    bool expected;
-  } cases[] = {
-      {"a", false, true},       {"\u00e9", false, true}, {"7", false, true},
-      {"\u2019", false, true},  {"'", false, true},      {"-", false, true},
-      {" ", false, false},      {",", false, false},     {"", false, false},
-      {"a", true, false},       {" ", true, false},      {"\ufb01", false, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_word_like(c.text, c.generated), c.expected)
-        << "'" << c.text << "' generated=" << c.generated;
-  }
-}
-
 TEST(Unicode, SmallHelpers) {
-  EXPECT_EQ(digits_only("+33 (0)6 \u0661\u0662 12"), "330612") << "only ASCII digits count";
-  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{1, 2, 10}), "1, 2, 10");
-  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{7}), "7");
   EXPECT_EQ(trim("\u00a0\u2003 Jean \t\n"), "Jean");
   EXPECT_EQ(trim(" \u3000 "), "");
   EXPECT_EQ(to_upper("toque stra\u00dfe \u00e9"), "TOQUE STRASSE \u00c9");
   EXPECT_TRUE(is_valid_utf8("\u00e9t\u00e9"));
   EXPECT_FALSE(is_valid_utf8("\xc3"));
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a UTF-16 surrogate encoded in UTF-8
+}
+
+TEST(Unicode, ToLowerMapsTheWholeTextAndKeepsAccents) {
+  struct Case {
+    const char* text;
+    const char* lower;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"PDF", "pdf", "ASCII"},
+      {"\u00c9T\u00c9", "\u00e9t\u00e9", "accents stay, unlike fold_text"},
+      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", "the whole text is the context: a final sigma"},
+      {"\u0130", "i\u0307", "root locale: dotted I keeps its dot as a combining mark"},
+      {"\u2167", "\u2177", "a roman numeral"},
+      {"", "", "empty text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_lower(c.text), c.lower) << c.why << ": " << c.text;
+}
+
+TEST(Unicode, SingleSpacedCollapsesEveryRunOfWhiteSpace) {
+  struct Case {
+    const char* text;
+    const char* spaced;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Jean \n DUPONT ", "Jean DUPONT", "a line break between words, a blank at the end"},
+      {"\t Jean", "Jean", "blanks at the start"},
+      {"Jean\u00a0\u2003Dupont", "Jean Dupont", "no-break and em spaces are white space"},
+      {"Jean-Pierre  d\u2019Arc", "Jean-Pierre d\u2019Arc", "punctuation is part of the words"},
+      {" \u3000 ", "", "only white space"},
+      {"", "", "empty text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(single_spaced(c.text), c.spaced) << c.why;
 }
 
 TEST(Unicode, CharBoundaryAtOrAfter) {

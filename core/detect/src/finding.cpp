@@ -60,7 +60,7 @@ std::optional<std::size_t> cut_person_span(std::string_view text, std::size_t st
 }
 
 std::string telephone_key_value(std::string_view value) {
-  const std::string digits = text::digits_only(value);
+  const std::string digits = detail::digits_only(value);
   if (digits.size() >= 2 && digits.starts_with("33")) return "0" + digits.substr(2);
   if (digits.size() >= 4 && digits.starts_with("0033")) return "0" + digits.substr(4);
   return digits;

@@ -2,6 +2,14 @@
 
 namespace vq::detect::detail {
 
+std::string digits_only(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (is_ascii_digit(c)) out.push_back(c);
+  }
+  return out;
+}
+
 bool has_lower_case_letter(std::string_view word) {
   for (std::size_t pos = 0; pos < word.size();) {
     if (is_lower_case_letter(text::next_code_point(word, pos))) return true;
@@ -49,7 +57,5 @@ std::string join_words(const std::vector<std::string_view>& words) {
   }
   return out;
 }
-
-std::string single_spaced(std::string_view s) { return join_words(white_space_words(s)); }
 
 }  // namespace vq::detect::detail

@@ -28,6 +28,9 @@ inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 inline bool is_ascii_letter(char c) { return is_ascii_upper(c) || (c >= 'a' && c <= 'z'); }
 
+// The ASCII digits of the text, in order.
+std::string digits_only(std::string_view text);
+
 // Letters and digits of a folded form (ASCII digits, Unicode numbers).
 inline bool is_letter_or_digit(char32_t c) { return text::is_alphanumeric(c); }
 
@@ -46,9 +49,5 @@ std::vector<std::string_view> white_space_words(std::string_view s);
 
 // The words, joined by single blanks.
 std::string join_words(const std::vector<std::string_view>& words);
-
-// The white_space_words of `s` joined by single blanks: 'Jean \n DUPONT ' ->
-// "Jean DUPONT".
-std::string single_spaced(std::string_view s);
 
 }  // namespace vq::detect::detail

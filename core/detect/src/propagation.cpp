@@ -44,7 +44,7 @@ using detail::is_letter;
 using detail::is_letter_or_digit;
 using detail::is_upper_case_letter;
 using detail::join_words;
-using detail::single_spaced;
+using text::single_spaced;
 using detail::white_space_words;
 
 // Folded FIRST_NAMES, built once.

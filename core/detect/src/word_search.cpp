@@ -184,7 +184,7 @@ std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const Searc
   return ranges;
 }
 
-std::string normalised_needle(std::string_view value) { return single_spaced(text::fold_text(text::trim(value))); }
+std::string normalised_needle(std::string_view value) { return text::single_spaced(text::fold_text(text::trim(value))); }
 
 std::span<const std::size_t> WordSearch::IndexedForm::starts_of(std::string_view word) const {
   const auto it = word_ids.find(word);

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "part_attributes.h"
-#include "text_decoding.h"
 #include "vq/office/sheet_references.h"
 #include "vq/text/unicode.h"
 
@@ -163,7 +162,7 @@ class PartWriter {
     const bool cached = classes_.cached_values && in_value_ && terms_.pattern;
     if (formula || cached) {
       const std::string text =
-          event.kind == XmlEventKind::CData ? lossy_utf8(event.content) : unescape_text(event);
+          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
       if (formula) {
         if (const auto rewritten = rewrite_formula_text(text, renames_, terms_)) {
           out_ += *rewritten;

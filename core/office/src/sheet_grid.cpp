@@ -57,7 +57,8 @@ records::Sheet csv_sheet(std::span<const records::Block> lines, char32_t separat
         sheet.truncated = true;
         continue;
       }
-      keep(sheet, {row, column, std::move(text), line.index, field.start, field.end});
+      keep(sheet, {row, column, std::move(text), line.index, records::CharIndex{field.start},
+                   records::CharIndex{field.end}});
     }
   }
   return sheet;

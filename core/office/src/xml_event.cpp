@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "text_decoding.h"
 #include "xml_attributes.h"
 #include "vq/office/xml_part.h"
 #include "vq/text/unicode.h"
@@ -143,7 +142,7 @@ std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view n
 
 std::string unescape_text(const XmlEvent& text) {
   if (auto out = resolve_references(text.content)) return std::move(*out);
-  return lossy_utf8(text.content);
+  return text::lossy_utf8(text.content);
 }
 
 void append_event(std::string& out, const XmlEvent& event) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "text_decoding.h"
 #include "vq/office/office_document.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/xml_part.h"
+#include "vq/text/unicode.h"
 #include "xml_reader.h"
 
 namespace vq::office {
@@ -121,7 +121,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
         // Office shows a CDATA section inside a run like any text, taken
         // literally.
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          zones.back().pieces.push_back({TextPiece::Kind::Run, number, lossy_utf8(event.content)});
+          zones.back().pieces.push_back({TextPiece::Kind::Run, number, text::lossy_utf8(event.content)});
         }
         break;
       case XmlEventKind::Doctype:

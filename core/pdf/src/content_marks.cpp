@@ -12,26 +12,12 @@
 
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {
 
 constexpr std::array<const char*, 4> kTextProperties = {"ActualText", "Alt", "E", "Name"};
-
-std::string utf8_of_utf16(std::span<const unsigned short> units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    text::append_utf8(out, c);
-  }
-  return out;
-}
 
 std::optional<std::string> string_property(fpdf::PAGEOBJECTMARK mark, const char* key) {
   const auto& api = fpdf::pdfium();
@@ -40,7 +26,7 @@ std::optional<std::string> string_property(fpdf::PAGEOBJECTMARK mark, const char
   std::vector<unsigned short> buffer(needed / 2 + 1, 0);
   unsigned long got = 0;
   if (!api.FPDFPageObjMark_GetParamStringValue(mark, key, buffer.data(), buffer.size() * 2, &got)) return std::nullopt;
-  return utf8_of_utf16(std::span(buffer).first(std::min<std::size_t>(got / 2, buffer.size())));
+  return narrow_text(std::span(buffer).first(std::min<std::size_t>(got / 2, buffer.size())));
 }
 
 // A non-ASCII byte may be part of a letter, so it never ends a word.
@@ -55,7 +41,7 @@ std::vector<std::string> removed_values(PageItems items, std::span<const PageCha
   std::vector<std::string> values;
   for (const records::ReplacementItem* item : items) {
     std::string value;
-    for (std::size_t i = item->start; i < std::min(item->end, chars.size()); ++i) value += chars[i].text;
+    for (std::size_t i = item->start.value; i < std::min(item->end.value, chars.size()); ++i) value += chars[i].text;
     value = text::fold_text(text::trim(value));
     if (!value.empty() && std::ranges::find(values, value) == values.end()) values.push_back(std::move(value));
   }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "redaction_steps.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {
@@ -15,7 +16,7 @@ constexpr Rgb kLabelText{30, 50, 110};
 constexpr int kFillWinding = 2;
 constexpr std::size_t kLabelFont = 1;  // Helvetica-Bold in the sans family
 
-bool fill_rectangle(fpdf::PAGE page, const ZoneRect& rect, Rgb colour) {
+bool fill_rectangle(fpdf::PAGE page, const records::PageRect& rect, Rgb colour) {
   const auto& api = fpdf::pdfium();
   const auto [left, bottom, right, top] = rect;
   ObjectHandle path(api.FPDFPageObj_CreateNewPath(left, bottom));
@@ -39,20 +40,20 @@ ObjectHandle label_object(fpdf::DOCUMENT document, fpdf::FONT font, float size, 
 
 }  // namespace
 
-ZoneRect cover_rect(const RedactionZone& zone) {
+records::PageRect cover_rect(const RedactionZone& zone) {
   // A line of characters has tight boxes; areas and boxes drawn by hand or by
   // OCR get a wider margin.
   const float m = zone.char_index ? 0.5f : 1.2f;
   const auto [x0, y0, x1, y1] = zone.rect;
-  return ZoneRect{std::min(x0, x1) - m, std::min(y0, y1) - m, std::max(x0, x1) + m, std::max(y0, y1) + m};
+  return records::PageRect{std::min(x0, x1) - m, std::min(y0, y1) - m, std::max(x0, x1) + m, std::max(y0, y1) + m};
 }
 
 LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageChar> chars) {
   const auto [x0, y0, x1, y1] = zone.rect;
   const float mid = (y0 + y1) / 2;
   LabelPlacement placement;
-  if (zone.char_index && *zone.char_index < chars.size()) {
-    const PageChar& c = chars[*zone.char_index];
+  if (zone.char_index && zone.char_index->value < chars.size()) {
+    const PageChar& c = chars[zone.char_index->value];
     placement.size = c.size > 0 ? c.size : 10.0f;
     placement.angle = c.angle;
     if (c.origin) {
@@ -71,8 +72,8 @@ LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageCh
   return placement;
 }
 
-float fitted_label_size(float size, float width, const ZoneRect& zone) {
-  const float available = std::max((zone[2] - zone[0]) - 2, 4.0f);
+float fitted_label_size(float size, float width, const records::PageRect& zone) {
+  const float available = std::max((zone.x1 - zone.x0) - 2, 4.0f);
   if (width > available && width > 0) return std::max(size * available / width, 4.0f);
   return size;
 }
@@ -93,8 +94,8 @@ std::expected<void, std::string> draw_covers(PageWork& work) {
       if (!measure) return std::unexpected(step_error("Libellé"));
       fpdf::QuadPoints q{};
       if (api.FPDFPageObj_GetRotatedBounds(measure.get(), &q)) {
-        const ZoneRect bounds = quad_bounds(q);
-        const float width = bounds[2] - bounds[0];
+        const records::PageRect bounds = quad_bounds(q);
+        const float width = bounds.x1 - bounds.x0;
         size = fitted_label_size(size, width, zone.rect);
       }
     }

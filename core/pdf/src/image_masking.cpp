@@ -65,16 +65,16 @@ bool write_back(fpdf::PAGEOBJECT image, const std::vector<std::uint8_t>& rgba, s
 
 }  // namespace
 
-std::optional<PixelRect> zone_pixel_rect(const ZoneRect& zone, const ZoneRect& bounds, std::uint32_t width,
-                                         std::uint32_t height) {
+std::optional<PixelRect> zone_pixel_rect(const records::PageRect& zone, const records::PageRect& bounds,
+                                         std::uint32_t width, std::uint32_t height) {
   if (!overlaps(zone, bounds)) return std::nullopt;
   const auto [left, bottom, right, top] = bounds;
   const float w = right - left, h = top - bottom;
   const auto W = static_cast<float>(width), H = static_cast<float>(height);
-  const float col0 = std::max(std::floor((zone[0] - kPixelMargin - left) / w * W), 0.0f);
-  const float col1 = std::min(std::ceil((zone[2] + kPixelMargin - left) / w * W), W);
-  const float row0 = std::max(std::floor((top - zone[3] - kPixelMargin) / h * H), 0.0f);
-  const float row1 = std::min(std::ceil((top - zone[1] + kPixelMargin) / h * H), H);
+  const float col0 = std::max(std::floor((zone.x0 - kPixelMargin - left) / w * W), 0.0f);
+  const float col1 = std::min(std::ceil((zone.x1 + kPixelMargin - left) / w * W), W);
+  const float row0 = std::max(std::floor((top - zone.y1 - kPixelMargin) / h * H), 0.0f);
+  const float row1 = std::min(std::ceil((top - zone.y0 + kPixelMargin) / h * H), H);
   if (!(row0 < row1 && col0 < col1)) return std::nullopt;
   return PixelRect{static_cast<std::uint32_t>(col0), static_cast<std::uint32_t>(col1),
                    static_cast<std::uint32_t>(row0), static_cast<std::uint32_t>(row1)};
@@ -106,15 +106,16 @@ std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_
   return rgba;
 }
 
-ZoneRect unmirrored_zone(const ZoneRect& zone, const ZoneRect& bounds, bool mirrored_x, bool mirrored_y) {
-  ZoneRect out = zone;
+records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds, bool mirrored_x,
+                                  bool mirrored_y) {
+  records::PageRect out = zone;
   if (mirrored_x) {
-    out[0] = bounds[0] + bounds[2] - zone[2];
-    out[2] = bounds[0] + bounds[2] - zone[0];
+    out.x0 = bounds.x0 + bounds.x1 - zone.x1;
+    out.x1 = bounds.x0 + bounds.x1 - zone.x0;
   }
   if (mirrored_y) {
-    out[1] = bounds[1] + bounds[3] - zone[3];
-    out[3] = bounds[1] + bounds[3] - zone[1];
+    out.y0 = bounds.y0 + bounds.y1 - zone.y1;
+    out.y1 = bounds.y0 + bounds.y1 - zone.y0;
   }
   return out;
 }
@@ -124,7 +125,7 @@ namespace {
 // Masks one image whose page-space bounds and matrix are known (the matrix
 // may be unreadable). Only an engine failure to write the image back is an
 // error; the rest leaves the image to the cover rectangle.
-std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT image, const ZoneRect& bounds,
+std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT image, const records::PageRect& bounds,
                                             const std::optional<fpdf::Matrix>& matrix) {
   const auto& api = fpdf::pdfium();
   if (matrix && (std::abs(matrix->b) > kRotationTolerance || std::abs(matrix->c) > kRotationTolerance)) {
@@ -158,7 +159,7 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
   const bool mirrored_x = matrix && matrix->a < 0;
   const bool mirrored_y = matrix && matrix->d < 0;
   bool changed = false;
-  for (const ZoneRect& zone : work.zone_rects) {
+  for (const records::PageRect& zone : work.zone_rects) {
     if (!overlaps(zone, bounds)) continue;
     if (const auto r = zone_pixel_rect(unmirrored_zone(zone, bounds, mirrored_x, mirrored_y), bounds, width, height)) {
       paint_black(*pixels, width, *r);
@@ -167,7 +168,7 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
   }
   if (!changed) return {};
   if (!write_back(image, *pixels, width, height)) return std::unexpected(step_error("Écriture image"));
-  ++work.out->images_modified;
+  ++work.report->images_modified;
   return {};
 }
 

@@ -31,7 +31,8 @@ bool any_child(fpdf::PAGEOBJECT form, Test test) {
   return false;
 }
 
-bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page, const std::vector<ZoneRect>& zones,
+bool image_under_zones(fpdf::PAGEOBJECT form, const fpdf::Matrix& form_to_page,
+                       const std::vector<records::PageRect>& zones,
                        unsigned depth) {
   if (depth > kDeepestLevel) return false;
   const auto& api = fpdf::pdfium();
@@ -52,13 +53,13 @@ fpdf::Matrix concat(const fpdf::Matrix& m, const fpdf::Matrix& n) {
                       m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
 }
 
-ZoneRect unit_square_bounds(const fpdf::Matrix& m) {
+records::PageRect unit_square_bounds(const fpdf::Matrix& m) {
   const std::array<float, 4> xs{m.e, m.a + m.e, m.c + m.e, m.a + m.c + m.e};
   const std::array<float, 4> ys{m.f, m.b + m.f, m.d + m.f, m.b + m.d + m.f};
-  return ZoneRect{std::ranges::min(xs), std::ranges::min(ys), std::ranges::max(xs), std::ranges::max(ys)};
+  return records::PageRect{std::ranges::min(xs), std::ranges::min(ys), std::ranges::max(xs), std::ranges::max(ys)};
 }
 
-bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<ZoneRect>& zones) {
+bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<records::PageRect>& zones) {
   fpdf::Matrix form_to_page{};
   if (zones.empty() || !fpdf::pdfium().FPDFPageObj_GetMatrix(form, &form_to_page)) return false;
   return image_under_zones(form, form_to_page, zones, 0);
@@ -119,7 +120,7 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
     std::vector<int> listed;
     // The zones as they stand before this pass: flattening keeps every
     // object where it is drawn.
-    const std::vector<ZoneRect> zones = zone_rects(page_zones(work.items, work.chars));
+    const std::vector<records::PageRect> zones = zone_rects(page_zones(work.items, work.chars));
     for (int i = 0;; ++i) {
       fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
       if (object == nullptr) break;

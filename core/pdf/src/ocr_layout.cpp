@@ -113,7 +113,7 @@ std::vector<PageChar> synthesise_chars(std::span<const OcrLine> lines, float pag
         const float xs = x0 + width * before / total;
         before += weight;
         const float xe = x0 + width * before / total;
-        c.box = Box{xs, y0, xe, y1};
+        c.box = records::PageRect{xs, y0, xe, y1};
         c.origin = Point{xs, y0};
         c.size = size;
         chars.push_back(std::move(c));

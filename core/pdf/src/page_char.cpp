@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "vq/text/unicode.h"
+
 namespace vq::pdf {
 namespace {
 
@@ -90,6 +92,15 @@ PageText page_text_with_offsets(std::span<const PageChar> chars) {
   }
   out.offsets.push_back(out.text.size());
   return out;
+}
+
+bool is_word_like(std::string_view char_text, bool generated) {
+  if (generated || char_text.empty()) return false;
+  for (std::size_t pos = 0; pos < char_text.size();) {
+    const char32_t c = text::next_code_point(char_text, pos);
+    if (!(text::is_alphanumeric(c) || c == U'-' || c == U'\'' || c == U'\u2019')) return false;
+  }
+  return true;
 }
 
 }  // namespace vq::pdf

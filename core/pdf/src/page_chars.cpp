@@ -1,8 +1,5 @@
 #include "page_chars.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -22,11 +19,7 @@ constexpr float kDegreesPerRadian = 57.29578f;
 std::string lower_font_name(std::string_view raw) {
   while (!raw.empty() && raw.back() == '\0') raw.remove_suffix(1);
   if (!text::is_valid_utf8(raw)) return {};
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<std::int32_t>(raw.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  return lowered;
+  return text::to_lower(raw);
 }
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -85,8 +78,8 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
     if (!c.generated) {
       fpdf::RectF r{};
       if (api.FPDFText_GetLooseCharBox(text_page, i, &r))
-        c.box = Box{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                    std::max(r.top, r.bottom)};
+        c.box = records::PageRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                                  std::max(r.top, r.bottom)};
     }
     double ox = 0, oy = 0;
     if (api.FPDFText_GetCharOrigin(text_page, i, &ox, &oy))

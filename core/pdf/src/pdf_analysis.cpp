@@ -7,10 +7,10 @@
 
 #include "allocation_guard.h"
 #include "document.h"
+#include "number_list.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
-#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -36,10 +36,10 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
         "Page(s) lue(s) par OCR : {}. La lecture d'une image peut manquer ou mal lire une donnée : relisez "
         "chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit l'image et ne "
         "peut pas être annulé.",
-        text::join_numbers(numbers)));
+        join_numbers(numbers)));
   }
   if (!unreadable_pages.empty()) {
-    warnings.push_back(fmt::format("Page(s) sans texte lisible : {}. {}", text::join_numbers(unreadable_pages),
+    warnings.push_back(fmt::format("Page(s) sans texte lisible : {}. {}", join_numbers(unreadable_pages),
                                    "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin."));
   }
   return warnings;

@@ -22,14 +22,14 @@ std::size_t char_index(const PageText& text, std::size_t byte_offset) {
 
 // The character range of a finding and the rectangles of its characters.
 struct FindingPlace {
-  std::size_t char_start;
-  std::size_t char_end;
+  records::CharIndex char_start;
+  records::CharIndex char_end;
   std::vector<RangeRect> ranges;
 };
 
 FindingPlace place_of(const PageReading& page, const detect::Finding& finding) {
-  const std::size_t char_start = char_index(page.text, finding.start);
-  const std::size_t char_end = char_index(page.text, finding.end);
+  const records::CharIndex char_start{char_index(page.text, finding.start)};
+  const records::CharIndex char_end{char_index(page.text, finding.end)};
   return {char_start, char_end, char_range_rects(page.chars, char_start, char_end)};
 }
 
@@ -52,12 +52,12 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
   detection.ocr = page.info.ocr;
   const float page_height = page.info.height;
   for (const RangeRect& range : ranges) {
-    Box box{range.x0, range.y0, range.x1, range.y1};
+    records::PageRect box = range.rect;
     if (page.info.ocr) {
       box = widen_ocr_box(box);
-      detection.boxes.push_back({box.x0, box.y0, box.x1, box.y1});
+      detection.boxes.push_back(box);
     }
-    detection.rects.push_back({box.x0, page_height - box.y1, box.x1 - box.x0, box.y1 - box.y0});
+    detection.rects.push_back(records::view_rect(box, page_height));
   }
   return detection;
 }
@@ -68,7 +68,7 @@ bool covers_a_box(const PageReading& page, const detect::Finding& finding) {
   return !place_of(page, finding).ranges.empty();
 }
 
-Box widen_ocr_box(const Box& box) {
+records::PageRect widen_ocr_box(const records::PageRect& box) {
   const float h = box.y1 - box.y0;
   return {box.x0 - 0.12f * h, box.y0 - 0.1f * h, box.x1 + 0.3f * h, box.y1 + 0.1f * h};
 }

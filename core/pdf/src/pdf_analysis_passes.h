@@ -51,6 +51,6 @@ DetectedPages detect_pages(std::span<const PageReading> pages, const detect::Ter
 // A rectangle of a page read by OCR grown around the recognised word, whose
 // estimated box is tight: 12 % of its height to the left, 30 % to the right,
 // 10 % above and below.
-Box widen_ocr_box(const Box& box);
+records::PageRect widen_ocr_box(const records::PageRect& box);
 
 }  // namespace vq::pdf

@@ -9,7 +9,9 @@
 #include "document_saving.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
+#include "vq/detect/pseudonym.h"
 #include "vq/text/unicode.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {
@@ -21,23 +23,19 @@ constexpr float kMinimumSize = 3.0f;
 constexpr float kBoxMargin = 2.0f;
 constexpr float kMinimumWidth = 4.0f;
 
-struct Bounds {
-  float left = 0, bottom = 0, right = 0, top = 0;
-};
-
 struct PseudonymRecord {
   std::string text;
   int index = 0;
   float x = 0, y = 0;
   float font_size = 0;
-  Bounds bounds;
+  records::PageRect bounds;
 };
 
-std::optional<Bounds> object_bounds(fpdf::PAGEOBJECT object) {
+// Every kind of object by its rotated bounds, paths included.
+std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object) {
   fpdf::QuadPoints q{};
   if (!fpdf::pdfium().FPDFPageObj_GetRotatedBounds(object, &q)) return std::nullopt;
-  return Bounds{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
-                std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+  return quad_bounds(q);
 }
 
 // The object's text through the page's text layer; empty when unreadable.
@@ -49,26 +47,14 @@ std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
   std::vector<unsigned short> buffer(needed / 2 + 1, 0);
   const unsigned long got = api.FPDFTextObj_GetText(object, text_page, buffer.data(), buffer.size() * 2);
   if (got < 2 || got > buffer.size() * 2) return {};
-  // The text ends at the first null unit or where the engine's count stops.
-  std::size_t length = 0;
-  while (length < got / 2 && buffer[length] != 0) ++length;
-  std::string out;
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t c = buffer[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && buffer[i + 1] >= 0xDC00 && buffer[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(buffer[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return {};  // not valid UTF-16
-    }
-    text::append_utf8(out, c);
-  }
-  return out;
+  // The text ends at the first null unit or where the engine's count stops. A
+  // lone surrogate reads as U+FFFD, which no pseudonym holds.
+  return narrow_text(std::span(buffer).first(got / 2));
 }
 
-PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const Bounds& bounds) {
+PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, const records::PageRect& bounds) {
   const auto& api = fpdf::pdfium();
-  PseudonymRecord record{std::move(text), index, bounds.left, bounds.bottom, 0, bounds};
+  PseudonymRecord record{std::move(text), index, bounds.x0, bounds.y0, 0, bounds};
   fpdf::Matrix m{};
   const bool has_matrix = api.FPDFPageObj_GetMatrix(object, &m) != 0;
   if (has_matrix) {
@@ -83,7 +69,7 @@ PseudonymRecord record_of(fpdf::PAGEOBJECT object, int index, std::string text, 
 
 struct PageSurvey {
   std::vector<PseudonymRecord> records;
-  std::vector<Bounds> label_boxes;
+  std::vector<records::PageRect> label_boxes;
 };
 
 PageSurvey survey(fpdf::PAGE page) {
@@ -98,7 +84,7 @@ PageSurvey survey(fpdf::PAGE page) {
     const int type = api.FPDFPageObj_GetType(object);
     if (type == fpdf::kTextObject) {
       const std::string text(text::trim(object_text(object, text_page.get())));
-      if (is_pseudonym_text(text)) found.records.push_back(record_of(object, index, text, *bounds));
+      if (detect::read_pseudonym(text)) found.records.push_back(record_of(object, index, text, *bounds));
     } else if (type == fpdf::kPathObject) {
       unsigned r = 0, g = 0, b = 0, a = 0;
       if (api.FPDFPageObj_GetFillColor(object, &r, &g, &b, &a) && r == kLabelRed && g == kLabelGreen &&
@@ -129,7 +115,7 @@ bool append_pages(fpdf::DOCUMENT output, fpdf::DOCUMENT source) {
 // never moves the index of one still to come.
 std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::FONT font,
                                               const std::unordered_map<std::string, std::string>& values,
-                                              RestoredPdf& out) {
+                                              records::RestoredDocument& out) {
   const auto& api = fpdf::pdfium();
   PageSurvey found = survey(page);
   if (found.records.empty()) return {};
@@ -143,13 +129,13 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
         out.unknown.push_back(record.text);
       continue;
     }
-    float left = record.bounds.left, right = record.bounds.right;
-    const float cx = (record.bounds.left + record.bounds.right) / 2;
-    const float cy = (record.bounds.bottom + record.bounds.top) / 2;
-    for (const Bounds& box : found.label_boxes) {
-      if (cx >= box.left && cx <= box.right && cy >= box.bottom && cy <= box.top) {
-        left = box.left;
-        right = box.right;
+    float left = record.bounds.x0, right = record.bounds.x1;
+    const float cx = (record.bounds.x0 + record.bounds.x1) / 2;
+    const float cy = (record.bounds.y0 + record.bounds.y1) / 2;
+    for (const records::PageRect& box : found.label_boxes) {
+      if (cx >= box.x0 && cx <= box.x1 && cy >= box.y0 && cy <= box.y1) {
+        left = box.x0;
+        right = box.x1;
         break;
       }
     }
@@ -167,7 +153,7 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
       auto probe = text_object(document, font, wide, start);
       if (!probe) return std::unexpected(probe.error());
       if (const auto bounds = object_bounds(probe->get())) {
-        measured = bounds->right - bounds->left;
+        measured = bounds->x1 - bounds->x0;
         measurable = true;
       }
     }
@@ -191,7 +177,7 @@ std::expected<void, std::string> restore_page(fpdf::DOCUMENT document, fpdf::PAG
 // The Helvetica of the document being edited, and each page's restoring.
 class PageRestoring : public PageEditing {
  public:
-  PageRestoring(const std::unordered_map<std::string, std::string>& values, RestoredPdf& out)
+  PageRestoring(const std::unordered_map<std::string, std::string>& values, records::RestoredDocument& out)
       : values_(values), out_(out) {}
   std::expected<void, std::string> begin(fpdf::DOCUMENT document) override {
     font_.reset(fpdf::pdfium().FPDFText_LoadStandardFont(document, "Helvetica"));
@@ -205,28 +191,17 @@ class PageRestoring : public PageEditing {
 
  private:
   const std::unordered_map<std::string, std::string>& values_;
-  RestoredPdf& out_;
+  records::RestoredDocument& out_;
   FontHandle font_;
 };
 
 }  // namespace
 
-bool is_pseudonym_text(std::string_view text) {
-  if (text.size() < 5 || text.front() != '[' || text.back() != ']') return false;
-  const std::string_view inner = text.substr(1, text.size() - 2);
-  const std::size_t split = inner.rfind('_');
-  if (split == std::string_view::npos || split == 0 || split + 1 == inner.size()) return false;
-  const std::string_view prefix = inner.substr(0, split);
-  const std::string_view number = inner.substr(split + 1);
-  return std::all_of(prefix.begin(), prefix.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }) &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<const std::byte> pdf,
-                                                    const std::unordered_map<std::string, std::string>& values) {
+static std::expected<records::RestoredDocument, std::string> restore_pdf_unguarded(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
-  RestoredPdf out;
+  records::RestoredDocument out;
   PageRestoring restoring(values, out);
   auto output = edit_pages_into_new_document(*document, restoring, append_pages);
   if (!output) return std::unexpected(output.error());
@@ -236,7 +211,8 @@ static std::expected<RestoredPdf, std::string> restore_pdf_unguarded(std::span<c
   return out;
 }
 
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
+std::expected<records::RestoredDocument, std::string> restore_pdf(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
   return without_allocation_failure([&] { return restore_pdf_unguarded(pdf, values); });
 }
 

@@ -149,43 +149,30 @@ void inflate_in_chunks(std::span<const std::byte> data, const std::function<void
 }
 
 void Utf16beReader::read(std::string_view bytes, std::string& out) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 2);
+  if (pending_high_ != 0) units += pending_high_;
+  pending_high_ = 0;
   std::size_t i = 0;
-  auto next_unit = [&](char16_t& unit) {
-    if (pending_byte_ >= 0) {
-      if (i >= bytes.size()) return false;
-      unit = unit_of(static_cast<unsigned>(pending_byte_), static_cast<unsigned char>(bytes[i++]));
-      pending_byte_ = -1;
-      return true;
-    }
-    if (i + 1 >= bytes.size()) {
-      if (i < bytes.size()) pending_byte_ = static_cast<unsigned char>(bytes[i++]);
-      return false;
-    }
-    unit = unit_of(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1]));
-    i += 2;
-    return true;
-  };
-  char16_t unit = 0;
-  while (next_unit(unit)) {
-    if (pending_high_ != 0) {
-      const char16_t high = pending_high_;
-      pending_high_ = 0;
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        text::append_utf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00u));
-        continue;
-      }
-      text::append_utf8(out, U'\uFFFD');
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      pending_high_ = unit;
-      continue;
-    }
-    text::append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(unit));
+  if (pending_byte_ >= 0 && !bytes.empty()) {
+    units += unit_of(static_cast<unsigned>(pending_byte_), static_cast<unsigned char>(bytes[0]));
+    pending_byte_ = -1;
+    i = 1;
   }
+  for (; i + 1 < bytes.size(); i += 2)
+    units += unit_of(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1]));
+  if (i < bytes.size()) pending_byte_ = static_cast<unsigned char>(bytes[i]);
+  // A high surrogate at the end may be the first half of a pair that the
+  // next part completes.
+  if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+    pending_high_ = units.back();
+    units.pop_back();
+  }
+  out += text::utf16_to_utf8(units);
 }
 
 void Utf16beReader::finish(std::string& out) {
-  if (pending_high_ != 0) text::append_utf8(out, U'\uFFFD');
+  if (pending_high_ != 0) out += text::utf16_to_utf8(std::u16string_view(&pending_high_, 1));
   pending_high_ = 0;
   pending_byte_ = -1;
 }

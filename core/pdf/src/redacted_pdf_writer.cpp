@@ -8,7 +8,6 @@
 #include "document_saving.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
-#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -18,7 +17,7 @@ constexpr std::array<const char*, 8> kStandardFonts = {
     "Helvetica",  "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
     "Times-Roman", "Times-Bold",    "Times-Italic",      "Times-BoldItalic"};
 
-void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
+void remove_annotations(fpdf::PAGE page, int index, records::ExportReport& report) {
   const auto& api = fpdf::pdfium();
   // Each removal shifts the rest down, so the next one is again at index 0;
   // the first count bounds the loop should the engine not shrink the list.
@@ -31,10 +30,10 @@ void remove_annotations(fpdf::PAGE page, int index, RedactedPdf& out) {
     const bool removed = at != -1 && api.FPDFPage_RemoveAnnot(page, at) != 0;
     annotation.reset();
     if (!removed) {
-      out.warnings.push_back(fmt::format("Page {} : une annotation n'a pas pu être supprimée.", index + 1));
+      report.warnings.push_back(fmt::format("Page {} : une annotation n'a pas pu être supprimée.", index + 1));
       return;
     }
-    ++out.annotations_removed;
+    ++report.annotations_removed;
   }
 }
 
@@ -49,7 +48,7 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
 
   work.zones = page_zones(work.items, work.chars);
   work.zone_rects = zone_rects(work.zones);
-  work.out->zones += work.zones.size();
+  work.report->zones += work.zones.size();
 
   ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
@@ -90,7 +89,7 @@ class PageRedaction : public PageEditing {
   }
 
   std::expected<void, std::string> edit(fpdf::DOCUMENT document, fpdf::PAGE page, int index) override {
-    remove_annotations(page, index, out);
+    remove_annotations(page, index, out.report);
     // Only pages with an index that fits an item's page field can hold items.
     const auto& items_here = page_items_[static_cast<std::size_t>(index)];
     if (items_here.empty()) return {};
@@ -101,7 +100,7 @@ class PageRedaction : public PageEditing {
     work.items = items_here;
     work.fonts = &fonts_;
     work.pseudonymise = pseudonymise_;
-    work.out = &out;
+    work.report = &out.report;
     return run_page_steps(work);
   }
 
@@ -111,7 +110,7 @@ class PageRedaction : public PageEditing {
     fonts_ = {};
   }
 
-  RedactedPdf out;
+  records::RedactionOutput out;
 
  private:
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
@@ -127,24 +126,7 @@ std::string step_error(std::string_view label) {
   return std::string(label) + " : " + fpdf::engine_error_text(fpdf::kErrUnknown);
 }
 
-std::vector<unsigned short> wide_text(std::string_view utf8) {
-  std::vector<unsigned short> out;
-  out.reserve(utf8.size() + 1);
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t c = text::next_code_point(utf8, pos);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<unsigned short>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<unsigned short>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<unsigned short>(c));
-    }
-  }
-  out.push_back(0);
-  return out;
-}
-
-static std::expected<RedactedPdf, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
+static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
                                                            std::span<const records::ReplacementItem> items,
                                                            bool pseudonymise) {
   auto source = open_pdf(bytes);
@@ -160,7 +142,7 @@ static std::expected<RedactedPdf, std::string> write_redacted_pdf_unguarded(PdfE
   return std::move(redaction.out);
 }
 
-std::expected<RedactedPdf, std::string> write_redacted_pdf(PdfEngine& engine, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items, bool pseudonymise) {
+std::expected<records::RedactionOutput, std::string> write_redacted_pdf(PdfEngine& engine, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items, bool pseudonymise) {
   return without_allocation_failure([&] { return write_redacted_pdf_unguarded(engine, bytes, items, pseudonymise); });
 }
 

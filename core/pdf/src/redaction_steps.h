@@ -22,11 +22,11 @@
 #include "vq/pdf/page_char.h"
 #include "vq/pdf/redacted_pdf.h"
 #include "vq/records/output.h"
+#include "vq/records/page_rect.h"
 
 namespace vq::pdf {
 
-using ZoneRect = std::array<float, 4>;  // x0, y0, x1, y1 in page space
-using CharFlags = std::vector<bool>;    // one flag per character of the page
+using CharFlags = std::vector<bool>;  // one flag per character of the page
 using PageItems = std::span<const records::ReplacementItem* const>;
 
 // --- Zones and removed characters (redaction_zones.cpp) ---------------------
@@ -43,13 +43,13 @@ bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& remove
 std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars);
 
 // Strict overlap: touching edges do not count.
-bool overlaps(const ZoneRect& zone, const ZoneRect& bounds);
+bool overlaps(const records::PageRect& zone, const records::PageRect& bounds);
 
 // The zones' rectangles, in their order.
-std::vector<ZoneRect> zone_rects(std::span<const RedactionZone> zones);
+std::vector<records::PageRect> zone_rects(std::span<const RedactionZone> zones);
 
 // Whether one of the zones overlaps the bounds.
-bool under_a_zone(std::span<const ZoneRect> zones, const ZoneRect& bounds);
+bool under_a_zone(std::span<const records::PageRect> zones, const records::PageRect& bounds);
 
 // --- The page being written (redacted_pdf_writer.cpp) -----------------------
 
@@ -82,11 +82,11 @@ struct PageWork {
   ObjectChars object_chars;  // read with chars, from the page as it stands
   CharFlags removed;
   std::vector<RedactionZone> zones;
-  std::vector<ZoneRect> zone_rects;
-  RedactedPdf* out = nullptr;
+  std::vector<records::PageRect> zone_rects;
+  records::ExportReport* report = nullptr;
 
   std::size_t page_number() const { return std::size_t{index} + 1; }
-  void warn(std::string text) const { out->warnings.push_back(std::move(text)); }
+  void warn(std::string text) const { report->warnings.push_back(std::move(text)); }
 };
 
 // "{label} : {detail}" for an engine step that failed without an error code.
@@ -109,9 +109,6 @@ float page_space_radians(float engine_degrees);
 // gives it (not below 0.01 degree), then moves it by (x, y).
 void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y);
 
-// Null-terminated UTF-16 for FPDFText_SetText.
-std::vector<unsigned short> wide_text(std::string_view utf8);
-
 // Takes out of a file the engine has just saved the page entries that hold
 // something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF, /AA, /B) and the
 // trailer's /Info, with the objects that only they lead to (streams keep
@@ -130,13 +127,13 @@ bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, c
 // Whether the form holds, up to nine levels deep, an image that one of the
 // zones overlaps on the page. Masking such an image in place would not reach
 // the file: the form keeps drawing its own copy of the pixels.
-bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<ZoneRect>& zones);
+bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<records::PageRect>& zones);
 
 // `inner` applied first, then `outer` (PDF's row-vector order).
 fpdf::Matrix concat(const fpdf::Matrix& inner, const fpdf::Matrix& outer);
 
 // Where a matrix takes the unit square: left, bottom, right, top.
-ZoneRect unit_square_bounds(const fpdf::Matrix& m);
+records::PageRect unit_square_bounds(const fpdf::Matrix& m);
 
 // Inserts at index, or appends when index is past the end. The page owns the
 // object on success; on failure it is destroyed.
@@ -169,10 +166,10 @@ struct ObjectSelection {
 };
 
 // The upright rectangle around the four corners: left, bottom, right, top.
-ZoneRect quad_bounds(const fpdf::QuadPoints& q);
+records::PageRect quad_bounds(const fpdf::QuadPoints& q);
 
 // Left, bottom, right, top; absent when the engine cannot give them.
-std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object);
+std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object);
 
 
 // The text objects to rewrite and the images to mask; warns about removed
@@ -214,15 +211,16 @@ struct PixelRect {
 
 // The pixels under a zone of an image drawn upright over its bounds; absent
 // when the zone does not overlap the bounds or no pixel remains after clamping.
-std::optional<PixelRect> zone_pixel_rect(const ZoneRect& zone, const ZoneRect& bounds, std::uint32_t width,
-                                         std::uint32_t height);
+std::optional<PixelRect> zone_pixel_rect(const records::PageRect& zone, const records::PageRect& bounds,
+                                         std::uint32_t width, std::uint32_t height);
+
+// The zone as it falls on an upright copy of an image drawn mirrored across
+// its bounds (negative a: right to left; negative d: bottom row on top).
+records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds, bool mirrored_x,
+                                  bool mirrored_y);
 
 // An engine bitmap's bytes as 8-bit RGBA rows from the top; absent for an
 // unknown format or too few bytes.
-// The zone as it falls on an upright copy of an image drawn mirrored across
-// its bounds (negative a: right to left; negative d: bottom row on top).
-ZoneRect unmirrored_zone(const ZoneRect& zone, const ZoneRect& bounds, bool mirrored_x, bool mirrored_y);
-
 std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_t> buffer, int format,
                                                      std::uint32_t width, std::uint32_t height, std::size_t stride);
 
@@ -231,7 +229,7 @@ std::expected<void, std::string> mask_images(PageWork& work, std::span<const std
 // --- Cover rectangles and labels (cover_rects.cpp) --------------------------
 
 // The zone grown by its margin, left <= right and bottom <= top.
-ZoneRect cover_rect(const RedactionZone& zone);
+records::PageRect cover_rect(const RedactionZone& zone);
 
 struct LabelPlacement {
   float size = 10;
@@ -243,7 +241,7 @@ struct LabelPlacement {
 LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageChar> chars);
 
 // The size at which a label measured `width` points wide at `size` fits the zone.
-float fitted_label_size(float size, float width, const ZoneRect& zone);
+float fitted_label_size(float size, float width, const records::PageRect& zone);
 
 std::expected<void, std::string> draw_covers(PageWork& work);
 

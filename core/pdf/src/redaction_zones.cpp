@@ -8,8 +8,8 @@ namespace vq::pdf {
 CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars) {
   CharFlags removed(chars.size(), false);
   for (const records::ReplacementItem* item : items) {
-    const std::size_t stop = std::min(item->end, chars.size());
-    for (std::size_t i = item->start; i < stop; ++i)
+    const std::size_t stop = std::min(item->end.value, chars.size());
+    for (std::size_t i = item->start.value; i < stop; ++i)
       if (!chars[i].generated) removed[i] = true;
   }
   return removed;
@@ -24,8 +24,7 @@ std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar>
   for (const records::ReplacementItem* item : items) {
     const std::vector<RangeRect> lines = char_range_rects(chars, item->start, item->end);
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const RangeRect& r = lines[k];
-      zones.push_back({{r.x0, r.y0, r.x1, r.y1}, r.first, k == 0 ? item->pseudonym : std::nullopt});
+      zones.push_back({lines[k].rect, lines[k].first, k == 0 ? item->pseudonym : std::nullopt});
     }
     if (item->area) zones.push_back({*item->area, std::nullopt, item->pseudonym});
     for (std::size_t k = 0; k < item->boxes.size(); ++k)
@@ -34,19 +33,19 @@ std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar>
   return zones;
 }
 
-bool overlaps(const ZoneRect& zone, const ZoneRect& bounds) {
-  return zone[0] < bounds[2] && bounds[0] < zone[2] && zone[1] < bounds[3] && bounds[1] < zone[3];
+bool overlaps(const records::PageRect& zone, const records::PageRect& bounds) {
+  return zone.x0 < bounds.x1 && bounds.x0 < zone.x1 && zone.y0 < bounds.y1 && bounds.y0 < zone.y1;
 }
 
-std::vector<ZoneRect> zone_rects(std::span<const RedactionZone> zones) {
-  std::vector<ZoneRect> rects;
+std::vector<records::PageRect> zone_rects(std::span<const RedactionZone> zones) {
+  std::vector<records::PageRect> rects;
   rects.reserve(zones.size());
   for (const RedactionZone& zone : zones) rects.push_back(zone.rect);
   return rects;
 }
 
-bool under_a_zone(std::span<const ZoneRect> zones, const ZoneRect& bounds) {
-  return std::ranges::any_of(zones, [&](const ZoneRect& zone) { return overlaps(zone, bounds); });
+bool under_a_zone(std::span<const records::PageRect> zones, const records::PageRect& bounds) {
+  return std::ranges::any_of(zones, [&](const records::PageRect& zone) { return overlaps(zone, bounds); });
 }
 
 }  // namespace vq::pdf

@@ -5,6 +5,7 @@
 
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
+#include "wide_text.h"
 
 namespace vq::pdf {
 namespace {
@@ -35,12 +36,12 @@ struct PlacedText {
   fpdf::PAGEOBJECT object = nullptr;
   std::size_t index = 0;    // among the page's objects
   std::size_t rewrite = 0;  // of an object to rewrite: its place in the selection's rewrites
-  ZoneRect bounds{};
+  records::PageRect bounds;
   float font_size = 0;
   float x = 0, y = 0;
 };
 
-std::optional<PlacedText> placed_text(fpdf::PAGEOBJECT object, std::size_t index, const ZoneRect& bounds) {
+std::optional<PlacedText> placed_text(fpdf::PAGEOBJECT object, std::size_t index, const records::PageRect& bounds) {
   const auto& api = fpdf::pdfium();
   PlacedText placed;
   placed.object = object;
@@ -60,9 +61,9 @@ std::optional<PlacedText> placed_text(fpdf::PAGEOBJECT object, std::size_t index
 // is what the copy of an object looks like.
 bool same_drawing(const PlacedText& copy, const PlacedText& original) {
   const auto close = [](float a, float b) { return std::abs(a - b) <= 0.5f + 0.01f * std::max(a, b); };
-  const float copy_width = copy.bounds[2] - copy.bounds[0], original_width = original.bounds[2] - original.bounds[0];
-  const float copy_height = copy.bounds[3] - copy.bounds[1];
-  const float original_height = original.bounds[3] - original.bounds[1];
+  const float copy_width = copy.bounds.x1 - copy.bounds.x0, original_width = original.bounds.x1 - original.bounds.x0;
+  const float copy_height = copy.bounds.y1 - copy.bounds.y0;
+  const float original_height = original.bounds.y1 - original.bounds.y0;
   return copy.font_size == original.font_size && close(copy_width, original_width) &&
          close(copy_height, original_height) && overlaps(copy.bounds, original.bounds);
 }
@@ -85,12 +86,12 @@ void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float 
   api.FPDFPageObj_Transform(object, 1, 0, 0, 1, x, y);
 }
 
-ZoneRect quad_bounds(const fpdf::QuadPoints& q) {
-  return ZoneRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
-                  std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
+records::PageRect quad_bounds(const fpdf::QuadPoints& q) {
+  return records::PageRect{std::min({q.x1, q.x2, q.x3, q.x4}), std::min({q.y1, q.y2, q.y3, q.y4}),
+                           std::max({q.x1, q.x2, q.x3, q.x4}), std::max({q.y1, q.y2, q.y3, q.y4})};
 }
 
-std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
+std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object) {
   const auto& api = fpdf::pdfium();
   const int type = api.FPDFPageObj_GetType(object);
   if (type == fpdf::kTextObject || type == fpdf::kImageObject) {
@@ -100,7 +101,7 @@ std::optional<ZoneRect> object_bounds(fpdf::PAGEOBJECT object) {
   }
   float left = 0, bottom = 0, right = 0, top = 0;
   if (!api.FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) return std::nullopt;
-  return ZoneRect{left, bottom, right, top};
+  return records::PageRect{left, bottom, right, top};
 }
 
 ObjectSelection select_objects(PageWork& work) {
@@ -223,7 +224,7 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
     if (old == nullptr || !api.FPDFPage_RemoveObject(work.page, old))
       return std::unexpected(step_error("Suppression objet"));
     api.FPDFPageObj_Destroy(old);
-    ++work.out->text_objects_rewritten;
+    ++work.report->text_objects_rewritten;
 
     // Last run first, each at the same index: they end in reading order.
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {

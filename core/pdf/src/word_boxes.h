@@ -12,8 +12,8 @@ namespace vq::pdf {
 
 // Cuts the characters into words (a generated, blank or boxless character
 // ends one; so does a character off the word's line, left of its start, or
-// past a gap of 0.35 of the taller height) and returns each word's box in
-// interface space for a page `page_height` points tall.
-std::vector<WordBox> word_boxes(std::span<const PageChar> chars, float page_height);
+// past a gap of 0.35 of the taller height) and returns each word's box as
+// the interface draws it on a page `page_height` points tall.
+std::vector<records::ViewRect> word_boxes(std::span<const PageChar> chars, float page_height);
 
 }  // namespace vq::pdf

@@ -6,11 +6,11 @@
 #include <utility>
 #include <variant>
 
-#include "lossy_text.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/output_building.h"
 #include "vq/pipeline/output_naming.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -57,7 +57,7 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
 
   const bool reread = !analysis->ocr_pages.empty() ||
                       std::holds_alternative<SourceFormat::Image>(document->source_format.value);
-  item.output = lossy_text(written->native());
+  item.output = text::lossy_utf8(written->native());
   item.status = reread ? ItemStatus::a_relire : ItemStatus::ok;
   item.message = outcome_message(item.treated, item.status);
   if (!pseudonymise) return std::vector<table::Correspondence>{};

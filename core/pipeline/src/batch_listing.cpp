@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "file_kind.h"
-#include "lossy_text.h"
 #include "path_components.h"
 #include "vq/pipeline/batch.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> BatchWalker::next() {
     std::filesystem::path path = folder_ / names_[position_++];
     const auto type = env_->file_type(path);
     if (!type || *type != FileType::Regular || !is_batch_file(path)) continue;
-    if (!is_listed_name(lossy_text(path.filename().native()))) continue;
+    if (!is_listed_name(text::lossy_utf8(path.filename().native()))) continue;
     return path;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include "file_kind.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pipeline/document_loading.h"
+#include "vq/table/restore.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -15,24 +16,19 @@ namespace {
 std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries) {
   std::unordered_map<std::string, std::string> values;
   for (const auto& entry : entries)
-    values.insert_or_assign(text::to_upper(entry.pseudonym), text::longest_by_chars(entry.values));
+    values.insert_or_assign(text::to_upper(entry.pseudonym), table::longest_by_chars(entry.values));
   return values;
 }
 
 }  // namespace
 
-std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries,
-                                                              Env& env) {
+std::expected<records::RestoredDocument, std::string> restore_document(
+    const std::filesystem::path& path, std::span<const table::Correspondence> entries, Env& env) {
   const std::string extension = lower_extension(path);
   auto bytes = env.read_file(path);
   if (!bytes) return std::unexpected("Lecture impossible : " + bytes.error());
 
-  if (extension == "pdf") {
-    auto restored = pdf::restore_pdf(*bytes, value_map(entries));
-    if (!restored) return std::unexpected(restored.error());
-    return RestoredDocument{std::move(restored->bytes), std::move(restored->unknown), restored->replaced};
-  }
+  if (extension == "pdf") return pdf::restore_pdf(*bytes, value_map(entries));
   if (file_kind(extension) != kNoFileKind)
     return std::unexpected(std::string(
         "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "

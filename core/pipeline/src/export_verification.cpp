@@ -6,7 +6,6 @@
 
 #include "export_verification_index.h"
 #include "raw_text.h"
-#include "lossy_text.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/text/unicode.h"
 
@@ -103,7 +102,7 @@ std::size_t alphanumeric_count(std::string_view text) {
 }  // namespace
 
 std::string normalize_for_match(std::string_view text) {
-  const std::string folded = text::is_valid_utf8(text) ? fold_quickly(text) : fold_quickly(lossy_text(text));
+  const std::string folded = text::is_valid_utf8(text) ? fold_quickly(text) : fold_quickly(text::lossy_utf8(text));
   const std::string_view in = folded;
   std::string out;
   out.reserve(in.size());

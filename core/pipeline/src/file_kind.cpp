@@ -1,8 +1,5 @@
 #include "file_kind.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -11,15 +8,6 @@
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
-
-std::string lower_case(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
 
 std::string lower_extension(const std::filesystem::path& path) {
   const std::string& native = path.native();
@@ -30,7 +18,7 @@ std::string lower_extension(const std::filesystem::path& path) {
   if (dot == std::string_view::npos || dot == 0) return {};
   const std::string_view extension = name.substr(dot + 1);
   if (!text::is_valid_utf8(extension)) return {};
-  return lower_case(extension);
+  return text::to_lower(extension);
 }
 
 bool is_image_extension(std::string_view extension) {
@@ -46,7 +34,7 @@ std::uint8_t file_kind(std::string_view extension) {
       {"txt", 3}, {"xml", 3}, {"htm", 3}, {"json", 3}, {"html", 3}, {"csv", 4}, {"tsv", 4},
   }};
   if (!text::is_valid_utf8(extension)) return kNoFileKind;
-  const std::string lower = lower_case(extension);
+  const std::string lower = text::to_lower(extension);
   for (const auto& [name, kind] : kKinds) {
     if (lower == name) return kind;
   }

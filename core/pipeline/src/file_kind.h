@@ -7,9 +7,6 @@
 
 namespace vq::pipeline {
 
-// Unicode lower case of a valid UTF-8 text.
-std::string lower_case(std::string_view text);
-
 // The lower-cased extension of the path's last component: the text after the
 // last dot of the name, unless that dot opens the name. "" when there is
 // none or when it is not valid UTF-8.

@@ -11,16 +11,6 @@
 namespace vq::pipeline {
 namespace {
 
-records::ExportReport report_of(pdf::RedactedPdf& written) {
-  records::ExportReport report;
-  report.zones = written.zones;
-  report.text_objects_rewritten = written.text_objects_rewritten;
-  report.images_modified = written.images_modified;
-  report.annotations_removed = written.annotations_removed;
-  report.warnings = std::move(written.warnings);
-  return report;
-}
-
 // The written one-page PDF drawn back at the source image's own width.
 std::expected<std::vector<std::byte>, std::string> image_bytes(std::span<const std::byte> pdf, std::uint32_t width,
                                                                const std::string& extension) {
@@ -55,7 +45,7 @@ std::expected<BuildOutput, std::string> build_output(pdf::PdfEngine& engine, con
 
   auto written = pdf::write_redacted_pdf(engine, document.bytes, numbered.replacements, pseudonymise);
   if (!written) return std::unexpected(written.error());
-  output.report = report_of(*written);
+  output.report = std::move(written->report);
   auto verification = verify_pdf_output(engine, written->bytes, output.values, numbered.ocr_pages);
   if (!verification) return std::unexpected(verification.error());
   output.verification = std::move(*verification);

@@ -4,8 +4,8 @@
 
 #include <fmt/core.h>
 
-#include "lossy_text.h"
 #include "path_components.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -27,8 +27,8 @@ std::string output_stem(const std::filesystem::path& source) {
   const std::optional<std::string_view> name = last_name(source);
   if (!name) return "document";
   const std::size_t dot = name->rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return lossy_text(*name);
-  return lossy_text(name->substr(0, dot));
+  if (dot == std::string_view::npos || dot == 0) return text::lossy_utf8(*name);
+  return text::lossy_utf8(name->substr(0, dot));
 }
 
 }  // namespace

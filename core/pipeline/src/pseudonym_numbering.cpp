@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include <fmt/core.h>
-
+#include "vq/detect/pseudonym.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -23,10 +22,10 @@ KeyPseudonyms number_keys(std::span<const records::Detection* const> selected, P
       local.emplace(detection->key, known->second);
       continue;
     }
-    const std::string_view prefix = pseudonym_prefix(detection->key, detection->category);
+    const std::string_view prefix = detect::pseudonym_prefix(detection->key, detection->category);
     std::uint64_t& counter = memory.counters[std::string(prefix)];
     ++counter;
-    std::string pseudonym = format_pseudonym(prefix, counter);
+    std::string pseudonym = detect::format_pseudonym(prefix, counter);
     memory.pseudonyms.insert_or_assign(detection->key, pseudonym);
     local.emplace(detection->key, std::move(pseudonym));
   }
@@ -43,31 +42,11 @@ records::ReplacementItem replacement_for(const records::Detection& detection, co
   item.block = detection.block;
   // Character positions of OCR text index nothing a writer can find again in
   // the page; such findings are covered by their boxes alone.
-  item.start = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_start);
-  item.end = detection.ocr ? 0 : static_cast<std::size_t>(detection.char_end);
+  item.start = detection.ocr ? records::CharIndex{} : detection.char_start;
+  item.end = detection.ocr ? records::CharIndex{} : detection.char_end;
   item.area = detection.area;
   item.page = detection.page;
   return item;
-}
-
-// The text split at Unicode white space, the pieces joined by one blank.
-std::string collapse_blanks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  bool pending_blank = false;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const char32_t c = text::next_code_point(text, pos);
-    if (text::is_white_space(c)) {
-      pending_blank = !out.empty();
-      continue;
-    }
-    if (pending_blank) out += ' ';
-    pending_blank = false;
-    out.append(text.substr(start, pos - start));
-  }
-  return out;
 }
 
 std::vector<table::Correspondence> correspondence_entries(std::span<const records::Detection* const> selected,
@@ -77,7 +56,7 @@ std::vector<table::Correspondence> correspondence_entries(std::span<const record
   for (const records::Detection* detection : selected) {
     if (detection->general) continue;
     const std::string& pseudonym = local.at(detection->key);
-    std::string value = collapse_blanks(detection->text);
+    std::string value = text::single_spaced(detection->text);
     auto [found, added] = entry_of.try_emplace(pseudonym, entries.size());
     if (added) {
       entries.push_back({pseudonym, detection->category_label, {std::move(value)}});
@@ -92,19 +71,6 @@ std::vector<table::Correspondence> correspondence_entries(std::span<const record
 }
 
 }  // namespace
-
-std::string format_pseudonym(std::string_view prefix, std::uint64_t number) {
-  return fmt::format("[{}_{}]", prefix, number);
-}
-
-std::string_view pseudonym_prefix(std::string_view key, detect::Category category) {
-  const std::size_t colon = key.find(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    const std::string_view head = key.substr(0, colon);
-    if (std::all_of(head.begin(), head.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; })) return head;
-  }
-  return detect::category_prefix(category);
-}
 
 NumberedSelection number_selection(std::span<const records::Detection> detections,
                                    const std::unordered_set<std::string>& selected, bool pseudonymise,

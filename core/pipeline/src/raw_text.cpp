@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "lossy_text.h"
 #include "vq/pdf/raw_content.h"
 #include "vq/text/unicode.h"
 
@@ -14,7 +13,7 @@ void visit_pdf_raw_text(std::span<const std::byte> file, const std::function<voi
       visit(piece);
       return;
     }
-    const std::string valid = lossy_text(piece);
+    const std::string valid = text::lossy_utf8(piece);
     visit(valid);
   });
 }

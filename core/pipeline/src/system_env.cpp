@@ -10,14 +10,14 @@
 #include <fmt/core.h>
 
 #include "conversion.h"
-#include "lossy_text.h"
+#include "vq/text/unicode.h"
 #include "system_files.h"
 
 namespace vq::pipeline {
 namespace {
 
 std::string too_large_message(const std::filesystem::path& path) {
-  return fmt::format("« {} » est trop volumineux : plus de {} Go.", lossy_text(path.filename().native()),
+  return fmt::format("« {} » est trop volumineux : plus de {} Go.", text::lossy_utf8(path.filename().native()),
                      kMaxReadBytes >> 30);
 }
 
@@ -115,7 +115,7 @@ std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::fi
 }
 
 std::string not_regular_message(const std::filesystem::path& path) {
-  return fmt::format("« {} » n'est pas un fichier ordinaire.", lossy_text(path.filename().native()));
+  return fmt::format("« {} » n'est pas un fichier ordinaire.", text::lossy_utf8(path.filename().native()));
 }
 
 std::unique_ptr<Env> make_system_env(ConverterSettings settings) {

@@ -28,9 +28,10 @@ Json optional_value(const std::optional<T>& v) {
   return Json(*v);
 }
 
-Json box(const Box& b) {
+// [left, bottom, right, top].
+Json box(const PageRect& b) {
   Json a = Json::array();
-  for (const float f : b) a.push_back(number(f));
+  for (const float f : {b.x0, b.y0, b.x1, b.y1}) a.push_back(number(f));
   return a;
 }
 
@@ -47,7 +48,7 @@ Json page_json(const PageInfo& p) {
 
 Json detection_json(const Detection& d) {
   Json rects = Json::array();
-  for (const Rect& r : d.rects) {
+  for (const ViewRect& r : d.rects) {
     Json jr;
     jr["x"] = number(r.x);
     jr["y"] = number(r.y);
@@ -56,13 +57,13 @@ Json detection_json(const Detection& d) {
     rects.push_back(std::move(jr));
   }
   Json boxes = Json::array();
-  for (const Box& b : d.boxes) boxes.push_back(box(b));
+  for (const PageRect& b : d.boxes) boxes.push_back(box(b));
 
   Json j;
   j["id"] = d.id;
   j["page"] = d.page;
-  j["char_start"] = d.char_start;
-  j["char_end"] = d.char_end;
+  j["char_start"] = d.char_start.value;
+  j["char_end"] = d.char_end.value;
   j["text"] = d.text;
   j["category"] = detect::category_key(d.category);
   j["category_label"] = d.category_label;
@@ -110,8 +111,8 @@ Json sheet_json(const Sheet& s) {
     jc["text"] = c.text;
     // A cell leaves out what it does not have.
     if (c.block) jc["block"] = *c.block;
-    if (c.start) jc["start"] = *c.start;
-    if (c.end) jc["end"] = *c.end;
+    if (c.start) jc["start"] = c.start->value;
+    if (c.end) jc["end"] = c.end->value;
     cells.push_back(std::move(jc));
   }
   Json j;

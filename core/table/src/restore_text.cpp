@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "vq/detect/pseudonym.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
@@ -34,20 +35,23 @@ std::optional<std::uint32_t> read_digits(std::string_view digits) {
   return value;
 }
 
-// The prefix and number of a table pseudonym such as "[PERSONNE_1]".
-std::optional<PseudonymKey> split_pseudonym(std::string_view pseudonym) {
+// The prefix and number of a table pseudonym such as "[PERSONNE_1]". A table
+// may have been edited by hand or written by another tool, so this reads
+// more than the output builder writes: blanks and any brackets around, a
+// prefix in any letter case, a "+" before the number; the number must fit
+// 32 bits.
+std::optional<PseudonymKey> key_of_pseudonym(std::string_view pseudonym) {
   if (!text::is_valid_utf8(pseudonym)) return std::nullopt;
   std::string_view p = text::trim(pseudonym);
   while (!p.empty() && p.front() == '[') p.remove_prefix(1);
   while (!p.empty() && p.back() == ']') p.remove_suffix(1);
-  const std::size_t underscore = p.rfind('_');
-  if (underscore == std::string_view::npos) return std::nullopt;
-  std::string_view digits = p.substr(underscore + 1);
-  // A table may write the number with a leading "+".
+  const auto parts = detect::split_pseudonym(p);
+  if (!parts) return std::nullopt;
+  std::string_view digits = parts->number;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   const auto number = read_digits(digits);
   if (!number) return std::nullopt;
-  return PseudonymKey{text::to_upper(p.substr(0, underscore)), *number};
+  return PseudonymKey{text::to_upper(parts->prefix), *number};
 }
 
 // A bracketed form (groups 1, 2) that may hold a blank between prefix and
@@ -83,6 +87,19 @@ std::string accent_class(char32_t c) {
   }
 }
 
+std::string longest_by_chars(std::span<const std::string> texts) {
+  const std::string* best = nullptr;
+  std::size_t best_count = 0;
+  for (const std::string& t : texts) {
+    const std::size_t n = text::char_count(t);
+    if (best == nullptr || n >= best_count) {
+      best = &t;
+      best_count = n;
+    }
+  }
+  return best == nullptr ? std::string() : *best;
+}
+
 std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
                                                         std::span<const Correspondence> entries) {
   if (!text::is_valid_utf8(input)) return std::unexpected("Le texte à restaurer n'est pas un texte UTF-8 valide.");
@@ -92,10 +109,10 @@ std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
   std::vector<std::string> prefixes;
   std::unordered_set<std::string> seen_prefixes;
   for (const Correspondence& entry : entries) {
-    auto key = split_pseudonym(entry.pseudonym);
+    auto key = key_of_pseudonym(entry.pseudonym);
     if (!key) continue;
     if (seen_prefixes.insert(key->prefix).second) prefixes.push_back(key->prefix);
-    replacements.insert_or_assign(std::move(*key), text::longest_by_chars(entry.values));
+    replacements.insert_or_assign(std::move(*key), longest_by_chars(entry.values));
   }
 
   RestoreOutcome outcome;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string
       else if (lead >= 0xC0) length = 2;
       PageChar c;
       c.text = line.substr(i, length);
-      if (boxes) c.box = Box{x, baseline, x + 6, baseline + 10};
+      if (boxes) c.box = records::PageRect{x, baseline, x + 6, baseline + 10};
       page.chars.push_back(c);
       x += 6;
       i += length;
@@ -110,16 +111,16 @@ TEST(DetectPages, CharacterRangesCountCharactersNotBytes) {
   const std::vector<PageReading> pages{page_of(0, {{"Réf. : AB-12345", 700}})};
   const auto detections = page_detections(pages, {{found(pages[0], "AB-12345", Category::identifiant)}});
   ASSERT_EQ(detections.size(), 1u);
-  EXPECT_EQ(detections[0].char_start, 7u);
-  EXPECT_EQ(detections[0].char_end, 15u);
+  EXPECT_EQ(detections[0].char_start.value, 7u);
+  EXPECT_EQ(detections[0].char_end.value, 15u);
   EXPECT_EQ(detections[0].text, "AB-12345");
 }
 
 TEST(DetectPages, RectanglesOnTextPagesAndWidenedBoxesOnScans) {
   struct Case {
     bool ocr;
-    records::Rect rect;
-    std::vector<records::Box> boxes;
+    records::ViewRect rect;
+    std::vector<records::PageRect> boxes;
     const char* why;
   };
   // "Jean" covers x 50..74, y 700..710 (h = 10) on an 800-point page.
@@ -140,7 +141,9 @@ TEST(DetectPages, RectanglesOnTextPagesAndWidenedBoxesOnScans) {
     EXPECT_NEAR(d.rects[0].h, c.rect.h, 1e-3) << c.why;
     ASSERT_EQ(d.boxes.size(), c.boxes.size()) << c.why;
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
-      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(d.boxes[i][k], c.boxes[i][k], 1e-3) << c.why << " box " << k;
+      const std::array got{d.boxes[i].x0, d.boxes[i].y0, d.boxes[i].x1, d.boxes[i].y1};
+      const std::array want{c.boxes[i].x0, c.boxes[i].y0, c.boxes[i].x1, c.boxes[i].y1};
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << c.why << " box " << k;
     }
     EXPECT_FALSE(d.area) << c.why;
     EXPECT_FALSE(d.block) << c.why;

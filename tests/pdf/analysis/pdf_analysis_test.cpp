@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "number_list.h"
 #include "test_support.h"
 #include "vq/records/json.h"
 
@@ -215,6 +216,11 @@ TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
   auto failed = analyse_pdf(*engine_, scan, {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "OCR impossible : moteur absent");
+}
+
+TEST(JoinNumbers, PageListsOfTheWarnings) {
+  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{1, 2, 10}), "1, 2, 10");
+  EXPECT_EQ(join_numbers(std::vector<std::uint32_t>{7}), "7");
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ TEST(RemovedValues, TheFoldedTextOfEachItemOnceBlankOnesLeftOut) {
   std::vector<PageChar> chars;
   for (const char* t : {"J", "é", "r", " ", "x"}) chars.push_back(PageChar{.text = t});
   records::ReplacementItem jer, again, blank, past_end;
-  jer.start = 0, jer.end = 3;
-  again.start = 0, again.end = 3;
-  blank.start = 3, blank.end = 4;
-  past_end.start = 4, past_end.end = 40;
+  const auto range = [](records::ReplacementItem& item, std::size_t start, std::size_t end) {
+    item.start = records::CharIndex{start};
+    item.end = records::CharIndex{end};
+  };
+  range(jer, 0, 3);
+  range(again, 0, 3);
+  range(blank, 3, 4);
+  range(past_end, 4, 40);
   const std::vector<const records::ReplacementItem*> items{&jer, &again, &blank, &past_end};
   EXPECT_EQ(removed_values(items, chars), (std::vector<std::string>{"jer", "x"}));
 }

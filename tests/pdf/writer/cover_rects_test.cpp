@@ -1,6 +1,8 @@
 // Cover rectangles around zones and the size and place of their labels.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "redaction_steps.h"
 
 namespace vq::pdf {
@@ -9,17 +11,21 @@ namespace {
 TEST(CoverRect, MarginsAroundCharacterLinesAndAroundAreasAndBoxes) {
   struct Case {
     RedactionZone zone;
-    ZoneRect expected;
+    records::PageRect expected;
     const char* why;
   };
   const Case cases[] = {
-      {{{100, 700, 150, 712}, 3, std::nullopt}, {99.5f, 699.5f, 150.5f, 712.5f}, "line of characters: 0.5 pt"},
+      {{{100, 700, 150, 712}, records::CharIndex{3}, std::nullopt},
+       {99.5f, 699.5f, 150.5f, 712.5f},
+       "line of characters: 0.5 pt"},
       {{{100, 700, 150, 712}, std::nullopt, std::nullopt}, {98.8f, 698.8f, 151.2f, 713.2f}, "area or box: 1.2 pt"},
       {{{150, 712, 100, 700}, std::nullopt, std::nullopt}, {98.8f, 698.8f, 151.2f, 713.2f}, "reversed corners"},
   };
   for (const Case& c : cases) {
-    const ZoneRect r = cover_rect(c.zone);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(r[k], c.expected[k], 1e-4) << c.why << " coordinate " << k;
+    const records::PageRect r = cover_rect(c.zone);
+    const std::array got{r.x0, r.y0, r.x1, r.y1};
+    const std::array want{c.expected.x0, c.expected.y0, c.expected.x1, c.expected.y1};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << c.why << " coordinate " << k;
   }
 }
 
@@ -38,10 +44,16 @@ TEST(LabelPlacement, SizeFromTheCharacterOrFromTheZoneHeight) {
       {{{0, 0, 100, 30}, std::nullopt, "x"}, {12, 1, 15 - 4.2f, 0}, "area 30 pt high: 21 lowered to 12"},
       {{{0, 0, 100, 4}, std::nullopt, "x"}, {5, 1, 2 - 1.75f, 0}, "area 4 pt high: 2.8 raised to 5"},
       {{{0, 0, 100, 10}, std::nullopt, "x"}, {7, 1, 5 - 2.45f, 0}, "box 10 pt high: 7"},
-      {{{100, 700, 150, 712}, 0u, "x"}, {9, 101, 702, 0}, "character: its size, on its baseline origin"},
-      {{{100, 700, 150, 712}, 1u, "x"}, {10, 101, 706 - 3.5f, 0}, "size 0 and no origin: 10 pt at the zone"},
-      {{{100, 700, 150, 712}, 2u, "x"}, {11, 300, 400, 90}, "rotated character: its angle"},
-      {{{100, 700, 150, 712}, 7u, "x"}, {8.4f, 101, 706 - 2.94f, 0}, "character index past the page"},
+      {{{100, 700, 150, 712}, records::CharIndex{0}, "x"},
+       {9, 101, 702, 0},
+       "character: its size, on its baseline origin"},
+      {{{100, 700, 150, 712}, records::CharIndex{1}, "x"},
+       {10, 101, 706 - 3.5f, 0},
+       "size 0 and no origin: 10 pt at the zone"},
+      {{{100, 700, 150, 712}, records::CharIndex{2}, "x"}, {11, 300, 400, 90}, "rotated character: its angle"},
+      {{{100, 700, 150, 712}, records::CharIndex{7}, "x"},
+       {8.4f, 101, 706 - 2.94f, 0},
+       "character index past the page"},
   };
   for (const Case& c : cases) {
     const LabelPlacement p = label_placement(c.zone, chars);

@@ -19,8 +19,8 @@ Bytes white_strip(const std::string& placement) {
 
 TEST(ImageMasking, AZoneBlacksTheColumnsUnderItWithItsMargin) {
   // 200 points and 2000 pixels wide at x 0: x 100..110 gives columns 994 to 1105.
-  const RedactedPdf out = write(white_strip("200 0 0 10 0 500"), {box_item({100, 500, 110, 510})});
-  EXPECT_EQ(out.images_modified, 1u);
+  const records::RedactionOutput out = write(white_strip("200 0 0 10 0 500"), {box_item({100, 500, 110, 510})});
+  EXPECT_EQ(out.report.images_modified, 1u);
   const Picture p = extracted(out.bytes);
   for (int y = 0; y < p.height; ++y) {
     EXPECT_EQ(p.at(993, y), kWhite) << "row " << y;
@@ -34,7 +34,7 @@ TEST(ImageMasking, AZoneBlacksTheColumnsUnderItWithItsMargin) {
 TEST(ImageMasking, WhatTheZonesReach) {
   struct Case {
     const char* why;
-    std::vector<std::array<float, 4>> boxes;
+    std::vector<records::PageRect> boxes;
     std::size_t modified;
     std::vector<int> black_columns, white_columns;
   };
@@ -47,12 +47,12 @@ TEST(ImageMasking, WhatTheZonesReach) {
   for (const Case& c : cases) {
     std::vector<records::ReplacementItem> items;
     for (const auto& box : c.boxes) items.push_back(box_item(box));
-    const RedactedPdf out = write(white_strip("200 0 0 10 0 500"), items);
-    EXPECT_EQ(out.images_modified, c.modified) << c.why;
+    const records::RedactionOutput out = write(white_strip("200 0 0 10 0 500"), items);
+    EXPECT_EQ(out.report.images_modified, c.modified) << c.why;
     const Picture p = extracted(out.bytes);
     for (int x : c.black_columns) EXPECT_EQ(p.at(x, 2), kBlack) << c.why << ", column " << x;
     for (int x : c.white_columns) EXPECT_EQ(p.at(x, 2), kWhite) << c.why << ", column " << x;
-    EXPECT_TRUE(out.warnings.empty()) << c.why;
+    EXPECT_TRUE(out.report.warnings.empty()) << c.why;
   }
 }
 
@@ -63,10 +63,11 @@ TEST(ImageMasking, ATurnedImageIsOnlyCoveredAndSaysSoNamingItsPageFromOne) {
   builder.page(612, 792).text("Bonjour", 72, 700).page(612, 792).image(bitmap.get(), Transform{0, 200, -10, 0, 300, 300});
   auto item = box_item({290, 350, 300, 360});
   item.page = 1;
-  const RedactedPdf out = write(builder.save(), {item});
-  EXPECT_EQ(out.images_modified, 0u);
-  EXPECT_EQ(out.warnings, std::vector<std::string>{"Page 2 : image pivotée non modifiée (seulement recouverte)."});
-  EXPECT_EQ(out.zones, 1u);
+  const records::RedactionOutput out = write(builder.save(), {item});
+  EXPECT_EQ(out.report.images_modified, 0u);
+  EXPECT_EQ(out.report.warnings,
+            std::vector<std::string>{"Page 2 : image pivotée non modifiée (seulement recouverte)."});
+  EXPECT_EQ(out.report.zones, 1u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 TEST(ZonePixelRect, ZonesMappedOntoTheImageWithTheirMarginAndClamped) {
   struct Case {
-    ZoneRect zone, bounds;
+    records::PageRect zone, bounds;
     std::uint32_t width, height;
     std::optional<PixelRect> expected;
     const char* why;

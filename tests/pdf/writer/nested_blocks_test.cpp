@@ -14,7 +14,7 @@ int forms_on_page(const Bytes& pdf) {
   return n;
 }
 
-RedactedPdf remove_word(const Bytes& source, std::string_view word) {
+records::RedactionOutput remove_word(const Bytes& source, std::string_view word) {
   const auto [start, end] = char_span(source, 0, word);
   return write(source, {text_item(start, end)});
 }
@@ -40,10 +40,11 @@ TEST(NestedBlocks, SensitiveTextInNestedFormsIsFlattenedOneLevelPerPass) {
   };
   const Case cases[] = {{1, "one form"}, {2, "a form in a form: two passes"}, {4, "four levels: the last pass"}};
   for (const Case& c : cases) {
-    const RedactedPdf out = remove_word(nested_forms(c.levels, "Jean Dupont"), "Dupont");
-    EXPECT_TRUE(out.warnings.empty()) << c.why << ": " << (out.warnings.empty() ? "" : out.warnings[0]);
+    const records::RedactionOutput out = remove_word(nested_forms(c.levels, "Jean Dupont"), "Dupont");
+    EXPECT_TRUE(out.report.warnings.empty())
+        << c.why << ": " << (out.report.warnings.empty() ? "" : out.report.warnings[0]);
     EXPECT_EQ(forms_on_page(out.bytes), 0) << c.why;
-    EXPECT_EQ(out.text_objects_rewritten, 1u) << c.why;
+    EXPECT_EQ(out.report.text_objects_rewritten, 1u) << c.why;
     const std::string text = pdftotext(out.bytes);
     EXPECT_EQ(text.find("Dupont"), std::string::npos) << c.why;
     EXPECT_NE(text.find("Jean"), std::string::npos) << c.why;
@@ -51,20 +52,20 @@ TEST(NestedBlocks, SensitiveTextInNestedFormsIsFlattenedOneLevelPerPass) {
 }
 
 TEST(NestedBlocks, TextFiveLevelsDeepStaysInItsBlockAndIsCountedInAWarning) {
-  const RedactedPdf out = remove_word(nested_forms(5, "Jean Dupont"), "Dupont");
-  ASSERT_EQ(out.warnings.size(), 1u);
-  EXPECT_EQ(out.warnings[0],
+  const records::RedactionOutput out = remove_word(nested_forms(5, "Jean Dupont"), "Dupont");
+  ASSERT_EQ(out.report.warnings.size(), 1u);
+  EXPECT_EQ(out.report.warnings[0],
             "Page 1 : 6 caractère(s) sensible(s) se trouvent dans un bloc imbriqué non réécrit ; ils sont recouverts "
             "mais la vérification dira s'ils subsistent.");
   EXPECT_EQ(forms_on_page(out.bytes), 1);
-  EXPECT_EQ(out.zones, 1u) << "still covered";
+  EXPECT_EQ(out.report.zones, 1u) << "still covered";
 }
 
 TEST(NestedBlocks, AFormWithoutRemovedCharactersIsLeftAlone) {
   const Bytes source = xobject_pdf("BT /F1 12 Tf 72 750 Td (Jean Dupont) Tj ET q 1 0 0 1 72 690 cm /Fm0 Do Q",
                                    "/Fm0 6 0 R", {form_object("BT /F1 12 Tf 0 10 Td (Bonjour) Tj ET", kFont)});
-  const RedactedPdf out = remove_word(source, "Dupont");
-  EXPECT_TRUE(out.warnings.empty());
+  const records::RedactionOutput out = remove_word(source, "Dupont");
+  EXPECT_TRUE(out.report.warnings.empty());
   EXPECT_EQ(forms_on_page(out.bytes), 1);
   EXPECT_NE(pdftotext(out.bytes).find("Bonjour"), std::string::npos);
 }
@@ -82,8 +83,8 @@ TEST(NestedBlocks, TwoSensitiveFormsAreFlattenedFromTheHigherIndexDown) {
   const Bytes source = xobject_pdf(content, "/FmA 6 0 R /FmB 7 0 R", {a, b});
   const auto [s1, e1] = char_span(source, 0, "Dupont");
   const auto [s2, e2] = char_span(source, 0, "Martin");
-  const RedactedPdf out = write(source, {text_item(s1, e1), text_item(s2, e2)});
-  EXPECT_TRUE(out.warnings.empty()) << out.warnings.front();
+  const records::RedactionOutput out = write(source, {text_item(s1, e1), text_item(s2, e2)});
+  EXPECT_TRUE(out.report.warnings.empty()) << out.report.warnings.front();
   EXPECT_EQ(forms_on_page(out.bytes), 0);
   const std::string text = pdftotext(out.bytes);
   EXPECT_EQ(text.find("Dupont"), std::string::npos) << text;

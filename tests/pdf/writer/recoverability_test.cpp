@@ -13,9 +13,9 @@ Picture name_picture() { return picture(100, 50, {{{20, 10, 60, 20}, kRed}, {{70
 
 // The image drawn 200 x 100 points at (100, 500): pixel x goes to page
 // x = 100 + 2x; pixel row y from the top to page y = 600 - 2y (upright).
-constexpr std::array<float, 4> kUprightName{140, 560, 220, 580};
+constexpr records::PageRect kUprightName{140, 560, 220, 580};
 // Drawn upside down the same rows land at page y = 500 + 2y.
-constexpr std::array<float, 4> kFlippedName{140, 520, 220, 540};
+constexpr records::PageRect kFlippedName{140, 520, 220, 540};
 
 int count(const std::vector<Picture>& pictures, Rgb colour) {
   int n = 0;
@@ -26,7 +26,7 @@ int count(const std::vector<Picture>& pictures, Rgb colour) {
 struct ImageCase {
   const char* why;
   Bytes pdf;
-  std::array<float, 4> name_box;
+  records::PageRect name_box;
 };
 
 std::vector<ImageCase> image_cases() {
@@ -51,8 +51,8 @@ TEST(Recoverability, NoPixelOfANameUnderABoxSurvivesInTheImagesPdfimagesExtracts
     const auto before = pdfimages(source);
     ASSERT_GT(count(before, kRed), 0) << c.why;
 
-    const RedactedPdf out = write(source, {box_item(c.name_box)});
-    EXPECT_EQ(out.images_modified, 1u) << c.why;
+    const records::RedactionOutput out = write(source, {box_item(c.name_box)});
+    EXPECT_EQ(out.report.images_modified, 1u) << c.why;
     // The masked image comes back with an opaque soft mask, which holds no colour.
     const auto after = pdfimages(out.bytes);
     EXPECT_EQ(count(after, kRed), 0) << c.why << ": the name's pixels are still there";
@@ -63,7 +63,7 @@ TEST(Recoverability, NoPixelOfANameUnderABoxSurvivesInTheImagesPdfimagesExtracts
 TEST(Recoverability, ANameInTheTextLayerIsGoneForPdftotextAndFromTheFile) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont habite Lyon) Tj ET");
   const auto [start, end] = char_span(source, 0, "Dupont");
-  const RedactedPdf out = write(source, {text_item(start, end)});
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
   const std::string text = pdftotext(out.bytes);
   EXPECT_EQ(text.find("Dupont"), std::string::npos) << text;
   EXPECT_NE(text.find("Jean"), std::string::npos) << text;
@@ -76,7 +76,7 @@ TEST(Recoverability, ANameInAFormObjectLeavesNoCopyOfTheFormBehind) {
                            ">> /Length 40 >>\nstream\nBT /F1 12 Tf 0 10 Td (Jean Dupont) Tj ET\nendstream";
   const Bytes source = xobject_pdf("q 1 0 0 1 72 690 cm /Fm1 Do Q", "/Fm1 6 0 R", {form});
   const auto [start, end] = char_span(source, 0, "Dupont");
-  const RedactedPdf out = write(source, {text_item(start, end)});
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
   EXPECT_EQ(pdftotext(out.bytes).find("Dupont"), std::string::npos);
   EXPECT_NE(pdftotext(out.bytes).find("Jean"), std::string::npos);
   EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << "an unused copy of the block stayed in the file";
@@ -97,10 +97,10 @@ TEST(Recoverability, ANameDrawnTwiceForFakeBoldIsGoneFromBothCopies) {
     const std::string line = std::string(" 700 Td (Jean Dupont habite Lyon) Tj ET\n");
     const Bytes source = text_pdf("BT /F1 12 Tf 72" + line + "BT /F1 12 Tf " + c.second_x + line);
     const auto [start, end] = char_span(source, 0, "Dupont");
-    const RedactedPdf out = write(source, {text_item(start, end)});
+    const records::RedactionOutput out = write(source, {text_item(start, end)});
     EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << c.why;
     EXPECT_EQ(pdftotext(out.bytes).find("Dupont"), std::string::npos) << c.why;
-    EXPECT_EQ(out.text_objects_rewritten, 2u) << c.why;
+    EXPECT_EQ(out.report.text_objects_rewritten, 2u) << c.why;
     // Both copies keep what was not removed, each in its own place ("Jean "
     // where it stood, the rest after the cover): the text still looks bold.
     std::vector<float> jean_at;
@@ -122,7 +122,7 @@ TEST(Recoverability, APageThumbnailDoesNotTravelIntoTheOutput) {
   const Bytes source =
       xobject_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont) Tj ET", "", {image_object(name_picture())}, "/Thumb 6 0 R");
   const auto [start, end] = char_span(source, 0, "Dupont");
-  const RedactedPdf out = write(source, {text_item(start, end)});
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
   const std::string file = qdf_text(out.bytes);
   EXPECT_EQ(file.find("/Thumb"), std::string::npos) << "the unredacted picture of the page stayed";
   // Nor does its data linger in an object nothing refers to.
@@ -139,7 +139,7 @@ TEST(Recoverability, PageMetadataAndPrivateDataDoNotTravelIntoTheOutput) {
       "BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET", "",
       {"<< /Type /Metadata /Subtype /XML /Length 18 >>\nstream\n<x>Jean Dupont</x>\nendstream"},
       "/PieceInfo << /Tableur << /Private (Paul Martin) >> >> /Metadata 6 0 R");
-  const RedactedPdf out = write(source, {});
+  const records::RedactionOutput out = write(source, {});
   const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
   EXPECT_EQ(raw.find("Paul Martin"), std::string::npos);
   EXPECT_EQ(all_stream_data(out.bytes).find("Jean Dupont"), std::string::npos);
@@ -166,7 +166,7 @@ TEST(Recoverability, PageActionsAndArticleBeadsDoNotTravelIntoTheOutput) {
     ASSERT_NE(before.find("Dupont", before.find("Dupont") + 1), std::string::npos)
         << c.why << ": the fixture names him outside the page's text too";
     const auto [start, end] = char_span(source, 0, "Dupont");
-    const RedactedPdf out = write(source, {text_item(start, end)});
+    const records::RedactionOutput out = write(source, {text_item(start, end)});
     const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
     EXPECT_EQ(raw.find("Dupont"), std::string::npos) << c.why;
     EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos) << c.why;
@@ -203,7 +203,7 @@ TEST(Recoverability, MarkedContentTextsNamingARemovedValueAreTakenOut) {
     page.objects = c.objects;
     const Bytes source = one_page_pdf(page);
     const auto [start, end] = char_span(source, 0, "Jean Dupont");
-    const RedactedPdf out = write(source, {text_item(start, end)});
+    const records::RedactionOutput out = write(source, {text_item(start, end)});
     const std::string file = qdf_text(out.bytes);
     EXPECT_EQ(file.find("Dupont"), std::string::npos) << c.why;
     EXPECT_EQ(file.find("Photo du bureau") != std::string::npos, c.kept) << c.why;

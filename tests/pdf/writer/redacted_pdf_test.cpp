@@ -24,7 +24,7 @@ void expect_bounds(const std::array<float, 4>& got, const std::array<float, 4>& 
   for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 0.01) << why << " coordinate " << k;
 }
 
-records::ReplacementItem area_item(std::array<float, 4> area, std::optional<std::string> pseudonym = std::nullopt) {
+records::ReplacementItem area_item(records::PageRect area, std::optional<std::string> pseudonym = std::nullopt) {
   records::ReplacementItem item;
   item.area = area;
   item.pseudonym = std::move(pseudonym);
@@ -35,11 +35,11 @@ TEST(RedactedPdf, AnEmptyItemListKeepsEveryPageAndNothingElse) {
   PdfBuilder builder;
   builder.page(612, 792).text("Page un", 72, 700).page(612, 792).text("Page deux", 72, 700).page(300, 400);
   const Bytes source = builder.save();
-  const RedactedPdf out = write(source, {});
+  const records::RedactionOutput out = write(source, {});
   EXPECT_EQ(page_count(out.bytes), 3);
-  EXPECT_EQ(out.zones, 0u);
-  EXPECT_EQ(out.text_objects_rewritten + out.images_modified + out.annotations_removed, 0u);
-  EXPECT_TRUE(out.warnings.empty());
+  EXPECT_EQ(out.report.zones, 0u);
+  EXPECT_EQ(out.report.text_objects_rewritten + out.report.images_modified + out.report.annotations_removed, 0u);
+  EXPECT_TRUE(out.report.warnings.empty());
   const std::string text = pdftotext(out.bytes);
   EXPECT_NE(text.find("Page deux"), std::string::npos) << text;
 }
@@ -51,7 +51,7 @@ TEST(RedactedPdf, TheSourceDocumentInformationAndCatalogueStayBehind) {
                   "<< /Type /EmbeddedFile /Length 11 >>\nstream\nJean Dupont\nendstream"};
   page.trailer_keys = "/Info 6 0 R";
   Bytes source = one_page_pdf(page);
-  const RedactedPdf out = write(source, {});
+  const records::RedactionOutput out = write(source, {});
   const std::string raw(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
   for (const char* gone : {"Dossier Martin", "Maitre Lefort", "Cabinet Lefort", "Jean Dupont"})
     EXPECT_EQ(raw.find(gone), std::string::npos) << gone;
@@ -68,17 +68,17 @@ TEST(RedactedPdf, LinksNotesAndFormFieldsAreRemovedAndCounted) {
       "<< /Type /Annot /Subtype /Text /Rect [72 500 92 520] /Contents (Appeler Jean Dupont) >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nom) /V (Jean Dupont) /Rect [72 400 272 420] >>",
   };
-  const RedactedPdf out = write(one_page_pdf(page), {});
-  EXPECT_EQ(out.annotations_removed, 3u);
-  EXPECT_TRUE(out.warnings.empty());
+  const records::RedactionOutput out = write(one_page_pdf(page), {});
+  EXPECT_EQ(out.report.annotations_removed, 3u);
+  EXPECT_TRUE(out.report.warnings.empty());
   EXPECT_EQ(annotation_count(out.bytes, 0), 0);
   EXPECT_EQ(qdf_text(out.bytes).find("Dupont"), std::string::npos);
 }
 
 TEST(RedactedPdf, MaskingDrawsBlackRectanglesAndNoLabel) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET");
-  const RedactedPdf out = write(source, {area_item({100, 700, 150, 712}, "[PERSONNE_1]")});
-  EXPECT_EQ(out.zones, 1u);
+  const records::RedactionOutput out = write(source, {area_item({100, 700, 150, 712}, "[PERSONNE_1]")});
+  EXPECT_EQ(out.report.zones, 1u);
   const auto objects = page_objects(out.bytes);
   const auto paths = of_type(objects, 2);
   ASSERT_EQ(paths.size(), 1u);
@@ -90,9 +90,9 @@ TEST(RedactedPdf, MaskingDrawsBlackRectanglesAndNoLabel) {
 TEST(RedactedPdf, ACharacterLineGetsHalfAPointOfMargin) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont) Tj ET");
   const auto [start, end] = char_span(source, 0, "Dupont");
-  const auto lines = char_range_rects(source_chars(source), start, end);
+  const auto lines = char_range_rects(source_chars(source), records::CharIndex{start}, records::CharIndex{end});
   ASSERT_EQ(lines.size(), 1u);
-  const RangeRect& r = lines[0];
+  const records::PageRect& r = lines[0].rect;
   const auto paths = of_type(page_objects(write(source, {text_item(start, end)}).bytes), 2);
   ASSERT_EQ(paths.size(), 1u);
   expect_bounds(paths[0].bounds, {r.x0 - 0.5f, r.y0 - 0.5f, r.x1 + 0.5f, r.y1 + 0.5f}, "line of characters");
@@ -100,7 +100,7 @@ TEST(RedactedPdf, ACharacterLineGetsHalfAPointOfMargin) {
 
 TEST(RedactedPdf, PseudonymisingDrawsAPaleRectangleWithTheLabelInDarkBlue) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 100 Td (Bonjour) Tj ET");
-  const RedactedPdf out = write(source, {area_item({100, 700, 300, 730}, "[PERSONNE_1]")}, true);
+  const records::RedactionOutput out = write(source, {area_item({100, 700, 300, 730}, "[PERSONNE_1]")}, true);
   const auto objects = page_objects(out.bytes);
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[1].type, 2);
@@ -116,7 +116,7 @@ TEST(RedactedPdf, PseudonymisingDrawsAPaleRectangleWithTheLabelInDarkBlue) {
 
 TEST(RedactedPdf, ALabelWiderThanItsZoneIsShrunkToFit) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 100 Td (Bonjour) Tj ET");
-  const RedactedPdf out = write(source, {area_item({100, 700, 130, 730}, "[PERSONNE_1]")}, true);
+  const records::RedactionOutput out = write(source, {area_item({100, 700, 130, 730}, "[PERSONNE_1]")}, true);
   const auto labels = of_type(page_objects(out.bytes), 1);
   ASSERT_EQ(labels.size(), 2u);
   const ObjectInfo& label = labels[1];
@@ -130,7 +130,7 @@ TEST(RedactedPdf, ALabelOverTurnedTextIsTurnedTheSameWay) {
   const auto [start, end] = char_span(source, 0, "Dupont");
   auto item = text_item(start, end);
   item.pseudonym = "[P_1]";
-  const RedactedPdf out = write(source, {item}, true);
+  const records::RedactionOutput out = write(source, {item}, true);
   const auto texts = of_type(page_objects(out.bytes), 1);
   ASSERT_EQ(texts.size(), 3u);
   const ObjectInfo& label = texts[2];
@@ -144,11 +144,11 @@ TEST(RedactedPdf, ARangeOnTwoLinesAnAreaAndTwoBoxesGiveFiveZonesAndThreeLabels) 
   const auto [start, unused] = char_span(source, 0, "Dupont");
   const auto [unused2, end] = char_span(source, 0, "Lyon");
   auto item = text_item(start, end);
-  item.area = std::array<float, 4>{300, 300, 400, 330};
+  item.area = records::PageRect{300, 300, 400, 330};
   item.boxes = {{300, 200, 400, 215}, {300, 100, 400, 115}};
   item.pseudonym = "[PERSONNE_1]";
-  const RedactedPdf out = write(source, {item}, true);
-  EXPECT_EQ(out.zones, 5u);
+  const records::RedactionOutput out = write(source, {item}, true);
+  EXPECT_EQ(out.report.zones, 5u);
   const auto objects = page_objects(out.bytes);
   EXPECT_EQ(of_type(objects, 2).size(), 5u);
   std::size_t labels = 0;
@@ -159,12 +159,12 @@ TEST(RedactedPdf, ARangeOnTwoLinesAnAreaAndTwoBoxesGiveFiveZonesAndThreeLabels) 
 
 TEST(RedactedPdf, ItemsOnPagesTheDocumentLacksAreIgnored) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET");
-  const RedactedPdf out = write(source, {area_item({1, 1, 2, 2}), [] {
+  const records::RedactionOutput out = write(source, {area_item({1, 1, 2, 2}), [] {
                                           auto item = area_item({10, 10, 20, 20});
                                           item.page = 4;
                                           return item;
                                         }()});
-  EXPECT_EQ(out.zones, 1u);
+  EXPECT_EQ(out.report.zones, 1u);
 }
 
 TEST(RedactedPdf, APasswordProtectedPdfFailsWithTheOpeningMessage) {
@@ -190,9 +190,9 @@ TEST(RedactedPdf, ADocumentOfSeveralBatchesIsWrittenWholeAndInOrder) {
     item.pseudonym = "[PERSONNE_1]";
     items.push_back(item);
   }
-  const RedactedPdf out = write(source, items, true);
+  const records::RedactionOutput out = write(source, items, true);
   ASSERT_EQ(page_count(out.bytes), pages);
-  EXPECT_EQ(out.zones, treated.size());
+  EXPECT_EQ(out.report.zones, treated.size());
   for (int page = 1; page <= pages; ++page) {
     const bool masked = std::ranges::find(treated, page) != treated.end();
     const auto chars = source_chars(out.bytes, page - 1);

@@ -7,7 +7,7 @@ namespace vq::pdf {
 namespace {
 
 PageChar letter(char c, float x, float y) {
-  return PageChar{.text = std::string(1, c), .box = Box{x, y, x + 6, y + 10}, .origin = Point{x, y + 2}};
+  return PageChar{.text = std::string(1, c), .box = records::PageRect{x, y, x + 6, y + 10}, .origin = Point{x, y + 2}};
 }
 PageChar generated(std::string text) { return PageChar{.text = std::move(text), .generated = true}; }
 
@@ -25,17 +25,17 @@ std::vector<const records::ReplacementItem*> pointers(const std::vector<records:
 
 TEST(RedactionZones, ARangeOnTwoLinesAnAreaAndTwoBoxesGiveFiveZonesEachSourceLabelledOnce) {
   records::ReplacementItem item;
-  item.start = 0;
-  item.end = 6;
-  item.area = std::array<float, 4>{10, 10, 50, 40};
+  item.start = records::CharIndex{0};
+  item.end = records::CharIndex{6};
+  item.area = records::PageRect{10, 10, 50, 40};
   item.boxes = {{200, 200, 260, 212}, {300, 300, 320, 310}};
   item.pseudonym = "[PERSONNE_1]";
   const std::vector<records::ReplacementItem> items{item};
   const auto chars = two_lines();
   const auto zones = page_zones(pointers(items), chars);
   const std::vector<RedactionZone> expected{
-      {{100, 700, 112, 710}, 0, "[PERSONNE_1]"},
-      {{20, 680, 32, 690}, 4, std::nullopt},
+      {{100, 700, 112, 710}, records::CharIndex{0}, "[PERSONNE_1]"},
+      {{20, 680, 32, 690}, records::CharIndex{4}, std::nullopt},
       {{10, 10, 50, 40}, std::nullopt, "[PERSONNE_1]"},
       {{200, 200, 260, 212}, std::nullopt, "[PERSONNE_1]"},
       {{300, 300, 320, 310}, std::nullopt, std::nullopt},
@@ -47,13 +47,13 @@ TEST(RedactionZones, ZonesFollowTheItemsInOrderAndAFindingReadByOcrHasOnlyItsBox
   records::ReplacementItem ocr;  // start and end 0
   ocr.boxes = {{1, 2, 3, 4}};
   records::ReplacementItem text;
-  text.start = 4;
-  text.end = 5;
+  text.start = records::CharIndex{4};
+  text.end = records::CharIndex{5};
   const std::vector<records::ReplacementItem> items{ocr, text};
   const auto zones = page_zones(pointers(items), two_lines());
   ASSERT_EQ(zones.size(), 2u);
-  EXPECT_EQ(zones[0].rect, (ZoneRect{1, 2, 3, 4}));
-  EXPECT_EQ(zones[1].char_index, 4u);
+  EXPECT_EQ(zones[0].rect, (records::PageRect{1, 2, 3, 4}));
+  EXPECT_EQ(zones[1].char_index, records::CharIndex{4});
   EXPECT_FALSE(zones[1].label);
 }
 
@@ -73,8 +73,8 @@ TEST(RemovedChars, DrawnCharactersOfEveryItemNeverGeneratedOnesAndRangesClampedT
   };
   for (const Case& c : cases) {
     records::ReplacementItem item;
-    item.start = c.start;
-    item.end = c.end;
+    item.start = records::CharIndex{c.start};
+    item.end = records::CharIndex{c.end};
     const std::vector<records::ReplacementItem> items{item};
     EXPECT_EQ(collect_removed_char_indexes(pointers(items), chars), c.expected)
         << c.why << " (" << c.start << ".." << c.end << ")";
@@ -82,7 +82,7 @@ TEST(RemovedChars, DrawnCharactersOfEveryItemNeverGeneratedOnesAndRangesClampedT
 }
 
 TEST(Overlap, TouchingEdgesDoNotOverlap) {
-  const ZoneRect bounds{0, 0, 100, 100};
+  const records::PageRect bounds{0, 0, 100, 100};
   EXPECT_TRUE(overlaps({99, 10, 120, 20}, bounds));
   EXPECT_FALSE(overlaps({100, 10, 120, 20}, bounds)) << "left edge of the zone on the right edge";
   EXPECT_FALSE(overlaps({-20, 10, 0, 20}, bounds)) << "x1 equal to left";

@@ -20,7 +20,7 @@ std::vector<ObjectInfo> text_objects(const Bytes& pdf) {
 
 std::vector<PageChar> chars_of(const Bytes& pdf) { return source_chars(pdf); }
 
-RedactedPdf remove_word(const Bytes& source, std::string_view word) {
+records::RedactionOutput remove_word(const Bytes& source, std::string_view word) {
   const auto [start, end] = char_span(source, 0, word);
   return write(source, {text_item(start, end)});
 }
@@ -28,9 +28,9 @@ RedactedPdf remove_word(const Bytes& source, std::string_view word) {
 TEST(TextRewriting, RemovingTheMiddleWordLeavesTwoObjectsWhereTheirFirstCharactersStood) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Jean Dupont Lyon) Tj ET");
   const auto chars = chars_of(source);
-  const RedactedPdf out = remove_word(source, "Dupont");
-  EXPECT_EQ(out.text_objects_rewritten, 1u);
-  EXPECT_TRUE(out.warnings.empty());
+  const records::RedactionOutput out = remove_word(source, "Dupont");
+  EXPECT_EQ(out.report.text_objects_rewritten, 1u);
+  EXPECT_TRUE(out.report.warnings.empty());
   const auto texts = text_objects(out.bytes);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "Jean ");
@@ -45,8 +45,8 @@ TEST(TextRewriting, RemovingTheMiddleWordLeavesTwoObjectsWhereTheirFirstCharacte
 
 TEST(TextRewriting, AnObjectWhollyRemovedDisappearsAndStillCounts) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 700 Td (Dupont) Tj ET");
-  const RedactedPdf out = remove_word(source, "Dupont");
-  EXPECT_EQ(out.text_objects_rewritten, 1u);
+  const records::RedactionOutput out = remove_word(source, "Dupont");
+  EXPECT_EQ(out.report.text_objects_rewritten, 1u);
   EXPECT_TRUE(text_objects(out.bytes).empty());
 }
 
@@ -66,7 +66,7 @@ TEST(TextRewriting, RenderModeColourAndRotationAreKept) {
        -1},
   };
   for (const Case& c : cases) {
-    const RedactedPdf out = remove_word(text_pdf(c.content), "Dupont");
+    const records::RedactionOutput out = remove_word(text_pdf(c.content), "Dupont");
     const auto texts = text_objects(out.bytes);
     ASSERT_EQ(texts.size(), 2u) << c.why;
     for (const ObjectInfo& t : texts) {
@@ -103,7 +103,7 @@ TEST(TextRewriting, AGlyphWithoutUnicodeDoesNotCutTheRestOfItsRunShort) {
   const Bytes source = one_page_pdf(page);
   ASSERT_EQ(chars_of(source)[6].text, std::string(1, '\0')) << "the fixture's X must read as U+0000";
   const auto [start, end] = char_span(source, 0, "Dupont");
-  const RedactedPdf out = write(source, {text_item(start, end)});
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
   const std::string text = pdftotext(out.bytes);
   EXPECT_NE(text.find("Marie"), std::string::npos) << text;
   EXPECT_NE(text.find("avier"), std::string::npos) << text;
@@ -118,8 +118,8 @@ TEST(TextRewriting, AnObjectUnderTheZoneWithoutRemovedCharactersIsLeftAsItWas) {
   // "Zut" is drawn across "Dupont" by an object of its own.
   const Bytes source =
       text_pdf("BT /F1 12 Tf 72 700 Td (Dupont) Tj ET BT 1 0 0 rg /F1 12 Tf 80 702 Td (Zut) Tj ET");
-  const RedactedPdf out = remove_word(source, "Dupont");
-  EXPECT_EQ(out.text_objects_rewritten, 1u);
+  const records::RedactionOutput out = remove_word(source, "Dupont");
+  EXPECT_EQ(out.report.text_objects_rewritten, 1u);
   const auto texts = text_objects(out.bytes);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "Zut");

@@ -176,20 +176,21 @@ std::vector<PageChar> source_chars(const Bytes& pdf, int page) {
 
 records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint16_t page) {
   records::ReplacementItem item;
-  item.start = start;
-  item.end = end;
+  item.start = records::CharIndex{start};
+  item.end = records::CharIndex{end};
   item.page = page;
   return item;
 }
 
-records::ReplacementItem box_item(std::array<float, 4> box, std::uint16_t page) {
+records::ReplacementItem box_item(records::PageRect box, std::uint16_t page) {
   records::ReplacementItem item;
   item.boxes = {box};
   item.page = page;
   return item;
 }
 
-RedactedPdf write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items, bool pseudonymise) {
+records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
+                               bool pseudonymise) {
   auto written = write_redacted_pdf(engine(), pdf, items, pseudonymise);
   if (!written) throw std::runtime_error("write_redacted_pdf: " + written.error());
   return std::move(*written);

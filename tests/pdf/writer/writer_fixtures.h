@@ -77,9 +77,10 @@ std::vector<PageChar> source_chars(const Bytes& pdf, int page = 0);
 std::pair<std::size_t, std::size_t> char_span(const Bytes& pdf, int page, std::string_view needle);
 
 records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint16_t page = 0);
-records::ReplacementItem box_item(std::array<float, 4> box, std::uint16_t page = 0);
+records::ReplacementItem box_item(records::PageRect box, std::uint16_t page = 0);
 
-RedactedPdf write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items, bool pseudonymise = false);
+records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
+                               bool pseudonymise = false);
 
 // poppler and qpdf, on a file written to a fresh temporary folder.
 std::string pdftotext(const Bytes& pdf);

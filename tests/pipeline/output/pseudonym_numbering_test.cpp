@@ -33,28 +33,6 @@ std::unordered_set<std::string> all_ids(const std::vector<Detection>& detections
   return ids;
 }
 
-TEST(PseudonymPrefix, TakesAFieldCodeFromTheKeyElseTheCategory) {
-  struct Case {
-    const char* why;
-    const char* key;
-    Category category;
-    std::string_view prefix;
-  };
-  const std::vector<Case> cases = {
-      {"profile-field code", "NUM_DOSSIER:123", Category::identifiant, "NUM_DOSSIER"},
-      {"category prefix in the key", "PERSONNE:dupont", Category::personne, "PERSONNE"},
-      {"only the first colon counts", "REF:A:B", Category::identifiant, "REF"},
-      {"lower case before the colon", "Num:123", Category::identifiant, "NUMERO"},
-      {"colon first", ":123", Category::telephone, "TELEPHONE"},
-      {"no colon", "dupont", Category::personne, "PERSONNE"},
-      {"digit before the colon", "CODE2:x", Category::terme, "AJOUT"},
-      {"accented letter before the colon", "ÉTAT:x", Category::lieu, "LIEU"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(pseudonym_prefix(c.key, c.category), c.prefix) << c.why << ": key " << c.key;
-  }
-}
-
 TEST(NumberSelection, NumbersEachPrefixFromOneInOrderOfFirstMeeting) {
   const std::vector<Detection> detections = {
       finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),
@@ -186,16 +164,16 @@ TEST(NumberSelection, AnEmptySelectionTouchesNothing) {
 TEST(NumberSelection, ItemsCopyTheFindingsPlaceAndOcrFindingsKeepOnlyTheirBoxes) {
   Detection layer = finding("p2-1", Category::iban, "IBAN:fr76", "FR76");
   layer.page = 2;
-  layer.char_start = 40;
-  layer.char_end = 44;
+  layer.char_start = records::CharIndex{40};
+  layer.char_end = records::CharIndex{44};
   Detection scanned = finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont");
   scanned.ocr = true;
-  scanned.char_start = 5;
-  scanned.char_end = 11;
+  scanned.char_start = records::CharIndex{5};
+  scanned.char_end = records::CharIndex{11};
   scanned.boxes = {{10, 20, 30, 40}};
   Detection zone = finding("m1", Category::zone, "ZONE:1", "");
   zone.page = 2;
-  zone.area = records::Box{1, 2, 3, 4};
+  zone.area = records::PageRect{1, 2, 3, 4};
   Detection scanned_again = scanned;
   scanned_again.id = "p2-9";
   scanned_again.page = 2;
@@ -205,15 +183,15 @@ TEST(NumberSelection, ItemsCopyTheFindingsPlaceAndOcrFindingsKeepOnlyTheirBoxes)
   const NumberedSelection numbered = number_selection(detections, all_ids(detections), true, memory);
   ASSERT_EQ(numbered.replacements.size(), 4u);
   const records::ReplacementItem& text_item = numbered.replacements[0];
-  EXPECT_EQ(text_item.start, 40u);
-  EXPECT_EQ(text_item.end, 44u);
+  EXPECT_EQ(text_item.start.value, 40u);
+  EXPECT_EQ(text_item.end.value, 44u);
   EXPECT_EQ(text_item.page, 2u);
   const records::ReplacementItem& ocr_item = numbered.replacements[1];
-  EXPECT_EQ(ocr_item.start, 0u);
-  EXPECT_EQ(ocr_item.end, 0u);
-  EXPECT_EQ(ocr_item.boxes, (std::vector<std::array<float, 4>>{{10, 20, 30, 40}}));
+  EXPECT_EQ(ocr_item.start.value, 0u);
+  EXPECT_EQ(ocr_item.end.value, 0u);
+  EXPECT_EQ(ocr_item.boxes, (std::vector<records::PageRect>{{10, 20, 30, 40}}));
   const records::ReplacementItem& zone_item = numbered.replacements[2];
-  EXPECT_EQ(zone_item.area, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(zone_item.area, (records::PageRect{1, 2, 3, 4}));
   EXPECT_EQ(zone_item.pseudonym, "[ZONE_1]");
   EXPECT_EQ(numbered.ocr_pages, (std::vector<std::uint16_t>{0, 2}));
 }

@@ -15,26 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IsPseudonymText, Table) {
-  struct Case {
-    std::string text;
-    bool pseudonym;
-    const char* why;
-  };
-  const std::vector<Case> cases = {
-      {"[PERSONNE_3]", true, "a category prefix"},
-      {"[NUM_DOSSIER_2]", true, "a profile field's code keeps its underscore"},
-      {"[CARTE_BANCAIRE_12]", true, "several digits"},
-      {"[Personne_3]", false, "lower-case letters"},
-      {"[PERSONNE_3],", false, "a comma after"},
-      {"[PERSONNE]", false, "no number"},
-      {"[PERSONNE_]", false, "empty number"},
-      {"[_3]", false, "empty prefix"},
-      {"[PERSONNE_3a]", false, "a letter in the number"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(pdf::is_pseudonym_text(c.text), c.pseudonym) << c.why << ": " << c.text;
-}
-
 TEST(RestoreDocument, ByExtension) {
   test::TemporaryFolder folder;
   struct Case {

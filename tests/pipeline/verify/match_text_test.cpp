@@ -133,7 +133,7 @@ TEST(ValuesToCheck, ZonesAndCellsHaveNoTextToSearch) {
   };
   records::Detection name = finding("Jean  Zorbec");
   records::Detection zone = finding("zone");
-  zone.area = records::Box{0, 0, 10, 10};
+  zone.area = records::PageRect{0, 0, 10, 10};
   records::Detection cell = finding("B2");
   cell.cell = "0!B2";
   records::Detection general = finding("12/03/1980");

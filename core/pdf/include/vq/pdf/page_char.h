@@ -1,6 +1,6 @@
 // One character of a PDF page (text layer or OCR output), the document key
-// that identifies a document's bytes, and the page text built from a page's
-// characters.
+// that identifies a document's bytes, the page text built from a page's
+// characters, and which characters belong to words.
 //
 // Plain values and pure functions: safe to use from any number of threads.
 #pragma once
@@ -10,16 +10,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace vq::pdf {
+#include "vq/records/page_rect.h"
 
-// A rectangle in page space: points, origin at the page's lower-left corner,
-// y upwards; x0 <= x1 and y0 <= y1.
-struct Box {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool operator==(const Box&) const = default;
-};
+namespace vq::pdf {
 
 struct Point {
   float x = 0, y = 0;
@@ -28,7 +24,8 @@ struct Point {
 
 struct PageChar {
   std::string text;                       // one character, UTF-8
-  std::optional<Box> box = std::nullopt;  // absent for generated characters or when unreadable
+  // x0 <= x1 and y0 <= y1; absent for generated characters or when unreadable.
+  std::optional<records::PageRect> box = std::nullopt;
   std::optional<Point> origin = std::nullopt;
   float size = 0;              // font size in points, negative under a mirrored matrix
   float angle = 0;             // degrees
@@ -50,5 +47,10 @@ struct PageText {
 };
 
 PageText page_text_with_offsets(std::span<const PageChar> chars);
+
+// Whether one character of a page belongs to a word, for extending a hand
+// selection to whole words: not generated, not empty, and made only of
+// letters, numbers, '-', '\'' or U+2019.
+bool is_word_like(std::string_view char_text, bool generated);
 
 }  // namespace vq::pdf

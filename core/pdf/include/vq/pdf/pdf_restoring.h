@@ -1,11 +1,11 @@
-// Restoring a pseudonymised PDF: every text object whose whole text is a
-// pseudonym is replaced by a new text object carrying the value it stands
-// for, drawn where the pseudonym was and shrunk to fit the label box behind
-// it, in a new document that carries only the pages.
+// Restoring a pseudonymised PDF: every text object whose whole text, blanks
+// at either end aside, is a pseudonym in the exact form the output builder
+// writes (vq/detect/pseudonym.h) is replaced by a new text object carrying
+// the value it stands for, drawn where the pseudonym was and shrunk to fit
+// the label box behind it, in a new document that carries only the pages.
 //
 // restore_pdf runs on the caller's thread and calls the engine many times;
 // the caller holds the application's engine lock for the whole call.
-// is_pseudonym_text is pure.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +14,17 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
+
+#include "vq/records/output.h"
 
 namespace vq::pdf {
 
-struct RestoredPdf {
-  std::vector<std::byte> bytes;
-  std::vector<std::string> unknown;  // pseudonyms without a value, each once, in the order met
-  std::size_t replaced = 0;          // text objects replaced
-};
-
-// "[" prefix "_" number "]" with a prefix of 'A'-'Z' and '_' (a profile or
-// user field code such as NUM_DOSSIER keeps its underscores) and a decimal
-// number: every pseudonym the output builder writes.
-bool is_pseudonym_text(std::string_view text);
-
 // `values` maps an upper-case pseudonym to the text that replaces it. Pages
-// are read in order and, on a page, objects from the last to the first.
+// are read in order and, on a page, objects from the last to the first; the
+// result counts the text objects replaced.
 // Errors: those of open_pdf unchanged, else "{step} : {detail}" for the
 // engine step that failed; nothing is returned then.
-std::expected<RestoredPdf, std::string> restore_pdf(std::span<const std::byte> pdf,
-                                                    const std::unordered_map<std::string, std::string>& values);
+std::expected<records::RestoredDocument, std::string> restore_pdf(
+    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values);
 
 }  // namespace vq::pdf

@@ -6,23 +6,16 @@
 // whole document operations on it. The caller writes the result itself.
 #pragma once
 
-#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "vq/pipeline/env.h"
+#include "vq/records/output.h"
 #include "vq/table/table.h"
 
 namespace vq::pipeline {
-
-struct RestoredDocument {
-  std::vector<std::byte> bytes;
-  std::vector<std::string> unknown;  // pseudonyms without an entry, each once, in the order met
-  std::size_t replaced = 0;
-};
 
 // By the file's extension in any case: a PDF is restored here; Word, Excel,
 // PowerPoint, text and CSV files are refused with a message until their
@@ -30,8 +23,7 @@ struct RestoredDocument {
 // overwritten) and any other extension gets the list of restorable formats.
 // A file that cannot be read gives "Lecture impossible : …" whatever its
 // extension. Each pseudonym is restored to the longest of its entry's values.
-std::expected<RestoredDocument, std::string> restore_document(const std::filesystem::path& path,
-                                                              std::span<const table::Correspondence> entries,
-                                                              Env& env);
+std::expected<records::RestoredDocument, std::string> restore_document(
+    const std::filesystem::path& path, std::span<const table::Correspondence> entries, Env& env);
 
 }  // namespace vq::pipeline

@@ -2,7 +2,9 @@
 // documents of one export or one batch, and the turning of a document's
 // selected findings into the items a writer treats, the correspondence
 // entries of the pseudonyms and the pages to re-read by OCR. Every output
-// format goes through number_selection before its own writer.
+// format goes through number_selection before its own writer. How a
+// pseudonym is written and which prefix a key numbers under are
+// vq/detect/pseudonym.h's.
 //
 // A PseudonymMemory is a plain value owned by its caller and lent mutably to
 // one call at a time; copy it to keep a snapshot to return to. The functions
@@ -32,15 +34,6 @@ struct PseudonymMemory {
 
   bool operator==(const PseudonymMemory&) const = default;
 };
-
-// "[PERSONNE_1]".
-std::string format_pseudonym(std::string_view prefix, std::uint64_t number);
-
-// The prefix a finding's key numbers under: the part of the key before its
-// first ':' when that part is not empty and made only of 'A'-'Z' and '_'
-// (the code of a profile or user field, "NUM_DOSSIER"), otherwise the
-// category's pseudonym prefix.
-std::string_view pseudonym_prefix(std::string_view key, detect::Category category);
 
 // A document's selected findings ready for its writer.
 struct NumberedSelection {

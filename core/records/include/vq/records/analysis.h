@@ -6,7 +6,6 @@
 // comparison. Safe to copy and move between threads; not synchronised.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,17 +13,10 @@
 
 #include "vq/detect/category.h"
 #include "vq/detect/classification.h"
+#include "vq/records/char_index.h"
+#include "vq/records/page_rect.h"
 
 namespace vq::records {
-
-// Highlight rectangle in points, y measured downward from the page's top edge.
-struct Rect {
-  float x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// [left, bottom, right, top] in page points, origin at the lower-left corner.
-using Box = std::array<float, 4>;
 
 struct PageInfo {
   std::uint16_t index = 0;
@@ -40,19 +32,20 @@ struct PageInfo {
 struct Detection {
   std::string id;  // "p<page>-<n>", "b<block>…" or "m<n>"
   std::uint16_t page = 0;
-  // PDF and image: character indexes into the page's characters;
-  // Office, text and CSV: byte offsets into the block's text.
-  std::uint64_t char_start = 0;
-  std::uint64_t char_end = 0;
+  // Characters, never bytes: into the page's list of characters for PDF and
+  // image findings, Unicode scalar values of the block's text for Office,
+  // text and CSV findings; 0 and 0 for a zone drawn by hand.
+  CharIndex char_start;
+  CharIndex char_end;
   std::string text;
   detect::Category category = detect::Category::terme;
   std::string category_label;
   std::string reason;
   std::string key;
-  std::vector<Rect> rects;
+  std::vector<ViewRect> rects;  // highlights, as the interface draws them
   bool enabled = true;
-  std::optional<Box> area;  // a zone drawn by hand
-  std::vector<Box> boxes;   // areas to cover on pages read by OCR
+  std::optional<PageRect> area;  // a zone drawn by hand
+  std::vector<PageRect> boxes;   // areas to cover on pages read by OCR
   bool ocr = false;
   std::optional<std::uint32_t> block;
   std::optional<std::string> cell;     // "<sheet index>!<column letters><row>"
@@ -75,8 +68,8 @@ struct Cell {
   std::uint32_t col = 0;  // from 1
   std::string text;
   std::optional<std::uint32_t> block;
-  std::optional<std::uint64_t> start;  // CSV only: character positions in the line
-  std::optional<std::uint64_t> end;
+  std::optional<CharIndex> start;  // CSV only: where the field stands in the line
+  std::optional<CharIndex> end;
 
   bool operator==(const Cell&) const = default;
 };

@@ -1,28 +1,30 @@
 // Records passed between the output builder, the writers of an output and
-// the verification that reads the output back.
+// the verification that reads the output back, and what a restore returns.
 //
 // Plain values without behaviour; safe to copy between threads.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "vq/records/char_index.h"
+#include "vq/records/page_rect.h"
+
 namespace vq::records {
 
 // One treated finding as a writer sees it.
 struct ReplacementItem {
-  std::vector<std::array<float, 4>> boxes;  // left, bottom, right, top
-  std::optional<std::string> pseudonym;     // pseudonymisation without a generalised value
+  std::vector<PageRect> boxes;
+  std::optional<std::string> pseudonym;  // pseudonymisation without a generalised value
   std::optional<std::string> cell;
   std::optional<std::string> general;
   std::optional<std::uint32_t> block;
-  std::size_t start = 0;  // 0 for findings read by OCR
-  std::size_t end = 0;
-  std::optional<std::array<float, 4>> area;
+  CharIndex start;  // 0 for findings read by OCR
+  CharIndex end;
+  std::optional<PageRect> area;
   std::uint16_t page = 0;
 
   bool operator==(const ReplacementItem&) const = default;
@@ -34,9 +36,15 @@ struct ExportReport {
   std::size_t text_objects_rewritten = 0;
   std::size_t images_modified = 0;
   std::size_t annotations_removed = 0;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // in the order they arose
 
   bool operator==(const ExportReport&) const = default;
+};
+
+// What a writer returns: the output file and its report.
+struct RedactionOutput {
+  std::vector<std::byte> bytes;
+  ExportReport report;
 };
 
 // The verdict of reading the output back.
@@ -46,6 +54,13 @@ struct Verification {
   std::vector<std::string> problems;  // one French sentence per value found
 
   bool operator==(const Verification&) const = default;
+};
+
+// A pseudonymised file turned back into a readable one.
+struct RestoredDocument {
+  std::vector<std::byte> bytes;
+  std::vector<std::string> unknown;  // pseudonyms without a value, each once, in the order met
+  std::size_t replaced = 0;          // pseudonyms replaced
 };
 
 }  // namespace vq::records

@@ -1,9 +1,9 @@
 // Putting back, into a pseudonymised text, the values its pseudonyms replaced.
-// Pseudonyms are recognised also as people and tools alter them: brackets
-// dropped, other letter case, accents on the prefix's vowels, a hyphen or
-// nothing for the underscore, blanks inside the brackets. A space between
-// prefix and number is read only inside brackets: bare, "date 1" or
-// "zone 3" is ordinary French, not a pseudonym.
+// Pseudonyms (vq/detect/pseudonym.h) are recognised also as people and tools
+// alter them: brackets dropped, other letter case, accents on the prefix's
+// vowels, a hyphen or nothing for the underscore, blanks inside the
+// brackets. A space between prefix and number is read only inside brackets:
+// bare, "date 1" or "zone 3" is ordinary French, not a pseudonym.
 //
 // The pattern is built from the entries on each call; nothing is kept.
 //
@@ -34,6 +34,10 @@ struct RestoreOutcome {
 // prefixes the system produces.
 std::expected<RestoreOutcome, std::string> restore_text(std::string_view text,
                                                         std::span<const Correspondence> entries);
+
+// Of the values a pseudonym stands for, the one put back: the text with the
+// most characters, ties to the later one; "" for none.
+std::string longest_by_chars(std::span<const std::string> texts);
 
 // The pattern piece for one character of an upper-case prefix: a class of
 // the accented forms for A, E, I, O and U, the character itself otherwise.

@@ -1,16 +1,29 @@
-// Text helpers shared by every subsystem that compares words: the folded form
-// of a text, its comparison key, and small Unicode predicates.
+// The Unicode floor every subsystem stands on: the folded form of a text and
+// its comparison key, case mapping, blank collapsing, Unicode predicates,
+// UTF-8 decoding, the UTF-8 <-> UTF-16 pair, the lossy reading of bytes that
+// need not be UTF-8, and byte offset <-> character index conversion.
+//
+// A character here is a Unicode scalar value: a code point of valid UTF-8.
+// Texts are UTF-8; results are UTF-8 unless said otherwise.
+//
+// Ill-formed input has one reading everywhere except in lossy_utf8:
+// - UTF-8: a byte that does not start a well-formed sequence reads as one
+//   U+FFFD and the reading goes on at the next byte (next_code_point). Texts
+//   are valid by construction, so this is a fallback, not a feature.
+// - UTF-16: a lone surrogate (one that is not the high half followed by the
+//   low half of a pair) becomes one U+FFFD per unit. A text that reached us
+//   broken, from a PDF for instance, stays readable and is never refused.
 //
 // Every function is a pure function of its arguments and may be called from
-// any number of threads at once. Texts are UTF-8; results are UTF-8.
-// Requires: input texts are valid UTF-8.
+// any number of threads at once. A CharOffsets is immutable once built; its
+// const methods may be called from any number of threads at once.
+// Requires: input texts are valid UTF-8, unless a function says otherwise.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vq::text {
 
@@ -22,24 +35,19 @@ std::string fold_text(std::string_view text);
 // 'Jean-Pierre DUPONT' -> "jeanpierredupont".
 std::string match_key(std::string_view text);
 
-// The ASCII digits of the text, in order.
-std::string digits_only(std::string_view text);
-
-// Whether one character of a PDF page belongs to a word: not generated, not
-// empty, and made only of letters, numbers, '-', '\'' or U+2019.
-bool is_word_like(std::string_view char_text, bool generated);
-
-// The text with the most code points; ties go to the later one; "" for none.
-std::string longest_by_chars(std::span<const std::string> texts);
-
-// "1, 2, 10".
-std::string join_numbers(std::span<const std::uint32_t> numbers);
-
 // The text without Unicode White_Space at either end.
 std::string_view trim(std::string_view text);
 
-// Full Unicode upper case of the whole text.
+// The words of the text between runs of Unicode White_Space, joined by single
+// blanks: 'Jean \n DUPONT ' -> "Jean DUPONT". The words' bytes are kept as
+// they are.
+std::string single_spaced(std::string_view text);
+
+// Full Unicode case mapping of the whole text in the root locale: "straße"
+// -> "STRASSE", "ΟΔΟΣ" -> "οδος" with its final sigma. Accents stay; for
+// comparing texts use fold_text.
 std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
 
 // Number of code points.
 std::size_t char_count(std::string_view text);
@@ -69,6 +77,47 @@ std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos);
 bool is_valid_utf8(std::string_view text);
 
 // Appends the UTF-8 form of `c`.
+// Requires: c is a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
+
+// The UTF-16 form of the text, characters read as next_code_point reads them.
+std::u16string utf8_to_utf16(std::string_view text);
+
+// The UTF-8 form of UTF-16 units, each lone surrogate read as U+FFFD. Null
+// units are characters like any other. Any units are accepted.
+std::string utf16_to_utf8(std::u16string_view units);
+
+// Bytes shown as text, for those that need not be UTF-8 (file names on
+// Linux, the raw bytes of a file): every ill-formed sequence replaced by
+// U+FFFD, one replacement per maximal ill-formed subpart (Unicode's
+// recommended practice), so "\xE2\x82" is one U+FFFD and "\xFF\xFE" two.
+// Well-formed bytes are kept as they are. Any bytes are accepted.
+std::string lossy_utf8(std::string_view bytes);
+
+// Converts between byte offsets into one text and character indexes, as
+// often as needed: the detection engine reports byte offsets, the records
+// count characters. Built in one pass over the text; it keeps no view of it.
+// A malformed byte counts as one character, as next_code_point reads it.
+class CharOffsets {
+ public:
+  explicit CharOffsets(std::string_view text);
+
+  std::size_t char_count() const { return starts_.size() - 1; }
+
+  // How many characters start before `byte_offset`: the index of the
+  // character that starts there, or of the next one when the offset falls
+  // inside a character, so that a byte span [start, end) becomes the
+  // characters it touches.
+  // Requires: byte_offset <= the text's size.
+  std::size_t char_index(std::size_t byte_offset) const;
+
+  // The byte where character `index` starts; the text's size for
+  // index == char_count().
+  // Requires: index <= char_count().
+  std::size_t byte_offset(std::size_t index) const { return starts_[index]; }
+
+ private:
+  std::vector<std::size_t> starts_;  // where each character starts, then the text's size
+};
 
 }  // namespace vq::text
