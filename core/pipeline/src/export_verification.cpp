@@ -237,10 +237,20 @@ std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngi
   if (significant.empty()) return verification;
 
   const WholeWordIndex index(significant);
+  // A page's text is what either engine reads on it: poppler may show what
+  // PDFium stopped short of, and a poppler-based viewer would show it too.
+  const std::vector<std::string> poppler_texts = pdf::read_poppler_page_texts(pdf);
   // pages_with[i]: the pages, numbered from 1, whose text still shows value i.
   std::vector<std::vector<std::size_t>> pages_with(significant.size());
-  for (std::size_t page = 0; page < page_texts->size(); ++page) {
-    const std::vector<bool> found = index.find_in(normalize_for_match((*page_texts)[page]));
+  const std::vector<std::string>* readings[] = {&*page_texts, &poppler_texts};
+  const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
+  for (std::size_t page = 0; page < page_count; ++page) {
+    std::vector<bool> found(significant.size(), false);
+    for (const std::vector<std::string>* texts : readings) {
+      if (page >= texts->size()) continue;
+      const std::vector<bool> in_text = index.find_in(normalize_for_match((*texts)[page]));
+      for (std::size_t i = 0; i < found.size(); ++i) found[i] = found[i] || in_text[i];
+    }
     for (std::size_t i = 0; i < found.size(); ++i)
       if (found[i]) pages_with[i].push_back(page + 1);
   }

@@ -126,6 +126,21 @@ TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
   }
 }
 
+// A name in a content stream that PDFium refuses and poppler reads: found on
+// its page all the same. The raw search is kept out of the way (three
+// characters are not searched there), so the page text alone must find it.
+TEST(VerifyPdfOutput, ValuesThatOnlyPopplerReadsAreFoundOnTheirPage) {
+  pdf::test::engine();
+  const Bytes pdf = pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"});
+  auto pdfium = pdf::read_page_texts(pdf);
+  ASSERT_TRUE(pdfium) << pdfium.error();
+  ASSERT_EQ(pdfium->size(), 1u);
+  ASSERT_EQ((*pdfium)[0].find("Lim"), std::string::npos) << "PDFium reads the title alone";
+  const records::Verification v = verify(pdf, {"Lim"});
+  EXPECT_EQ(v.problems, std::vector<std::string>{"« lim » est encore lisible dans le texte de la page 1."});
+  EXPECT_FALSE(v.ok);
+}
+
 TEST(VerifyPdfOutput, NoSignificantValueChecksNothingAndPasses) {
   const records::Verification v = verify(pdf_of({{shows("AB 12"), false}}), {"AB", "12", ""});
   EXPECT_EQ(v, (records::Verification{.ok = true, .checked_values = 0, .problems = {}}));

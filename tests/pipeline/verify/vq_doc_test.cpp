@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -231,6 +232,41 @@ TEST(VqDoc, AHugeImageOfOneColourLeavesTheExportWithinBoundedMemory) {
   EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << run.out;
   EXPECT_EQ(test::pdftotext(out).find("Zorbec"), std::string::npos);
   EXPECT_LT(run.peak_kib, 512 * 1024) << "kibibytes at the peak of the export";
+}
+
+// A content stream that PDFium refuses while poppler, and every viewer built
+// on it, shows the names: the analysis warns and reads the page as a scan,
+// and the export never passes with a name still readable.
+TEST(VqDoc, NamesThatPdfiumCannotReadAreNeverLeftReadableInAPassedExport) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "convocation.pdf";
+  test::write_bytes(source, pdf::test::pdf_with_lines_pdfium_cannot_read(
+                                "Convocation", {"Madame Marline Vatrin, domiciliee 12 rue des Lilas a Lyon,",
+                                                "nee le 12/03/1980, est convoquee le 4 mai 2026.",
+                                                "Contact : marline.vatrin@exemple.fr"}));
+  const ToolRun analysed = vq_doc({"analyse", source.string()}, folder.path());
+  ASSERT_EQ(analysed.status, 0) << analysed.err;
+  const auto warnings = nlohmann::json::parse(analysed.out)["warnings"];
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export."),
+            warnings.end())
+      << analysed.out;
+
+  for (const std::string mode : {"masquer", "pseudonymiser"}) {
+    const fs::path out = folder.path() / (mode + ".pdf");
+    const ToolRun run = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto result = nlohmann::json::parse(run.out);
+    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << mode << ": " << run.out;
+    if (result["written"] == true) {
+      const std::string text = test::pdftotext(out);
+      for (const char* name : {"Vatrin", "marline.vatrin@exemple.fr"})
+        EXPECT_EQ(text.find(name), std::string::npos) << mode << ": " << name << " passed readable in " << text;
+    } else {
+      EXPECT_FALSE(fs::exists(out)) << mode;
+      EXPECT_EQ(result["verification"]["ok"], false) << mode;
+    }
+  }
 }
 
 // An export writes the output and then its table, a restore reads a table
