@@ -135,16 +135,16 @@ TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
   };
   for (const Case& c : cases) {
     const long before = peak_rss_kib();
-    auto analysis = analyse_pdf(test::engine(), c.pdf, {});
+    auto analysis = analyse_pdf(test::session(), c.pdf, {});
     ASSERT_FALSE(analysis) << c.why;
     EXPECT_EQ(analysis.error(), kRefusedPage1) << c.why;
-    auto written = write_redacted_pdf(test::engine(), c.pdf, {}, false);
+    auto written = write_redacted_pdf(test::session(), c.pdf, {}, false);
     ASSERT_FALSE(written) << c.why;
     EXPECT_EQ(written.error(), kRefusedPage1) << c.why;
-    auto restored = restore_pdf(c.pdf, {});
+    auto restored = restore_pdf(test::session(), c.pdf, {});
     ASSERT_FALSE(restored) << c.why;
     EXPECT_EQ(restored.error(), kRefusedPage1) << c.why;
-    auto rendered = render_page_rgb(c.pdf, 0, 100);
+    auto rendered = render_page_rgb(test::session(), c.pdf, 0, 100);
     ASSERT_FALSE(rendered) << c.why;
     EXPECT_EQ(rendered.error(), kRefusedPage1) << c.why;
     EXPECT_LT(peak_rss_kib() - before, 100 * 1024) << c.why << ": the page was loaded all the same";
@@ -169,7 +169,7 @@ TEST_F(FormReach, FormsOfRealDocumentsPass) {
        }()},
   };
   for (const Case& c : cases) {
-    auto analysis = analyse_pdf(test::engine(), c.pdf, {});
+    auto analysis = analyse_pdf(test::session(), c.pdf, {});
     ASSERT_TRUE(analysis) << c.why << ": " << analysis.error();
     EXPECT_EQ(analysis->pages.size(), 1u) << c.why;
   }
@@ -178,11 +178,11 @@ TEST_F(FormReach, FormsOfRealDocumentsPass) {
 TEST_F(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
   const std::vector<std::string> forms = {form("", "0 0 1 1 re f"), form(draws(8), "/X Do /X Do")};
   const Bytes pdf = document(forms, 2);
-  auto analysis = analyse_pdf(test::engine(), pdf, {});
+  auto analysis = analyse_pdf(test::session(), pdf, {});
   ASSERT_FALSE(analysis);
   EXPECT_EQ(analysis.error(), "Page 2 : structure de formulaires trop profonde ou récursive");
-  EXPECT_TRUE(render_page_rgb(pdf, 0, 100)) << "page 1 draws nothing amiss";
-  EXPECT_FALSE(render_page_rgb(pdf, 1, 100));
+  EXPECT_TRUE(render_page_rgb(test::session(), pdf, 0, 100)) << "page 1 draws nothing amiss";
+  EXPECT_FALSE(render_page_rgb(test::session(), pdf, 1, 100));
 }
 
 // Under an address-space limit, a page whose forms stay under the bound but
@@ -190,7 +190,7 @@ TEST_F(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
 // Run in a child, so that the limit and what the engine leaks stay there.
 TEST_F(FormReach, AnAllocationFailureInTheEngineIsAnError) {
   const Bytes pdf = document(fan_out(10, 4));  // some 350,000 draws, half a gigabyte
-  PdfEngine& engine = test::engine();
+  EngineSession& session = test::session();
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
@@ -200,7 +200,7 @@ TEST_F(FormReach, AnAllocationFailureInTheEngineIsAnError) {
     const std::uint64_t limit = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{192} << 20);
     const rlimit bound{limit, limit};
     setrlimit(RLIMIT_AS, &bound);
-    auto analysis = analyse_pdf(engine, pdf, {});
+    auto analysis = analyse_pdf(session, pdf, {});
     _exit(analysis ? 1 : analysis.error() == kOutOfMemory ? 0 : 2);
   }
   int status = 0;

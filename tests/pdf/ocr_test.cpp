@@ -346,7 +346,7 @@ TEST(OcrPage, SliverOfAPageIsRefusedBeforeRendering) {
 TEST(OcrPage, WordBoxesOfAnOcrPageComeFromTheSynthesisedCharacters) {
   script({{{word("Jean", 0.1f, 0.8f, 0.2f, 0.82f), word("Dupont", 0.22f, 0.8f, 0.4f, 0.82f)}}});
   const Bytes pdf = image_page(500, 1000, 5);
-  auto boxes = page_word_rects(test::engine(), pdf, 0);
+  auto boxes = page_word_rects(test::session(), pdf, 0);
   ASSERT_TRUE(boxes.has_value()) << boxes.error();
   ASSERT_EQ(boxes->size(), 2u);
   EXPECT_NEAR((*boxes)[0].x, 50, 0.01);

@@ -113,7 +113,7 @@ TEST(WordBoxes, BoxesAreMeasuredFromTheTopEdge) {
 TEST(PageWordRects, WordsOfATextPage) {
   test::PdfBuilder builder;
   const auto pdf = builder.page(400, 500).text("Jean Dupont", 40, 400).text("Paris", 40, 300).save();
-  auto boxes = page_word_rects(test::engine(), pdf, 0);
+  auto boxes = page_word_rects(test::session(), pdf, 0);
   ASSERT_TRUE(boxes.has_value()) << boxes.error();
   ASSERT_EQ(boxes->size(), 3u);
   EXPECT_NEAR((*boxes)[0].x, 40, 1.0);
@@ -125,11 +125,11 @@ TEST(PageWordRects, PagePastTheEndIsNotFound) {
   test::PdfBuilder builder;
   const auto pdf = builder.page(400, 500).text("Seule page", 40, 400).save();
   for (std::uint16_t index : {std::uint16_t{1}, std::uint16_t{65535}}) {
-    auto boxes = page_word_rects(test::engine(), pdf, index);
+    auto boxes = page_word_rects(test::session(), pdf, index);
     ASSERT_FALSE(boxes.has_value()) << index;
     EXPECT_TRUE(boxes.error().starts_with("Page introuvable : ")) << boxes.error();
   }
-  auto unreadable = page_word_rects(test::engine(), test::as_bytes("pas un PDF"), 0);
+  auto unreadable = page_word_rects(test::session(), test::as_bytes("pas un PDF"), 0);
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_TRUE(unreadable.error().starts_with("PDF illisible : ")) << unreadable.error();
 }

@@ -34,7 +34,7 @@ Reading read_scan(const test::Bytes& pdf) {
   if (!read) return out;
   out.text = page_text_with_offsets(read->chars).text;
   out.from_ocr = read->from_ocr;
-  auto boxes = page_word_rects(test::engine(), pdf, 0);  // from the cache
+  auto boxes = page_word_rects(test::session(), pdf, 0);  // from the cache
   EXPECT_TRUE(boxes.has_value()) << boxes.error();
   if (boxes) out.boxes = std::move(*boxes);
   return out;
@@ -64,7 +64,7 @@ class TesseractOcr : public ::testing::Test {
 
 TEST_F(TesseractOcr, RenderedAddressPageComesBackWordForWordInPlace) {
   const test::PlacedText lines{{"Jean Dupont, 12 rue de la Paix, 75002 Paris", {72, 700}}};
-  auto drawn = page_word_rects(test::engine(), test::text_page(kA4Width, kA4Height, lines), 0);
+  auto drawn = page_word_rects(test::session(), test::text_page(kA4Width, kA4Height, lines), 0);
   ASSERT_TRUE(drawn.has_value()) << drawn.error();
 
   const Reading scan = read_scan(test::scanned_page(kA4Width, kA4Height, lines));
@@ -79,7 +79,7 @@ TEST_F(TesseractOcr, RenderedAddressPageComesBackWordForWordInPlace) {
 // would read them as names or numbers.
 TEST_F(TesseractOcr, RulesAndSpecklesOfAScanAddNoWords) {
   const test::PlacedText lines{{"Madame Claire Martin", {72, 700}}, {"3 avenue Foch 69006 Lyon", {72, 670}}};
-  auto drawn = page_word_rects(test::engine(), test::text_page(kA4Width, kA4Height, lines), 0);
+  auto drawn = page_word_rects(test::session(), test::text_page(kA4Width, kA4Height, lines), 0);
   ASSERT_TRUE(drawn.has_value()) << drawn.error();
 
   const auto mark = [](fpdf::BITMAP bitmap) {

@@ -48,6 +48,11 @@ PdfEngine& engine() {
   return loaded;
 }
 
+EngineSession& session() {
+  static EngineSession held = engine().lock();
+  return held;
+}
+
 PdfBuilder::PdfBuilder() {
   engine();
   document_.reset(fpdf::pdfium().FPDF_CreateNewDocument());

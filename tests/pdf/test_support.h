@@ -23,6 +23,11 @@ using Bytes = std::vector<std::byte>;
 // Bound once per test process from the build's PDFium folder.
 PdfEngine& engine();
 
+// A session on engine(), taken on first use and held until the process ends:
+// a test process runs one document operation at a time. Never lock the
+// engine again in a test.
+EngineSession& session();
+
 struct Transform {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };

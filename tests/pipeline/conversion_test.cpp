@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_support.h"
 #include "vq/pipeline/document_loading.h"
 
 namespace vq::pipeline {
@@ -149,7 +150,7 @@ TEST_F(ConversionTest, MissingConverterCannotStart) {
   EXPECT_FALSE(package.error().detail.empty());
 
   auto env = make_system_env({folder_ / "absent" / "soffice", std::chrono::seconds(5)});
-  auto loaded = load_document(source, *env);
+  auto loaded = load_document(pdf::test::session(), source, *env);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().starts_with("Conversion impossible : ")) << loaded.error();
 }
@@ -174,7 +175,7 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
   const fs::path doc = folder_ / "lettre.doc";
   ASSERT_TRUE(fs::exists(doc)) << "LibreOffice made no .doc fixture";
 
-  auto loaded = load_document(doc, default_env());
+  auto loaded = load_document(pdf::test::session(), doc, default_env());
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->out_ext, "docx");
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}});
@@ -311,7 +312,7 @@ TEST_F(ConversionTest, ZipBombStopsAtTheConvertersMemoryLimit) {
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 30;
   const auto started = std::chrono::steady_clock::now();
   auto env = make_system_env({soffice, std::chrono::minutes(2), kLimit});
-  auto loaded = load_document(source, *env);
+  auto loaded = load_document(pdf::test::session(), source, *env);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(loaded) << "the zip bomb was converted";
   EXPECT_EQ(loaded.error(),

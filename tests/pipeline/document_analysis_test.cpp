@@ -31,7 +31,7 @@ class DocumentAnalysis : public ::testing::Test {
   LoadedDocument load_image(image::test::Bytes png) {
     test::MemoryEnv env;
     env.files["/img/capture.png"] = std::move(png);
-    auto loaded = load_document("/img/capture.png", env);
+    auto loaded = load_document(pdf::test::session(), "/img/capture.png", env);
     EXPECT_TRUE(loaded) << loaded.error();
     return loaded ? std::move(*loaded) : LoadedDocument{};
   }
@@ -49,8 +49,8 @@ TEST_F(DocumentAnalysis, PdfAnalysisIsPassedOnUnchanged) {
   builder.page(595, 842).text("Madame Camille DURAND", 72, 760);
   builder.page(595, 842);
   const LoadedDocument document{builder.save(), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
-  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
-  auto dispatched = analyse_document(*engine_, document, {});
+  auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
+  auto dispatched = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(direct) << direct.error();
   ASSERT_TRUE(dispatched) << dispatched.error();
   EXPECT_EQ(*dispatched, *direct);
@@ -61,7 +61,7 @@ TEST_F(DocumentAnalysis, ScreenshotWithTextReadByOcr) {
   const LoadedDocument document = load_image(white_png(400, 300));
   engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{
       {{{"Camille", 0.1f, 0.8f, 0.3f, 0.85f}, {"DURAND", 0.32f, 0.8f, 0.5f, 0.85f}}}}));
-  auto analysis = analyse_document(*engine_, document, {});
+  auto analysis = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->format, "image");
   EXPECT_EQ(analysis->ocr_pages, std::vector<std::uint16_t>{0});
@@ -71,7 +71,7 @@ TEST_F(DocumentAnalysis, ScreenshotWithTextReadByOcr) {
 TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
   const LoadedDocument document = load_image(white_png(300, 400));
   engine_->use_recogniser(std::make_shared<ScriptedLines>(std::vector<pdf::OcrLine>{}));
-  auto analysis = analyse_document(*engine_, document, {});
+  auto analysis = analyse_document(pdf::test::session(), document, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->format, "image");
   EXPECT_EQ(analysis->warnings,
@@ -84,7 +84,7 @@ TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
     const LoadedDocument document{image::test::as_bytes("Madame Camille DURAND"), "txt",
                                   SourceFormat{SourceFormat::Office{kind}}, false};
-    auto analysis = analyse_document(*engine_, document, {});
+    auto analysis = analyse_document(pdf::test::session(), document, {});
     ASSERT_FALSE(analysis) << "kind " << int{kind};
     EXPECT_TRUE(analysis.error().starts_with("L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est "
                                              "pas encore disponible"))
@@ -94,8 +94,8 @@ TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
   const LoadedDocument document{image::test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
-  auto dispatched = analyse_document(*engine_, document, {});
-  auto direct = pdf::analyse_pdf(*engine_, document.bytes, {});
+  auto dispatched = analyse_document(pdf::test::session(), document, {});
+  auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
   ASSERT_FALSE(dispatched);
   ASSERT_FALSE(direct);
   EXPECT_EQ(dispatched.error(), direct.error());

@@ -7,15 +7,12 @@
 
 #include "image_fixtures.h"
 #include "memory_env.h"
+#include "test_support.h"
 
 namespace vq::pipeline {
 namespace {
 
 using image::test::Bytes;
-
-constexpr std::string_view kSupportedFormats =
-    "Formats pris en charge : PDF, Word (.docx, .doc, .rtf, .odt), Excel (.xlsx, .xls, .ods), PowerPoint (.pptx), "
-    "texte (.txt, .csv, .md), images (.png, .jpg, .tiff, .webp, .bmp).";
 
 constexpr std::string_view kConversionFailed =
     "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au format .docx.";
@@ -41,7 +38,7 @@ TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
   for (const Case& c : cases) {
     MemoryEnv env;
     env.files[c.path] = image::test::as_bytes("contenu");
-    auto loaded = load_document(c.path, env);
+    auto loaded = load_document(pdf::test::session(), c.path, env);
     ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
     EXPECT_EQ(loaded->source_format, c.format) << c.path << ": " << c.why;
     EXPECT_EQ(loaded->out_ext, c.out_ext) << c.path << ": " << c.why;
@@ -51,77 +48,10 @@ TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
   }
 }
 
-TEST(LoadDocument, RefusesWithoutReading) {
-  const std::string save_as = "Le format .{} n'est pas encore pris en charge. Enregistrez le document au format {} "
-                              "puis ouvrez-le.";
-  struct Case {
-    const char* path;
-    std::string message;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"/docs/.pdf", std::string(kSupportedFormats), "a name whose only dot opens it has no extension"},
-      {"/docs/sans_point", std::string(kSupportedFormats), "no extension at all"},
-      {"/docs/archive.tar.gz", std::string(kSupportedFormats), "the extension is gz"},
-      {"/absent/archive.tar.gz", std::string(kSupportedFormats), "a missing file is refused the same way"},
-      {"/docs/..", std::string(kSupportedFormats), "the parent component"},
-      {"/docs/diapo.key",
-       "Le format .key n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
-       "ouvrez-le.",
-       "Keynote"},
-      {"/docs/ancien.PPT",
-       "Le format .ppt n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
-       "ouvrez-le.",
-       "the message names the lower-cased extension"},
-      {"/docs/diapo.odp",
-       "Le format .odp n'est pas encore pris en charge. Enregistrez le document au format .pptx (PowerPoint) puis "
-       "ouvrez-le.",
-       "OpenDocument presentation"},
-      {"/docs/lettre.pages",
-       "Le format .pages n'est pas encore pris en charge. Enregistrez le document au format .docx (Word) puis "
-       "ouvrez-le.",
-       "Pages"},
-      {"/docs/budget.numbers",
-       "Le format .numbers n'est pas encore pris en charge. Enregistrez le document au format .xlsx (Excel) puis "
-       "ouvrez-le.",
-       "Numbers"},
-      {"/docs/Photo.HEIC",
-       "Les photos HEIC ne sont pas encore prises en charge. Dans votre logiciel de photos (GIMP par exemple), "
-       "exportez-la en JPEG puis ouvrez le fichier JPEG.",
-       "HEIC photo"},
-      {"/docs/photo.heif",
-       "Les photos HEIC ne sont pas encore prises en charge. Dans votre logiciel de photos (GIMP par exemple), "
-       "exportez-la en JPEG puis ouvrez le fichier JPEG.",
-       "HEIF photo"},
-  };
-  for (const Case& c : cases) {
-    MemoryEnv env;
-    env.files[c.path] = image::test::as_bytes("contenu");
-    auto loaded = load_document(c.path, env);
-    ASSERT_FALSE(loaded) << c.path << ": " << c.why;
-    EXPECT_EQ(loaded.error(), c.message) << c.path << ": " << c.why;
-    EXPECT_TRUE(env.reads.empty()) << c.path << " was read";
-    EXPECT_TRUE(env.conversions.empty()) << c.path << " was converted";
-  }
-}
-
-TEST(LoadDocument, WorkbooksAreRefusedPlainlyUntilTheyCanBeConverted) {
-  for (const char* path : {"/docs/compta.xls", "/docs/compta.ODS"}) {
-    MemoryEnv env;
-    env.files[path] = image::test::as_bytes("classeur");
-    auto loaded = load_document(path, env);
-    ASSERT_FALSE(loaded) << path;
-    EXPECT_TRUE(loaded.error().find("Enregistrez le classeur au format .xlsx (Excel) puis ouvrez-le.") !=
-                std::string::npos)
-        << loaded.error();
-    EXPECT_TRUE(env.reads.empty()) << path;
-  }
-}
-
 TEST(LoadDocument, UnreadableFileNamesTheSystemError) {
   for (const char* path : {"/absent/rapport.pdf", "/absent/note.txt", "/absent/scan.png"}) {
     MemoryEnv env;
-    auto loaded = load_document(path, env);
+    auto loaded = load_document(pdf::test::session(), path, env);
     ASSERT_FALSE(loaded) << path;
     EXPECT_EQ(loaded.error(), "Lecture impossible : No such file or directory") << path;
   }
@@ -147,7 +77,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
                              "/docs/notes.rtfd", "/docs/export.wordml"}) {
       MemoryEnv env;
       env.conversion = c.conversion;
-      auto loaded = load_document(path, env);
+      auto loaded = load_document(pdf::test::session(), path, env);
       EXPECT_EQ(env.conversions, std::vector<std::string>{path}) << c.why;
       EXPECT_TRUE(env.reads.empty()) << c.why << ": the converter reads the file itself";
       if (!c.result) {
@@ -167,7 +97,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
 TEST(LoadDocument, ImageExtensionWithoutAnImageInside) {
   MemoryEnv env;
   env.files["/docs/image.png"] = image::test::as_bytes("Ceci est un fichier texte, pas une image.\n");
-  auto loaded = load_document("/docs/image.png", env);
+  auto loaded = load_document(pdf::test::session(), "/docs/image.png", env);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().starts_with("Image illisible ou format non pris en charge : ")) << loaded.error();
 }

@@ -88,7 +88,7 @@ TEST_F(ImageLoading, ContentDecidesTheDecoderAndTheExtensionTheOutput) {
   for (const Case& c : cases) {
     MemoryEnv env;
     env.files[c.path] = c.file;
-    auto loaded = load_document(c.path, env);
+    auto loaded = load_document(pdf::test::session(), c.path, env);
     ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
     EXPECT_EQ(loaded->out_ext, c.out_ext) << c.path << ": " << c.why;
     EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Image{20}}) << c.path;
@@ -115,7 +115,7 @@ TEST_F(ImageLoading, PageTakesAStandardPaperOrTheImageSize) {
   for (const Case& c : cases) {
     MemoryEnv env;
     env.files["/img/page.png"] = image::test::encode_png(flat(c.width, c.height, {255, 255, 255}));
-    auto loaded = load_document("/img/page.png", env);
+    auto loaded = load_document(pdf::test::session(), "/img/page.png", env);
     ASSERT_TRUE(loaded) << c.why << ": " << loaded.error();
     const WrappedPage page = read_back(loaded->bytes);
     EXPECT_NEAR(page.page_width, c.page_width, 1e-2) << c.why;
@@ -132,7 +132,7 @@ TEST_F(ImageLoading, TransparentPngBecomesWhiteInThePdf) {
   MemoryEnv env;
   Pixels transparent{4, 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0)};
   env.files["/img/logo.png"] = image::test::encode_png(transparent);
-  auto loaded = load_document("/img/logo.png", env);
+  auto loaded = load_document(pdf::test::session(), "/img/logo.png", env);
   ASSERT_TRUE(loaded) << loaded.error();
   const WrappedPage page = read_back(loaded->bytes);
   EXPECT_EQ(page.bitmap_width, 4);
@@ -143,7 +143,7 @@ TEST_F(ImageLoading, TransparentPngBecomesWhiteInThePdf) {
 TEST_F(ImageLoading, GreyImageKeepsItsShade) {
   MemoryEnv env;
   env.files["/img/gris.png"] = image::test::encode_png(Pixels{2, 2, 1, {200, 200, 200, 200}});
-  auto loaded = load_document("/img/gris.png", env);
+  auto loaded = load_document(pdf::test::session(), "/img/gris.png", env);
   ASSERT_TRUE(loaded) << loaded.error();
   const WrappedPage page = read_back(loaded->bytes);
   EXPECT_EQ((std::vector<int>{page.first_pixel[0], page.first_pixel[1], page.first_pixel[2]}),
@@ -153,7 +153,7 @@ TEST_F(ImageLoading, GreyImageKeepsItsShade) {
 TEST_F(ImageLoading, QuarterTurnGivesTheUprightWidth) {
   MemoryEnv env;
   env.files["/img/photo.jpg"] = image::test::encode_jpeg(flat(64, 32, {0, 0, 255}), 6);
-  auto loaded = load_document("/img/photo.jpg", env);
+  auto loaded = load_document(pdf::test::session(), "/img/photo.jpg", env);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Image{32}});
   const WrappedPage page = read_back(loaded->bytes);

@@ -108,9 +108,10 @@ std::expected<std::string, std::string> analyse(const Arguments& args) {
   if (!terms) return std::unexpected(terms.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto document = vq::pipeline::load_document(args.positional[0], env());
+  auto session = pdf->lock();
+  auto document = vq::pipeline::load_document(session, args.positional[0], env());
   if (!document) return std::unexpected(document.error());
-  auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
+  auto analysis = vq::pipeline::analyse_document(session, *document, *terms);
   if (!analysis) return std::unexpected(analysis.error());
   return vq::records::to_json(*analysis);
 }
@@ -134,13 +135,14 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   if (!terms) return std::unexpected(terms.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto document = vq::pipeline::load_document(source, env());
+  auto session = pdf->lock();
+  auto document = vq::pipeline::load_document(session, source, env());
   if (!document) return std::unexpected(document.error());
-  auto analysis = vq::pipeline::analyse_document(*pdf, *document, *terms);
+  auto analysis = vq::pipeline::analyse_document(session, *document, *terms);
   if (!analysis) return std::unexpected(analysis.error());
 
   vq::pipeline::PseudonymMemory memory;
-  auto output = vq::pipeline::build_output(*pdf, *document, analysis->detections,
+  auto output = vq::pipeline::build_output(session, *document, analysis->detections,
                                            vq::pipeline::enabled_ids(analysis->detections), pseudonymise, memory);
   if (!output) return std::unexpected(output.error());
 
@@ -175,7 +177,8 @@ std::expected<std::string, std::string> restore(const Arguments& args) {
   if (!table) return std::unexpected(table.error());
   auto pdf = engine();
   if (!pdf) return std::unexpected(pdf.error());
-  auto restored = vq::pipeline::restore_document(source, table->entries, env());
+  auto session = pdf->lock();
+  auto restored = vq::pipeline::restore_document(session, source, table->entries, env());
   if (!restored) return std::unexpected(restored.error());
   if (auto written = write_replacing(out, restored->bytes); !written) return std::unexpected(written.error());
   Json result;

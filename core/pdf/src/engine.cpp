@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "pdfium_api.h"
 #include "tesseract_recogniser.h"
@@ -73,6 +74,7 @@ void OcrCache::store(std::uint64_t document, std::uint16_t page, std::vector<Pag
 struct PdfEngine::State {
   OcrCache cache;
   std::shared_ptr<TextRecogniser> recogniser;
+  std::mutex session_mutex;
 
   State() { acquire_library(); }
   ~State() { release_library(); }
@@ -84,6 +86,19 @@ PdfEngine::PdfEngine(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PdfEngine::PdfEngine(PdfEngine&&) noexcept = default;
 PdfEngine& PdfEngine::operator=(PdfEngine&&) noexcept = default;
 PdfEngine::~PdfEngine() = default;
+
+EngineSession::EngineSession(PdfEngine& engine, std::unique_lock<std::mutex> lock)
+    : engine_(&engine), lock_(std::move(lock)) {}
+EngineSession::EngineSession(EngineSession&& other) noexcept
+    : engine_(std::exchange(other.engine_, nullptr)), lock_(std::move(other.lock_)) {}
+EngineSession& EngineSession::operator=(EngineSession&& other) noexcept {
+  engine_ = std::exchange(other.engine_, nullptr);
+  lock_ = std::move(other.lock_);
+  return *this;
+}
+EngineSession::~EngineSession() = default;
+
+EngineSession PdfEngine::lock() { return EngineSession(*this, std::unique_lock(state_->session_mutex)); }
 
 OcrCache& PdfEngine::ocr_cache() { return state_->cache; }
 

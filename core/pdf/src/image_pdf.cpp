@@ -35,7 +35,6 @@ int bitmap_format(PixelFormat format) {
 
 static std::expected<std::vector<std::byte>, std::string> image_page_pdf_unguarded(const ImagePixels& image,
                                                                   const ImagePlacement& placement) {
-  if (!fpdf::pdfium_bound()) return std::unexpected(std::string("Création du PDF : le moteur PDF n'est pas chargé"));
   const auto& api = fpdf::pdfium();
 
   auto created = new_document();
@@ -71,7 +70,8 @@ static std::expected<std::vector<std::byte>, std::string> image_page_pdf_unguard
   return std::move(*saved);
 }
 
-std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePixels& image, const ImagePlacement& placement) {
+std::expected<std::vector<std::byte>, std::string> image_page_pdf(EngineSession& /*session*/, const ImagePixels& image,
+                                                                  const ImagePlacement& placement) {
   return without_allocation_failure([&] { return image_page_pdf_unguarded(image, placement); });
 }
 

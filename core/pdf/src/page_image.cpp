@@ -52,7 +52,8 @@ static std::expected<RgbImage, std::string> render_page_rgb_unguarded(std::span<
   return image;
 }
 
-std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> pdf, int index, std::uint32_t width) {
+std::expected<RgbImage, std::string> render_page_rgb(EngineSession& /*session*/, std::span<const std::byte> pdf,
+                                                     int index, std::uint32_t width) {
   return without_allocation_failure([&] { return render_page_rgb_unguarded(pdf, index, width); });
 }
 

@@ -65,12 +65,15 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
   return texts;
 }
 
-std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf) {
+std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& /*session*/,
+                                                                     std::span<const std::byte> pdf) {
   return without_allocation_failure([&] { return read_page_texts_unguarded(pdf); });
 }
 
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine, std::span<const std::byte> pdf, std::span<const std::uint16_t> pages) {
-  return without_allocation_failure([&] { return read_ocr_page_texts_unguarded(engine, pdf, pages); });
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
+                                                                         std::span<const std::byte> pdf,
+                                                                         std::span<const std::uint16_t> pages) {
+  return without_allocation_failure([&] { return read_ocr_page_texts_unguarded(session.engine(), pdf, pages); });
 }
 
 std::vector<std::string> read_poppler_page_texts(std::span<const std::byte> pdf) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "allocation_guard.h"
 #include "document.h"
@@ -31,25 +32,20 @@ std::uint64_t image_count(const PdfPage& page) {
 }
 
 std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pages,
-                                       const std::vector<std::uint32_t>& unreadable_pages,
-                                       const std::vector<std::uint32_t>& partly_unreadable_pages) {
-  std::vector<std::string> warnings;
+                                       std::vector<std::uint32_t> unreadable_pages,
+                                       std::vector<std::uint32_t> partly_unreadable_pages, AnalysisWording wording) {
+  std::vector<PageNote> notes;
   if (!ocr_pages.empty()) {
     std::vector<std::uint32_t> numbers;
     for (const std::uint16_t index : ocr_pages) numbers.push_back(std::uint32_t{index} + 1);
-    warnings.push_back(fmt::format(
-        "Page(s) lue(s) par OCR : {}. La lecture d'une image peut manquer ou mal lire une donnée : relisez "
-        "chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit l'image et ne "
-        "peut pas être annulé.",
-        join_numbers(numbers)));
+    notes.push_back({PageNoteKind::read_by_ocr, std::move(numbers)});
   }
-  if (!unreadable_pages.empty()) {
-    warnings.push_back(fmt::format("Page(s) sans texte lisible : {}. {}", join_numbers(unreadable_pages),
-                                   "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin."));
-  }
-  if (!partly_unreadable_pages.empty()) {
-    warnings.push_back(fmt::format("Page(s) partiellement illisibles par le moteur PDF : {}. Vérifiez-les avant l'export.",
-                                   join_numbers(partly_unreadable_pages)));
+  if (!unreadable_pages.empty()) notes.push_back({PageNoteKind::no_readable_text, std::move(unreadable_pages)});
+  if (!partly_unreadable_pages.empty())
+    notes.push_back({PageNoteKind::partly_unreadable, std::move(partly_unreadable_pages)});
+  std::vector<std::string> warnings;
+  for (const PageNote& note : notes) {
+    if (auto sentence = page_note_text(note, wording)) warnings.push_back(std::move(*sentence));
   }
   return warnings;
 }
@@ -86,8 +82,28 @@ std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t 
 
 }  // namespace
 
+std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording wording) {
+  switch (note.kind) {
+    case PageNoteKind::read_by_ocr:
+      if (wording == AnalysisWording::image) return std::nullopt;
+      return fmt::format(
+          "Page(s) lue(s) par OCR : {}. La lecture d'une image peut manquer ou mal lire une donnée : relisez "
+          "chaque page et tracez un cadre sur ce qui manque. Sur ces pages, le masquage noircit l'image et ne "
+          "peut pas être annulé.",
+          join_numbers(note.pages));
+    case PageNoteKind::no_readable_text:
+      return fmt::format("{} sans texte lisible : {}. {}",
+                         wording == AnalysisWording::image ? "Image" : "Page(s)", join_numbers(note.pages),
+                         "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin.");
+    case PageNoteKind::partly_unreadable:
+      return fmt::format("Page(s) partiellement illisibles par le moteur PDF : {}. Vérifiez-les avant l'export.",
+                         join_numbers(note.pages));
+  }
+  return std::nullopt;
+}
+
 static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEngine& engine, std::span<const std::byte> pdf,
-                                                          const detect::TermList& terms) {
+                                                          const detect::TermList& terms, AnalysisWording wording) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const std::uint64_t key = document_key(pdf);
@@ -129,7 +145,8 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
 
   records::Analysis analysis;
   analysis.detections = std::move(detected.detections);
-  analysis.warnings = page_warnings(ocr_pages, unreadable_pages, partly_unreadable_pages);
+  analysis.warnings =
+      page_warnings(ocr_pages, std::move(unreadable_pages), std::move(partly_unreadable_pages), wording);
   analysis.pages.reserve(pages.size());
   for (const PageReading& page : pages) analysis.pages.push_back(page.info);
   analysis.ocr_pages = std::move(ocr_pages);
@@ -138,8 +155,9 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   return analysis;
 }
 
-std::expected<records::Analysis, std::string> analyse_pdf(PdfEngine& engine, std::span<const std::byte> pdf, const detect::TermList& terms) {
-  return without_allocation_failure([&] { return analyse_pdf_unguarded(engine, pdf, terms); });
+std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session, std::span<const std::byte> pdf,
+                                                          const detect::TermList& terms, AnalysisWording wording) {
+  return without_allocation_failure([&] { return analyse_pdf_unguarded(session.engine(), pdf, terms, wording); });
 }
 
 }  // namespace vq::pdf

@@ -212,7 +212,8 @@ static std::expected<records::RestoredDocument, std::string> restore_pdf_unguard
 }
 
 std::expected<records::RestoredDocument, std::string> restore_pdf(
-    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values) {
+    EngineSession& /*session*/, std::span<const std::byte> pdf,
+    const std::unordered_map<std::string, std::string>& values) {
   return without_allocation_failure([&] { return restore_pdf_unguarded(pdf, values); });
 }
 

@@ -92,10 +92,10 @@ static std::expected<std::vector<records::ViewRect>, std::string> page_word_rect
   return word_boxes(read->chars, page_height);
 }
 
-std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(PdfEngine& engine,
+std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(EngineSession& session,
                                                                            std::span<const std::byte> pdf,
                                                                            std::uint16_t page_index) {
-  return without_allocation_failure([&] { return page_word_rects_unguarded(engine, pdf, page_index); });
+  return without_allocation_failure([&] { return page_word_rects_unguarded(session.engine(), pdf, page_index); });
 }
 
 }  // namespace vq::pdf

@@ -142,8 +142,12 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
   return std::move(redaction.out);
 }
 
-std::expected<records::RedactionOutput, std::string> write_redacted_pdf(PdfEngine& engine, std::span<const std::byte> bytes, std::span<const records::ReplacementItem> items, bool pseudonymise) {
-  return without_allocation_failure([&] { return write_redacted_pdf_unguarded(engine, bytes, items, pseudonymise); });
+std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
+                                                                        std::span<const std::byte> bytes,
+                                                                        std::span<const records::ReplacementItem> items,
+                                                                        bool pseudonymise) {
+  return without_allocation_failure(
+      [&] { return write_redacted_pdf_unguarded(session.engine(), bytes, items, pseudonymise); });
 }
 
 }  // namespace vq::pdf

@@ -4,8 +4,9 @@
 
 #include <unordered_set>
 #include <utility>
-#include <variant>
 
+#include "document_road.h"
+#include "engine_services.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/output_building.h"
@@ -32,11 +33,11 @@ std::string outcome_message(std::uint64_t treated, ItemStatus status) {
 }
 
 std::expected<std::vector<table::Correspondence>, std::string> process(
-    pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
+    DocumentServices& services, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env) {
-  auto document = load_document(path, env);
+  auto document = load_with(services, path, env);
   if (!document) return std::unexpected(document.error());
-  auto analysis = analyse_document(engine, *document, terms);
+  auto analysis = analyse_with(services, *document, terms);
   if (!analysis) return std::unexpected(analysis.error());
 
   item.detections = analysis->detections.size();
@@ -44,7 +45,7 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
   const std::unordered_set<std::string> selected = enabled_ids(analysis->detections);
   item.treated = selected.size();
 
-  auto output = build_output(engine, *document, analysis->detections, selected, pseudonymise, memory);
+  auto output = build_output_with(services, *document, analysis->detections, selected, pseudonymise, memory);
   if (!output) return std::unexpected(output.error());
   if (!output->verification.ok) {
     item.status = ItemStatus::refuse;
@@ -55,8 +56,7 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
   auto written = write_new_output(folder, path, pseudonymise, document->out_ext, output->bytes, env);
   if (!written) return std::unexpected(written.error());
 
-  const bool reread = !analysis->ocr_pages.empty() ||
-                      std::holds_alternative<SourceFormat::Image>(document->source_format.value);
+  const bool reread = !analysis->ocr_pages.empty() || is_picture(document->source_format);
   item.output = text::lossy_utf8(written->native());
   item.status = reread ? ItemStatus::a_relire : ItemStatus::ok;
   item.message = outcome_message(item.treated, item.status);
@@ -66,14 +66,21 @@ std::expected<std::vector<table::Correspondence>, std::string> process(
 
 }  // namespace
 
-std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
-    pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
+std::expected<std::vector<table::Correspondence>, std::string> process_with(
+    DocumentServices& services, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env) {
   // A file that fails must consume no pseudonym number.
   PseudonymMemory before = memory;
-  auto result = process(engine, path, folder, pseudonymise, terms, memory, item, env);
+  auto result = process(services, path, folder, pseudonymise, terms, memory, item, env);
   if (!result) memory = std::move(before);
   return result;
+}
+
+std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
+    pdf::EngineSession& session, const std::filesystem::path& path, const std::filesystem::path& folder,
+    bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env) {
+  EngineServices services(session);
+  return process_with(services, path, folder, pseudonymise, terms, memory, item, env);
 }
 
 }  // namespace vq::pipeline

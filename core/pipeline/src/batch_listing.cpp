@@ -2,6 +2,7 @@
 #include <numeric>
 #include <utility>
 
+#include "document_formats.h"
 #include "file_kind.h"
 #include "path_components.h"
 #include "vq/pipeline/batch.h"
@@ -9,10 +10,6 @@
 
 namespace vq::pipeline {
 namespace {
-
-constexpr std::array<std::string_view, 23> kBatchExtensions{
-    "pdf", "doc",  "rtf",  "odt",  "xls",  "ods",  "txt",  "csv",  "tsv",  "md",   "png",  "jpg",
-    "tif", "bmp", "docx", "docm", "xlsx", "xlsm", "pptx", "pptm", "jpeg", "tiff", "webp"};
 
 // Outputs are "{stem}-{word}" with an optional " {n}" (see output_path); a
 // copy the user renamed "…-masque2" or "…-masque 2 3" is taken for one too.
@@ -33,8 +30,8 @@ bool is_listed_name(std::string_view file_name) {
 }  // namespace
 
 bool is_batch_file(const std::filesystem::path& path) {
-  const std::string extension = lower_extension(path);
-  return std::find(kBatchExtensions.begin(), kBatchExtensions.end(), extension) != kBatchExtensions.end();
+  const DocumentFormat* format = find_format(lower_extension(path));
+  return format != nullptr && format->batch;
 }
 
 std::expected<BatchWalker, std::string> walk_batch_folder(const std::filesystem::path& folder, Env& env) {

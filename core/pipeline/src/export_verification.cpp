@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <fmt/core.h>
 
+#include "document_road.h"
 #include "export_verification_index.h"
-#include "raw_text.h"
-#include "vq/pdf/page_texts.h"
+#include "pdf_service.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -197,87 +197,81 @@ std::vector<std::string> significant_values(std::span<const std::string> values)
   return kept;
 }
 
-records::Verification verify_searched_texts(std::span<const std::string> values,
-                                            std::span<const std::string> searched) {
-  const std::vector<std::string> significant = significant_values(values);
-  records::Verification verification;
-  verification.checked_values = significant.size();
-  if (!significant.empty()) {
-    const WholeWordIndex index(significant);
-    std::vector<bool> present(significant.size(), false);
-    for (const std::string& text : searched) {
-      const std::vector<bool> found = index.find_in(text);
-      for (std::size_t i = 0; i < found.size(); ++i) present[i] = present[i] || found[i];
-    }
-    for (std::size_t i = 0; i < significant.size(); ++i)
-      if (present[i])
-        verification.problems.push_back(
-            fmt::format("« {} » est encore présent dans le document produit.", significant[i]));
-  }
-  verification.ok = verification.problems.empty();
-  return verification;
-}
-
-std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngine& engine,
-                                                                    std::span<const std::byte> pdf,
-                                                                    std::span<const std::string> values,
-                                                                    std::span<const std::uint16_t> ocr_pages) {
-  auto page_texts = pdf::read_page_texts(pdf);
-  if (!page_texts) return std::unexpected(page_texts.error());
-  std::vector<std::string> ocr_texts;
-  if (!ocr_pages.empty()) {
-    auto read = pdf::read_ocr_page_texts(engine, pdf, ocr_pages);
-    if (!read) return std::unexpected(read.error());
-    ocr_texts = std::move(*read);
-  }
-
+records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown) {
   const std::vector<std::string> significant = significant_values(values);
   records::Verification verification;
   verification.checked_values = significant.size();
   if (significant.empty()) return verification;
 
   const WholeWordIndex index(significant);
-  // A page's text is what either engine reads on it: poppler may show what
-  // PDFium stopped short of, and a poppler-based viewer would show it too.
-  const std::vector<std::string> poppler_texts = pdf::read_poppler_page_texts(pdf);
-  // pages_with[i]: the pages, numbered from 1, whose text still shows value i.
-  std::vector<std::vector<std::size_t>> pages_with(significant.size());
-  const std::vector<std::string>* readings[] = {&*page_texts, &poppler_texts};
-  const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
-  for (std::size_t page = 0; page < page_count; ++page) {
-    std::vector<bool> found(significant.size(), false);
-    for (const std::vector<std::string>* texts : readings) {
-      if (page >= texts->size()) continue;
-      const std::vector<bool> in_text = index.find_in(normalize_for_match((*texts)[page]));
-      for (std::size_t i = 0; i < found.size(); ++i) found[i] = found[i] || in_text[i];
+  std::vector<std::vector<bool>> found;
+  found.reserve(shown.size());
+  for (const ShownText& text : shown) {
+    if (!text.pieces) {
+      found.push_back(index.find_in(text.text));
+      continue;
     }
-    for (std::size_t i = 0; i < found.size(); ++i)
-      if (found[i]) pages_with[i].push_back(page + 1);
+    std::vector<bool> in_pieces(significant.size(), false);
+    text.pieces([&](std::string_view piece) {
+      const std::vector<bool> in_piece = index.find_in(piece);
+      for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
+    });
+    found.push_back(std::move(in_pieces));
   }
-  // The raw content comes piece by piece, each searched and then let go.
-  std::vector<bool> in_raw(significant.size(), false);
-  visit_pdf_raw_text(pdf, [&](std::string_view piece) {
-    const std::vector<bool> found = index.find_in(normalize_for_match(piece));
-    for (std::size_t i = 0; i < found.size(); ++i) in_raw[i] = in_raw[i] || found[i];
-  });
 
+  // Value by value, where each is still readable; what OCR reads on the
+  // output comes after, page by page.
   for (std::size_t i = 0; i < significant.size(); ++i) {
-    for (const std::size_t page : pages_with[i])
+    bool in_document = false;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      if (!found[k][i]) continue;
+      switch (shown[k].place) {
+        case ShownPlace::page_text:
+          verification.problems.push_back(fmt::format("« {} » est encore lisible dans le texte de la page {}.",
+                                                      significant[i], shown[k].page));
+          break;
+        case ShownPlace::raw_content:
+          if (text::char_count(significant[i]) >= kRawMinimumChars)
+            verification.problems.push_back(
+                fmt::format("« {} » apparaît encore dans le contenu brut du fichier.", significant[i]));
+          break;
+        case ShownPlace::document:
+          in_document = true;
+          break;
+        case ShownPlace::ocr_page:
+          break;
+      }
+    }
+    if (in_document)
       verification.problems.push_back(
-          fmt::format("« {} » est encore lisible dans le texte de la page {}.", significant[i], page));
-    if (in_raw[i] && text::char_count(significant[i]) >= kRawMinimumChars)
-      verification.problems.push_back(
-          fmt::format("« {} » apparaît encore dans le contenu brut du fichier.", significant[i]));
+          fmt::format("« {} » est encore présent dans le document produit.", significant[i]));
   }
-  for (std::size_t k = 0; k < ocr_texts.size(); ++k) {
-    const std::vector<bool> found = index.find_in(normalize_for_match(ocr_texts[k]));
-    for (std::size_t i = 0; i < found.size(); ++i)
-      if (found[i])
-        verification.problems.push_back(fmt::format("« {} » est encore lisible (OCR) sur la page {}.", significant[i],
-                                                    static_cast<unsigned>(ocr_pages[k]) + 1));
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    if (shown[k].place != ShownPlace::ocr_page) continue;
+    for (std::size_t i = 0; i < significant.size(); ++i)
+      if (found[k][i])
+        verification.problems.push_back(
+            fmt::format("« {} » est encore lisible (OCR) sur la page {}.", significant[i], shown[k].page));
   }
   verification.ok = verification.problems.empty();
   return verification;
+}
+
+records::Verification verify_searched_texts(std::span<const std::string> values,
+                                            std::span<const std::string> searched) {
+  std::vector<ShownText> shown;
+  shown.reserve(searched.size());
+  for (const std::string& text : searched) shown.push_back({ShownPlace::document, 0, text, {}});
+  return verify_shown_texts(values, shown);
+}
+
+std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
+                                                                    std::span<const std::byte> pdf,
+                                                                    std::span<const std::string> values,
+                                                                    std::span<const std::uint16_t> ocr_pages) {
+  auto shown = pdf_shown_texts(session, pdf, ocr_pages);
+  if (!shown) return std::unexpected(shown.error());
+  return verify_shown_texts(values, *shown);
 }
 
 }  // namespace vq::pipeline

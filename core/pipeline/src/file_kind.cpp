@@ -1,9 +1,8 @@
 #include "file_kind.h"
 
-#include <array>
 #include <cstdint>
-#include <utility>
 
+#include "document_formats.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/text/unicode.h"
 
@@ -21,24 +20,12 @@ std::string lower_extension(const std::filesystem::path& path) {
   return text::to_lower(extension);
 }
 
-bool is_image_extension(std::string_view extension) {
-  static constexpr std::array<std::string_view, 7> kImages{"png", "jpg", "tif", "bmp", "jpeg", "tiff", "webp"};
-  for (const std::string_view image : kImages)
-    if (extension == image) return true;
-  return false;
-}
-
 std::uint8_t file_kind(std::string_view extension) {
-  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 14> kKinds{{
-      {"docx", 0}, {"docm", 0}, {"xlsx", 1}, {"xlsm", 1}, {"pptx", 2}, {"pptm", 2}, {"md", 3},
-      {"txt", 3}, {"xml", 3}, {"htm", 3}, {"json", 3}, {"html", 3}, {"csv", 4}, {"tsv", 4},
-  }};
   if (!text::is_valid_utf8(extension)) return kNoFileKind;
-  const std::string lower = text::to_lower(extension);
-  for (const auto& [name, kind] : kKinds) {
-    if (lower == name) return kind;
-  }
-  return kNoFileKind;
+  const DocumentFormat* format = find_format(text::to_lower(extension));
+  // A converted format has the kind of what it is converted to, not one of its own.
+  if (format == nullptr || format->conversion != Conversion::none) return kNoFileKind;
+  return format->kind;
 }
 
 }  // namespace vq::pipeline

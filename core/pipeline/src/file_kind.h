@@ -12,8 +12,4 @@ namespace vq::pipeline {
 // none or when it is not valid UTF-8.
 std::string lower_extension(const std::filesystem::path& path);
 
-// Whether a lower-cased extension names one of the image formats that are
-// loaded by decoding their pixels.
-bool is_image_extension(std::string_view extension);
-
 }  // namespace vq::pipeline

@@ -1,5 +1,6 @@
-// How an image's analysis speaks to the user: of an image, not of pages, and
-// without the note on pages read by OCR (an image is always read that way).
+// What an image's analysis adds to that of its one-page PDF, whose notes the
+// PDF analysis already words for an image: the format "image", and a note to
+// draw zones by hand when the image was not read by OCR at all.
 // Pure; any thread.
 #pragma once
 
@@ -7,9 +8,6 @@
 
 namespace vq::pipeline {
 
-// Format "image"; the OCR page note removed; "Page(s) sans texte lisible"
-// read "Image sans texte lisible"; a note to draw zones by hand when the
-// image was not read by OCR at all.
 void adapt_to_image(records::Analysis& analysis);
 
 }  // namespace vq::pipeline

@@ -20,7 +20,8 @@ pdf::PixelFormat pixel_format(image::PixelLayout layout) {
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const image::DecodedImage& image, PageSize page) {
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
+                                                             const image::DecodedImage& image, PageSize page) {
   const pdf::ImagePixels pixels{
       {image.pixels.data(), image.pixels.size()},
       static_cast<int>(image.width),
@@ -34,7 +35,7 @@ std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const image
       static_cast<float>(image.width) * kPointsPerPixel,
       static_cast<float>(image.height) * kPointsPerPixel,
   };
-  return pdf::image_page_pdf(pixels, placement);
+  return pdf::image_page_pdf(session, pixels, placement);
 }
 
 }  // namespace vq::pipeline

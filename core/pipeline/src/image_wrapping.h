@@ -1,7 +1,6 @@
 // Laying a decoded image on a one-page PDF: the page of the given size, the
 // image object covering the image's own point size from the lower-left
-// corner. Each engine call takes the engine call lock itself.
-// Requires: the PDF engine is bound (load_pdf_engine has succeeded).
+// corner. Runs under the caller's engine session.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +10,11 @@
 
 #include "image_page.h"
 #include "vq/image/decoding.h"
+#include "vq/pdf/engine.h"
 
 namespace vq::pipeline {
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(const image::DecodedImage& image, PageSize page);
+std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
+                                                             const image::DecodedImage& image, PageSize page);
 
 }  // namespace vq::pipeline

@@ -82,7 +82,7 @@ Bytes three_page_letter() {
 
 TEST_F(PdfAnalysis, NameOfPageOneIsMarkedOnPageThree) {
   const Bytes pdf = three_page_letter();
-  auto analysis = analyse_pdf(*engine_, pdf, {});
+  auto analysis = analyse_pdf(test::session(), pdf, {});
   ASSERT_TRUE(analysis) << analysis.error();
   ASSERT_EQ(analysis->pages.size(), 3u);
 
@@ -111,7 +111,7 @@ TEST_F(PdfAnalysis, NameOfPageOneIsMarkedOnPageThree) {
 
 TEST_F(PdfAnalysis, SerialisesWithItsKeysInOrder) {
   const Bytes pdf = three_page_letter();
-  auto analysis = analyse_pdf(*engine_, pdf, {});
+  auto analysis = analyse_pdf(test::session(), pdf, {});
   ASSERT_TRUE(analysis) << analysis.error();
   const auto json = nlohmann::ordered_json::parse(records::to_json(*analysis));
 
@@ -158,7 +158,7 @@ TEST_F(PdfAnalysis, TwoPageScanWithABlankSecondPage) {
   const Bytes pdf = builder.save();
   auto recogniser = recognise({{line_of({"Madame", "Camille", "DURAND"}, 0.1f, 0.9f)}, {}});
 
-  auto analysis = analyse_pdf(*engine_, pdf, {});
+  auto analysis = analyse_pdf(test::session(), pdf, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(recogniser->calls, 2u);
   EXPECT_EQ(analysis->ocr_pages, (std::vector<std::uint16_t>{0, 1}));
@@ -192,7 +192,7 @@ TEST_F(PdfAnalysis, BlankPageIsNotSentToOcr) {
   const Bytes pdf = builder.save();
   auto recogniser = recognise({});
 
-  auto analysis = analyse_pdf(*engine_, pdf, {});
+  auto analysis = analyse_pdf(test::session(), pdf, {});
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(recogniser->calls, 0u);
   EXPECT_TRUE(analysis->ocr_pages.empty());
@@ -205,7 +205,7 @@ TEST_F(PdfAnalysis, BlankPageIsNotSentToOcr) {
 }
 
 TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
-  auto not_pdf = analyse_pdf(*engine_, test::as_bytes("Bonjour"), {});
+  auto not_pdf = analyse_pdf(test::session(), test::as_bytes("Bonjour"), {});
   ASSERT_FALSE(not_pdf);
   EXPECT_TRUE(not_pdf.error().starts_with("PDF illisible : ")) << not_pdf.error();
 
@@ -215,7 +215,7 @@ TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
   const Bytes scan = builder.save();
   auto recogniser = recognise({});
   recogniser->error = "moteur absent";
-  auto failed = analyse_pdf(*engine_, scan, {});
+  auto failed = analyse_pdf(test::session(), scan, {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "OCR impossible : moteur absent");
 }
@@ -268,7 +268,7 @@ TEST_F(PdfAnalysis, APagePdfiumReadsOnlyInPartIsReadByOcrOfPopplersDrawing) {
         std::vector<OcrLine>{line_of({"Madame", "Marline", "VATRIN"}, 0.12f, 0.87f)});
     engine_->use_recogniser(recogniser);
 
-    auto analysis = analyse_pdf(*engine_, pdf, {});
+    auto analysis = analyse_pdf(test::session(), pdf, {});
     ASSERT_TRUE(analysis) << analysis.error();
     const std::string warning = "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export.";
     const bool warned = std::find(analysis->warnings.begin(), analysis->warnings.end(), warning) !=

@@ -168,7 +168,7 @@ TEST(RedactedPdf, ItemsOnPagesTheDocumentLacksAreIgnored) {
 }
 
 TEST(RedactedPdf, APasswordProtectedPdfFailsWithTheOpeningMessage) {
-  const auto written = write_redacted_pdf(engine(), encrypted(text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET")),
+  const auto written = write_redacted_pdf(session(), encrypted(text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET")),
                                           {}, false);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Ce PDF est protégé par un mot de passe.");
@@ -203,7 +203,7 @@ TEST(RedactedPdf, ADocumentOfSeveralBatchesIsWrittenWholeAndInOrder) {
     EXPECT_EQ(page_text.find("[PERSONNE_1]") != std::string::npos, masked) << page << ": " << page_text;
   }
 
-  auto restored = restore_pdf(out.bytes, {{"[PERSONNE_1]", "Dupont"}});
+  auto restored = restore_pdf(session(), out.bytes, {{"[PERSONNE_1]", "Dupont"}});
   ASSERT_TRUE(restored) << restored.error();
   EXPECT_EQ(restored->replaced, treated.size());
   EXPECT_EQ(page_count(restored->bytes), pages);

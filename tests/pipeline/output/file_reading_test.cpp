@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "temporary_folder.h"
-#include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/env.h"
 
 namespace vq::pipeline {
@@ -76,10 +75,9 @@ TEST(FileReading, OnlyRegularFilesAreRead) {
   };
   const long before = peak_kib();
   for (const Case& c : cases) {
-    auto loaded = load_document(base / c.name, default_env());
-    ASSERT_FALSE(loaded) << c.why;
-    EXPECT_EQ(loaded.error(), fmt::format("Lecture impossible : « {} » n'est pas un fichier ordinaire.", c.name))
-        << c.why;
+    auto read = default_env().read_file(base / c.name);
+    ASSERT_FALSE(read) << c.why;
+    EXPECT_EQ(read.error(), fmt::format("« {} » n'est pas un fichier ordinaire.", c.name)) << c.why;
   }
   EXPECT_LT(peak_kib() - before, 64 * 1024) << "kibibytes of peak memory taken by the refused reads";
 }
@@ -101,9 +99,10 @@ TEST(FileReading, AWordProcessingFifoIsNotHandedToTheConverter) {
   TemporaryFolder folder;
   const fs::path fifo = folder.path() / "lettre.odt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto loaded = load_document(fifo, default_env());
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), "Conversion impossible : « lettre.odt » n'est pas un fichier ordinaire.");
+  auto converted = default_env().convert_to_word_package(fifo);
+  ASSERT_FALSE(converted);
+  EXPECT_EQ(converted.error().reason, ConversionFailure::Reason::CannotStart);
+  EXPECT_EQ(converted.error().detail, "« lettre.odt » n'est pas un fichier ordinaire.");
 }
 
 }  // namespace

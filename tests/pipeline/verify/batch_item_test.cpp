@@ -36,7 +36,7 @@ class BatchItem : public ::testing::Test {
     return names;
   }
   std::expected<std::vector<table::Correspondence>, std::string> process(const fs::path& path, bool pseudonymise) {
-    return process_document_to_folder(pdf::test::engine(), path, out(), pseudonymise, {}, memory, item,
+    return process_document_to_folder(pdf::test::session(), path, out(), pseudonymise, {}, memory, item,
                                       default_env());
   }
 
@@ -104,7 +104,7 @@ TEST_F(BatchItem, SameNamesFromTwoFoldersNeverOverwriteEachOther) {
   ASSERT_TRUE(first.has_value()) << first.error();
   Item second_item;
   auto second =
-      process_document_to_folder(pdf::test::engine(), b, out(), true, {}, memory, second_item, default_env());
+      process_document_to_folder(pdf::test::session(), b, out(), true, {}, memory, second_item, default_env());
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(written(), (std::vector<fs::path>{"rapport-pseudonymise 2.pdf", "rapport-pseudonymise.pdf"}));
   ASSERT_EQ(second->size(), 1u);

@@ -34,11 +34,11 @@ TEST(RestoreDocument, ByExtension) {
     const fs::path path = folder.path() / c.name;
     test::write_bytes(path, test::Bytes(8, std::byte{'x'}));
     pdf::test::engine();
-    auto restored = restore_document(path, {}, default_env());
+    auto restored = restore_document(pdf::test::session(), path, {}, default_env());
     ASSERT_FALSE(restored.has_value()) << c.name;
     EXPECT_TRUE(restored.error().starts_with(c.error_start)) << c.name << ": " << restored.error();
   }
-  auto missing = restore_document(folder.path() / "absent.zip", {}, default_env());
+  auto missing = restore_document(pdf::test::session(), folder.path() / "absent.zip", {}, default_env());
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().starts_with("Lecture impossible : ")) << "read before the extension is looked at";
 }
@@ -55,7 +55,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   for (auto& d : analysis.detections)
     if (d.text == "Jean Zorbec") d.key = "NUM_DOSSIER:jeanzorbec";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::engine(), document, analysis.detections, selected, true, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, true, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   ASSERT_TRUE(output->verification.ok);
   const std::string masked = test::pdftotext(output->bytes);
@@ -63,7 +63,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
 
   const fs::path path = folder.path() / "lettre-pseudonymise.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries, default_env());
+  auto restored = restore_document(pdf::test::session(), path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_TRUE(restored->unknown.empty());
   EXPECT_EQ(restored->replaced, output->replacements.size());
@@ -78,7 +78,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   std::vector<table::Correspondence> partial;
   for (const auto& entry : output->entries)
     if (!entry.pseudonym.starts_with("[EMAIL_")) partial.push_back(entry);
-  auto half = restore_document(path, partial, default_env());
+  auto half = restore_document(pdf::test::session(), path, partial, default_env());
   ASSERT_TRUE(half.has_value()) << half.error();
   EXPECT_EQ(half->unknown, (std::vector<std::string>{"[EMAIL_1]"}));
   EXPECT_NE(test::pdftotext(half->bytes).find("[EMAIL_1]"), std::string::npos);
@@ -90,11 +90,11 @@ TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
   const records::Analysis analysis = test::analyse(document);
   PseudonymMemory memory;
   auto output =
-      build_output(pdf::test::engine(), document, analysis.detections, test::ticked_ids(analysis), false, memory);
+      build_output(pdf::test::session(), document, analysis.detections, test::ticked_ids(analysis), false, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   const fs::path path = folder.path() / "lettre-masque.pdf";
   test::write_bytes(path, output->bytes);
-  auto restored = restore_document(path, output->entries, default_env());
+  auto restored = restore_document(pdf::test::session(), path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ(restored->replaced, 0u);
   EXPECT_TRUE(restored->unknown.empty());

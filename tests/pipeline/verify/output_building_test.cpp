@@ -22,7 +22,7 @@ const std::vector<std::string> kLetter = {
 
 BuildOutput build(const LoadedDocument& document, const records::Analysis& analysis,
                   const std::unordered_set<std::string>& selected, bool pseudonymise, PseudonymMemory& memory) {
-  auto output = build_output(pdf::test::engine(), document, analysis.detections, selected, pseudonymise, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, pseudonymise, memory);
   EXPECT_TRUE(output.has_value()) << output.error();
   return output.has_value() ? std::move(*output) : BuildOutput{};
 }
@@ -135,7 +135,7 @@ TEST(BuildOutput, OfficeDocumentsAreRefusedWithAMessage) {
   document.source_format.value = SourceFormat::Office{0};
   document.out_ext = "docx";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::engine(), document, {}, {}, false, memory);
+  auto output = build_output(pdf::test::session(), document, {}, {}, false, memory);
   ASSERT_FALSE(output.has_value());
   EXPECT_TRUE(output.error().starts_with("L'export des documents Word")) << output.error();
 }

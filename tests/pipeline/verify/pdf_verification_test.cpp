@@ -55,7 +55,7 @@ std::string shows(std::string_view text, int x = 72, int y = 700) {
 
 records::Verification verify(const Bytes& pdf, std::vector<std::string> values,
                              std::vector<std::uint16_t> ocr_pages = {}) {
-  auto verification = verify_pdf_output(pdf::test::engine(), pdf, values, ocr_pages);
+  auto verification = verify_pdf_output(pdf::test::session(), pdf, values, ocr_pages);
   EXPECT_TRUE(verification.has_value()) << verification.error();
   return verification.value_or(records::Verification{});
 }
@@ -72,7 +72,7 @@ TEST(ReadPageTexts, WholeTextOnShiftedAndRotatedPages) {
       {{shows("Zorbec", 72, 700), false, "0 0 600 800", 270}, "rotated the other way"},
   };
   for (const auto& c : cases) {
-    auto texts = pdf::read_page_texts(pdf_of({c.page}));
+    auto texts = pdf::read_page_texts(pdf::test::session(), pdf_of({c.page}));
     ASSERT_TRUE(texts.has_value()) << c.why << ": " << texts.error();
     ASSERT_EQ(texts->size(), 1u) << c.why;
     EXPECT_NE((*texts)[0].find("Zorbec"), std::string::npos) << c.why << ": '" << (*texts)[0] << "'";
@@ -132,7 +132,7 @@ TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
 TEST(VerifyPdfOutput, ValuesThatOnlyPopplerReadsAreFoundOnTheirPage) {
   pdf::test::engine();
   const Bytes pdf = pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"});
-  auto pdfium = pdf::read_page_texts(pdf);
+  auto pdfium = pdf::read_page_texts(pdf::test::session(), pdf);
   ASSERT_TRUE(pdfium) << pdfium.error();
   ASSERT_EQ(pdfium->size(), 1u);
   ASSERT_EQ((*pdfium)[0].find("Lim"), std::string::npos) << "PDFium reads the title alone";
@@ -153,7 +153,7 @@ TEST(VerifyPdfOutput, CheckedValuesCountsDistinctNormalisedValues) {
 }
 
 TEST(VerifyPdfOutput, AnUnreadableOutputIsAnError) {
-  auto v = verify_pdf_output(pdf::test::engine(), pdf::test::as_bytes("not a pdf"), std::vector<std::string>{"abc"},
+  auto v = verify_pdf_output(pdf::test::session(), pdf::test::as_bytes("not a pdf"), std::vector<std::string>{"abc"},
                              {});
   ASSERT_FALSE(v.has_value());
   EXPECT_TRUE(v.error().starts_with("PDF illisible : ")) << v.error();
@@ -181,7 +181,7 @@ TEST_F(OcrRecheck, PixelsStillShowingAValueOnAPageReadByOcr) {
 TEST_F(OcrRecheck, AFailingRecognitionEndsTheVerification) {
   auto recogniser = script({});
   recogniser->error = "moteur absent";
-  auto v = verify_pdf_output(pdf::test::engine(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
+  auto v = verify_pdf_output(pdf::test::session(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
                              std::vector<std::uint16_t>{0});
   ASSERT_FALSE(v.has_value());
   EXPECT_NE(v.error().find("moteur absent"), std::string::npos) << v.error();
@@ -189,7 +189,7 @@ TEST_F(OcrRecheck, AFailingRecognitionEndsTheVerification) {
 
 TEST_F(OcrRecheck, AMissingPageIsAPageError) {
   script({});
-  auto v = verify_pdf_output(pdf::test::engine(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
+  auto v = verify_pdf_output(pdf::test::session(), pdf_of({{shows("rien"), false}}), std::vector<std::string>{"abc"},
                              std::vector<std::uint16_t>{3});
   ASSERT_FALSE(v.has_value());
   EXPECT_TRUE(v.error().starts_with("Page : ")) << v.error();

@@ -34,7 +34,7 @@ LoadedDocument pdf_document(Bytes bytes) {
 }
 
 records::Analysis analyse(const LoadedDocument& document) {
-  auto analysis = analyse_document(pdf::test::engine(), document, {});
+  auto analysis = analyse_document(pdf::test::session(), document, {});
   EXPECT_TRUE(analysis.has_value()) << analysis.error();
   return analysis.value_or(records::Analysis{});
 }

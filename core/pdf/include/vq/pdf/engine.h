@@ -1,17 +1,23 @@
-// The bound PDF engine: loading PDFium from a folder, and the PdfEngine that
-// every PDF operation receives, with its OCR cache and text recogniser.
+// The bound PDF engine: loading PDFium from a folder, the PdfEngine with its
+// OCR cache and text recogniser, and the EngineSession that every
+// whole-document operation takes.
 //
 // At most one PdfEngine exists per process: the library's bindings are set by
-// the first successful load and never undone. Every call into PDFium is
-// serialised by one process-wide lock, held for that call only. The OCR cache
-// has its own mutex; PdfEngine's methods may be called from any thread except
-// where a Requires says otherwise.
+// the first successful load and never undone. Two locks guard it. The engine
+// call lock, process-wide, is held by every single call into PDFium and
+// released after it. The session lock is held for a whole document operation
+// (an analysis, a write, a restore, a read-back), so that no two of them
+// interleave on the engine; an EngineSession is the proof that its holder has
+// it. The session lock is taken before the call lock, never while holding it.
+// The OCR cache has its own mutex; PdfEngine's methods may be called from any
+// thread except where a Requires says otherwise.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +44,31 @@ class OcrCache {
   std::unique_ptr<Map> map_;
 };
 
+class PdfEngine;
+
+// Holds the engine's session lock until it is destroyed or moved from. A
+// function taking one runs its whole document operation under it, whether or
+// not it asks the session for the engine: the parameter is the proof. One
+// thread holds it at a time, and its holder must not ask for another.
+// Requires: the engine outlives the session and is not moved while it lives.
+class EngineSession {
+ public:
+  EngineSession(EngineSession&& other) noexcept;
+  EngineSession& operator=(EngineSession&& other) noexcept;
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+  ~EngineSession();
+
+  // Requires: not moved from.
+  PdfEngine& engine() const { return *engine_; }
+
+ private:
+  friend class PdfEngine;
+  EngineSession(PdfEngine& engine, std::unique_lock<std::mutex> lock);
+  PdfEngine* engine_;
+  std::unique_lock<std::mutex> lock_;
+};
+
 class PdfEngine {
  public:
   PdfEngine(PdfEngine&&) noexcept;
@@ -45,6 +76,9 @@ class PdfEngine {
   // Destroys the library (FPDF_DestroyLibrary); the bindings stay, so no
   // engine can be loaded again in this process.
   ~PdfEngine();
+
+  // Waits until no other session is held and returns this one.
+  [[nodiscard]] EngineSession lock();
 
   OcrCache& ocr_cache();
 

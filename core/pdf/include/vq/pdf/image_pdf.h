@@ -2,8 +2,7 @@
 // chosen size with the image laid from its lower-left corner at its own size
 // in points.
 //
-// Runs on the caller's thread; every engine call takes the engine call lock.
-// Requires: the engine is bound (load_pdf_engine has succeeded).
+// Runs on the caller's thread under the caller's engine session.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "vq/pdf/engine.h"
 
 namespace vq::pdf {
 
@@ -35,7 +36,7 @@ struct ImagePlacement {
 // The saved document's bytes. The pixels are copied once, into the image
 // object. Errors: "Création du PDF : …", "Création de la page : …",
 // "Image : …", "Enregistrement : …", each with the engine's detail.
-std::expected<std::vector<std::byte>, std::string> image_page_pdf(const ImagePixels& image,
+std::expected<std::vector<std::byte>, std::string> image_page_pdf(EngineSession& session, const ImagePixels& image,
                                                                   const ImagePlacement& placement);
 
 }  // namespace vq::pdf

@@ -1,7 +1,7 @@
 // A page of a PDF drawn as an 8-bit RGB picture, for the image outputs made
 // from a written one-page PDF.
 //
-// Runs on the caller's thread; every engine call takes the engine call lock.
+// Runs on the caller's thread under the caller's engine session.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "vq/pdf/engine.h"
 
 namespace vq::pdf {
 
@@ -22,6 +24,7 @@ struct RgbImage {
 // The page `index` drawn on white, `width` pixels across and as tall as the
 // page's proportions make it. Errors: those of open_pdf unchanged,
 // "Page introuvable : …" and "Rendu : …".
-std::expected<RgbImage, std::string> render_page_rgb(std::span<const std::byte> pdf, int index, std::uint32_t width);
+std::expected<RgbImage, std::string> render_page_rgb(EngineSession& session, std::span<const std::byte> pdf,
+                                                     int index, std::uint32_t width);
 
 }  // namespace vq::pdf

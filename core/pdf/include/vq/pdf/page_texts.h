@@ -2,10 +2,9 @@
 // whole text layer of every page, and the text that OCR reads on chosen
 // pages of the document as it is now.
 //
-// Runs on the caller's thread; every engine call takes the engine call lock,
-// and OCR goes through the engine's cache under the document's own key, so a
-// source's earlier recognition is never reused for its output. Callers
-// serialise whole document operations on the engine themselves.
+// Runs on the caller's thread under the caller's engine session; OCR goes
+// through the engine's cache under the document's own key, so a source's
+// earlier recognition is never reused for its output.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +22,8 @@ namespace vq::pdf {
 // in reading order, whatever the page's box or rotation. Pages are read from
 // the first until one cannot be loaded. Errors: those of open_pdf unchanged,
 // "Texte : {detail}" when a page's text layer cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_page_texts(std::span<const std::byte> pdf);
+std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
+                                                                     std::span<const std::byte> pdf);
 
 // Each page's text as poppler reads it, an engine independent of PDFium: a
 // content stream that PDFium cannot parse may still show its text there, and
@@ -34,7 +34,7 @@ std::vector<std::string> read_poppler_page_texts(std::span<const std::byte> pdf)
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
 // page that cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(PdfEngine& engine,
+std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
                                                                          std::span<const std::byte> pdf,
                                                                          std::span<const std::uint16_t> pages);
 

@@ -4,8 +4,8 @@
 // the value it stands for, drawn where the pseudonym was and shrunk to fit
 // the label box behind it, in a new document that carries only the pages.
 //
-// restore_pdf runs on the caller's thread and calls the engine many times;
-// the caller holds the application's engine lock for the whole call.
+// restore_pdf runs on the caller's thread under the caller's engine session.
+// is_pseudonym_text is pure.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,8 @@
 
 #include "vq/records/output.h"
 
+#include "vq/pdf/engine.h"
+
 namespace vq::pdf {
 
 // `values` maps an upper-case pseudonym to the text that replaces it. Pages
@@ -25,6 +27,6 @@ namespace vq::pdf {
 // Errors: those of open_pdf unchanged, else "{step} : {detail}" for the
 // engine step that failed; nothing is returned then.
 std::expected<records::RestoredDocument, std::string> restore_pdf(
-    std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values);
+    EngineSession& session, std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values);
 
 }  // namespace vq::pdf

@@ -2,9 +2,8 @@
 // characters (what a finding covers), and one per word for the interface's
 // word snapping.
 //
-// char_range_rects is pure. page_word_rects uses the engine (every call under
-// the engine call lock) and may fill its OCR cache; callers serialise whole
-// document operations themselves.
+// char_range_rects is pure. page_word_rects runs under the caller's engine
+// session and may fill the engine's OCR cache.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +35,7 @@ std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records
 // The word boxes of one page, OCR included, as the interface draws them.
 // Errors: those of opening the document, "Page introuvable : …", and those of
 // reading the page.
-std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(PdfEngine& engine,
+std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(EngineSession& session,
                                                                            std::span<const std::byte> pdf,
                                                                            std::uint16_t page_index);
 

@@ -3,9 +3,8 @@
 // opaque rectangle (black, or pale with the pseudonym written on it), in a new
 // document that carries only the source's pages, without annotations.
 //
-// write_redacted_pdf runs on the caller's thread and calls the engine many
-// times; the caller holds the application's engine lock for the whole call so
-// that no other document operation interleaves. The records are plain values.
+// write_redacted_pdf runs on the caller's thread under the caller's engine
+// session. The records are plain values.
 #pragma once
 
 #include <expected>
@@ -34,7 +33,7 @@ struct RedactionZone {
 // The report's warnings number pages from 1. Errors: those of open_pdf
 // unchanged, else "{step} : {detail}" for the engine step that failed;
 // nothing is returned then.
-std::expected<records::RedactionOutput, std::string> write_redacted_pdf(PdfEngine& engine,
+std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
                                                                         std::span<const std::byte> bytes,
                                                                         std::span<const records::ReplacementItem> items,
                                                                         bool pseudonymise);

@@ -3,9 +3,9 @@
 // output written into the destination folder only when the verification
 // found no treated value left. The file's batch record is filled on the way.
 //
-// Runs on the caller's thread with the engine; callers serialise whole
-// document operations on it and lend the memory and the item to one call at
-// a time.
+// Runs on the caller's thread under the caller's engine session, which a
+// batch holds for its whole run; callers lend the memory and the item to one
+// call at a time.
 #pragma once
 
 #include <expected>
@@ -31,7 +31,7 @@ namespace vq::pipeline {
 // pseudonyms used (none when masking), or the French message of the step
 // that failed; after an error `memory` is as it was before the call.
 std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
-    pdf::PdfEngine& engine, const std::filesystem::path& path, const std::filesystem::path& folder,
+    pdf::EngineSession& session, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env);
 
 }  // namespace vq::pipeline

@@ -4,8 +4,8 @@
 // load_document reads, converts or refuses a file; a refused file is never
 // opened. A LoadedDocument owns its bytes and is owned by its caller (an open
 // document, one batch item). Everything here may be called from any thread;
-// load_document blocks while a conversion runs, and wraps images in a PDF
-// through the PDF engine, whose calls it serialises like every engine user.
+// load_document blocks while a conversion runs, and runs under the caller's
+// engine session, with which it wraps images in a PDF.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "vq/pdf/engine.h"
 #include "vq/pipeline/env.h"
 
 namespace vq::pipeline {
@@ -29,8 +30,9 @@ inline constexpr std::uint8_t kNoFileKind = 255;
 // any other extension, the empty one included.
 std::uint8_t file_kind(std::string_view extension);
 
-// What the bytes of a LoadedDocument are. The variant's index is the format's
-// tag: 0 PDF, 1 Office or text, 2 image wrapped in a one-page PDF.
+// What the bytes of a LoadedDocument are: a PDF, an Office or text document
+// of a file kind, or an image wrapped in a one-page PDF. Each alternative is
+// read by the service of its family.
 struct SourceFormat {
   struct Pdf {
     bool operator==(const Pdf&) const = default;
@@ -63,8 +65,8 @@ struct LoadedDocument {
 // Reads, converts or refuses the file at `path`; every failure is one French
 // message for the user and leaves nothing behind. File and process access
 // goes through `env`.
-// Requires for an image: the PDF engine is loaded (vq::pdf::load_pdf_engine).
-std::expected<LoadedDocument, std::string> load_document(const std::filesystem::path& path, Env& env);
+std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
+                                                         const std::filesystem::path& path, Env& env);
 
 // Releases the document's bytes and output extension.
 void drop_loaded_document(LoadedDocument document);

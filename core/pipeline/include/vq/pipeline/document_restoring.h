@@ -2,8 +2,8 @@
 // correspondence table of its pseudonymisation: the restored bytes, how many
 // pseudonyms were replaced and which ones the table did not know.
 //
-// Runs on the caller's thread with the engine for PDFs; callers serialise
-// whole document operations on it. The caller writes the result itself.
+// Runs on the caller's thread under the caller's engine session. The caller
+// writes the result itself.
 #pragma once
 
 #include <expected>
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "vq/pdf/engine.h"
 #include "vq/pipeline/env.h"
 #include "vq/records/output.h"
 #include "vq/table/table.h"
@@ -24,6 +25,7 @@ namespace vq::pipeline {
 // A file that cannot be read gives "Lecture impossible : …" whatever its
 // extension. Each pseudonym is restored to the longest of its entry's values.
 std::expected<records::RestoredDocument, std::string> restore_document(
-    const std::filesystem::path& path, std::span<const table::Correspondence> entries, Env& env);
+    pdf::EngineSession& session, const std::filesystem::path& path, std::span<const table::Correspondence> entries,
+    Env& env);
 
 }  // namespace vq::pipeline

@@ -6,7 +6,7 @@
 // on the output page. Other formats hand in their own searched texts.
 //
 // The text functions are pure and may run on any thread. verify_pdf_output
-// uses the engine; callers serialise whole document operations on it.
+// runs under the caller's engine session.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +60,7 @@ records::Verification verify_searched_texts(std::span<const std::string> values,
 // no error (ok is false); the errors are those of opening the PDF and of OCR
 // unchanged, "Texte : …" for a page text layer that cannot be loaded and
 // "Page : …" for an OCR page that cannot be loaded.
-std::expected<records::Verification, std::string> verify_pdf_output(pdf::PdfEngine& engine,
+std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
                                                                     std::span<const std::byte> pdf,
                                                                     std::span<const std::string> values,
                                                                     std::span<const std::uint16_t> ocr_pages);

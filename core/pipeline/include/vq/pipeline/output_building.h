@@ -4,8 +4,8 @@
 // drawn back into the source's image format. Nothing is written to disk: the
 // caller looks at the verification and writes the bytes itself.
 //
-// Runs on the caller's thread with the engine; callers serialise whole
-// document operations on it, and lend the memory to one call at a time.
+// Runs on the caller's thread under the caller's engine session; callers
+// lend the memory to one call at a time.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +47,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output; Word,
 // Excel, PowerPoint, text and CSV documents are refused with a message until
 // their writer is available. After an error `memory` keeps what was numbered.
-std::expected<BuildOutput, std::string> build_output(pdf::PdfEngine& engine, const LoadedDocument& document,
+std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,
                                                      bool pseudonymise, PseudonymMemory& memory);

@@ -1,0 +1,98 @@
+// What the road of a document asks of the family that reads it: load it,
+// analyse it, write its masked or pseudonymised output, say what that output
+// still shows for the verification, finish the output's bytes, and restore a
+// pseudonymised file. One service per family (pdf_service.h, image_service.h,
+// office_service.h); DocumentServices hands out the service of a family,
+// engine_services.h being the one choice of the application, and tests give
+// their own.
+//
+// A service is used by one thread at a time, within the operation it was
+// made for; it holds whatever that operation lends it (the engine session).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document_formats.h"
+#include "vq/detect/options.h"
+#include "vq/pipeline/document_loading.h"
+#include "vq/pipeline/document_restoring.h"
+#include "vq/pipeline/env.h"
+#include "vq/records/analysis.h"
+#include "vq/records/output.h"
+#include "vq/table/table.h"
+
+namespace vq::pipeline {
+
+// Where a text that the output still shows was read; the verification's
+// sentence names the place.
+enum class ShownPlace : std::uint8_t {
+  page_text,    // a page's text layer
+  raw_content,  // the file's bytes with its streams inflated
+  ocr_page,     // what OCR reads on a page
+  document,     // the text of a document read back whole
+};
+
+struct ShownText {
+  ShownPlace place = ShownPlace::document;
+  std::uint32_t page = 0;  // from 1, for page_text and ocr_page
+  std::string text;        // in the comparison form (normalize_for_match)
+  // For what is too large to hold at once (a file's raw content), in place
+  // of `text`: hands each piece, in the comparison form, to its argument,
+  // and lets it go once that returns. Requires: what it reads outlives it.
+  std::function<void(const std::function<void(std::string_view)>&)> pieces;
+};
+
+class DocumentService {
+ public:
+  virtual ~DocumentService() = default;
+
+  // The document of the file at `path`, whose extension's row is `format`.
+  // Errors are the whole French message.
+  virtual std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path,
+                                                          const DocumentFormat& format, Env& env) = 0;
+
+  virtual std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
+                                                                const detect::TermList& terms) = 0;
+
+  // The message refusing any output of the document, asked before anything
+  // is numbered; nothing when the family writes outputs.
+  virtual std::optional<std::string> output_refusal(const LoadedDocument& document) = 0;
+
+  virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
+                                                          std::span<const records::ReplacementItem> items,
+                                                          bool pseudonymise) = 0;
+
+  // What the written output still shows; `ocr_pages` (from 0) are the pages
+  // whose treated findings were read by OCR in the source.
+  virtual std::expected<std::vector<ShownText>, std::string> shown_texts(
+      std::span<const std::byte> written, std::span<const std::uint16_t> ocr_pages) = 0;
+
+  // The bytes of the output file, from the verified written output.
+  virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
+                                                                    std::vector<std::byte> written) = 0;
+
+  // `file` is the whole pseudonymised file, whose extension's row is `format`.
+  virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
+                                                               const DocumentFormat& format,
+                                                               std::span<const table::Correspondence> entries) = 0;
+};
+
+class DocumentServices {
+ public:
+  virtual ~DocumentServices() = default;
+  virtual DocumentService& service(DocumentFamily family) = 0;
+};
+
+// "Lecture impossible : {}" with the Env's description when the file cannot
+// be read.
+std::expected<std::vector<std::byte>, std::string> read_whole(const std::filesystem::path& path, Env& env);
+
+}  // namespace vq::pipeline

@@ -1,0 +1,91 @@
+#include "pdf_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "document_road.h"
+#include "raw_text.h"
+#include "vq/pdf/page_texts.h"
+#include "vq/pdf/pdf_analysis.h"
+#include "vq/pdf/pdf_restoring.h"
+#include "vq/pdf/redacted_pdf.h"
+#include "vq/pipeline/export_verification.h"
+
+namespace vq::pipeline {
+
+std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
+                                                                   std::span<const std::byte> pdf,
+                                                                   std::span<const std::uint16_t> ocr_pages) {
+  auto page_texts = pdf::read_page_texts(session, pdf);
+  if (!page_texts) return std::unexpected(page_texts.error());
+  std::vector<std::string> ocr_texts;
+  if (!ocr_pages.empty()) {
+    auto read = pdf::read_ocr_page_texts(session, pdf, ocr_pages);
+    if (!read) return std::unexpected(read.error());
+    ocr_texts = std::move(*read);
+  }
+  // A page's text is what either engine reads on it: poppler may show what
+  // PDFium stopped short of, and so would a viewer built on poppler. The two
+  // readings are joined by a NUL, which no value holds, so that none is found
+  // across the join.
+  const std::vector<std::string> poppler_texts = pdf::read_poppler_page_texts(pdf);
+  const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
+  std::vector<ShownText> shown;
+  shown.reserve(page_count + 1 + ocr_texts.size());
+  for (std::size_t page = 0; page < page_count; ++page) {
+    std::string text = page < page_texts->size() ? normalize_for_match((*page_texts)[page]) : std::string();
+    if (page < poppler_texts.size()) {
+      text += '\0';
+      text += normalize_for_match(poppler_texts[page]);
+    }
+    shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
+  }
+  // The raw content comes piece by piece, each searched and then let go.
+  ShownText raw{ShownPlace::raw_content, 0, {}, {}};
+  raw.pieces = [pdf](const std::function<void(std::string_view)>& search) {
+    visit_pdf_raw_text(pdf, [&](std::string_view piece) { search(normalize_for_match(piece)); });
+  };
+  shown.push_back(std::move(raw));
+  for (std::size_t k = 0; k < ocr_texts.size(); ++k)
+    shown.push_back({ShownPlace::ocr_page, std::uint32_t{ocr_pages[k]} + 1, normalize_for_match(ocr_texts[k]), {}});
+  return shown;
+}
+
+std::expected<LoadedDocument, std::string> PdfService::load(const std::filesystem::path& path,
+                                                            const DocumentFormat& format, Env& env) {
+  auto bytes = read_whole(path, env);
+  if (!bytes) return std::unexpected(bytes.error());
+  return LoadedDocument{std::move(*bytes), std::string(output_extension(format)), SourceFormat{SourceFormat::Pdf{}},
+                        false};
+}
+
+std::expected<records::Analysis, std::string> PdfService::analyse(const LoadedDocument& document,
+                                                                  const detect::TermList& terms) {
+  return pdf::analyse_pdf(session_, document.bytes, terms);
+}
+
+std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { return std::nullopt; }
+
+std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
+                                                            std::span<const records::ReplacementItem> items,
+                                                            bool pseudonymise) {
+  return pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
+}
+
+std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(std::span<const std::byte> written,
+                                                                           std::span<const std::uint16_t> ocr_pages) {
+  return pdf_shown_texts(session_, written, ocr_pages);
+}
+
+std::expected<std::vector<std::byte>, std::string> PdfService::finish(const LoadedDocument&,
+                                                                      std::vector<std::byte> written) {
+  return written;
+}
+
+std::expected<records::RestoredDocument, std::string> PdfService::restore(std::span<const std::byte> file,
+                                                                 const DocumentFormat&,
+                                                                 std::span<const table::Correspondence> entries) {
+  return pdf::restore_pdf(session_, file, value_map(entries));
+}
+
+}  // namespace vq::pipeline
