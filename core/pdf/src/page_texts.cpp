@@ -76,9 +76,11 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineS
   return without_allocation_failure([&] { return read_ocr_page_texts_unguarded(session.engine(), pdf, pages); });
 }
 
-std::vector<std::string> read_poppler_page_texts(std::span<const std::byte> pdf) {
+std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf) {
   std::vector<std::string> texts;
-  const std::unique_ptr<PopplerDocument> document = PopplerDocument::open(pdf);
+  auto opened = PopplerDocument::open(pdf);
+  if (!opened) return std::unexpected(opened.error());
+  const std::unique_ptr<PopplerDocument> document = std::move(*opened);
   if (!document) return texts;
   const int count = document->page_count();
   texts.reserve(static_cast<std::size_t>(std::max(count, 0)));

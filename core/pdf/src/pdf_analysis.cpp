@@ -113,7 +113,10 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   std::vector<std::uint16_t> ocr_pages;
   std::vector<std::uint32_t> unreadable_pages;
   std::vector<std::uint32_t> partly_unreadable_pages;
-  const std::unique_ptr<PopplerDocument> second = PopplerDocument::open(pdf);
+  // Without the module the pages are read as before; the export
+  // verification, which cannot do without it, reports its absence.
+  auto opened = PopplerDocument::open(pdf);
+  const std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {

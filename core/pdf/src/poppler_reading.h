@@ -3,6 +3,10 @@
 // show, and a viewer built on it would show it too. The analysis compares
 // the two readings page by page and the export verification searches both.
 //
+// poppler is reached through a module of our own (poppler_module/), loaded
+// on first use with RTLD_LOCAL, so that the FreeType it brings never stands in
+// for the one inside libpdfium.so.
+//
 // Any thread: every call into poppler takes one process-wide lock of its
 // own, held for that call only, since the library keeps global state. A
 // PopplerDocument is used by one thread at a time.
@@ -16,9 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace poppler {
-class document;
-}
+struct VqPopplerDocument;
 
 namespace vq::pdf {
 
@@ -32,9 +34,10 @@ struct GreyImage {
 class PopplerDocument {
  public:
   // Null when poppler cannot open the bytes: damaged past its repair,
-  // locked by a password, or too large for its interface. The bytes are not
-  // copied. Requires: `pdf` outlives the document.
-  static std::unique_ptr<PopplerDocument> open(std::span<const std::byte> pdf);
+  // locked by a password, or too large for its interface. The error, when
+  // the module cannot be loaded: "Lecture par poppler impossible : {detail}".
+  // The bytes are not copied. Requires: `pdf` outlives the document.
+  static std::expected<std::unique_ptr<PopplerDocument>, std::string> open(std::span<const std::byte> pdf);
   ~PopplerDocument();
   PopplerDocument(const PopplerDocument&) = delete;
   PopplerDocument& operator=(const PopplerDocument&) = delete;
@@ -52,8 +55,8 @@ class PopplerDocument {
   std::expected<GreyImage, std::string> render_grey(int index, int width, float page_width) const;
 
  private:
-  explicit PopplerDocument(std::unique_ptr<poppler::document> document);
-  std::unique_ptr<poppler::document> document_;
+  explicit PopplerDocument(VqPopplerDocument* document) : document_(document) {}
+  VqPopplerDocument* document_;
 };
 
 }  // namespace vq::pdf

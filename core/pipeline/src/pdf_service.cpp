@@ -28,7 +28,9 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   // PDFium stopped short of, and so would a viewer built on poppler. The two
   // readings are joined by a NUL, which no value holds, so that none is found
   // across the join.
-  const std::vector<std::string> poppler_texts = pdf::read_poppler_page_texts(pdf);
+  auto poppler_read = pdf::read_poppler_page_texts(pdf);
+  if (!poppler_read) return std::unexpected(poppler_read.error());
+  const std::vector<std::string>& poppler_texts = *poppler_read;
   const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
   std::vector<ShownText> shown;
   shown.reserve(page_count + 1 + ocr_texts.size());
