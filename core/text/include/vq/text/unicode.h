@@ -59,6 +59,9 @@ bool is_alphanumeric(char32_t c);     // Alphabetic, or general category Nd, Nl,
 bool is_uppercase(char32_t c);        // Uppercase property
 bool is_lowercase(char32_t c);        // Lowercase property
 bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
+// The value 0 to 9 of a decimal digit (general category Nd); -1 for any
+// other character.
+int decimal_digit_value(char32_t c);
 
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
 // Requires: pos < text.size() and text is valid UTF-8.
