@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -45,8 +46,9 @@ ProgramRun run_program_keeping(const std::vector<std::string>& argv, const KeptS
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return {-1, {}, std::string("posix_spawn: ") + std::strerror(rc)};
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return {-1, {}, "waitpid failed"};
-  ProgramRun run{exit_status(status), {}, {}};
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {-1, {}, "wait4 failed"};
+  ProgramRun run{exit_status(status), {}, {}, usage.ru_maxrss};
   if (!files.output.empty()) run.output = read_file(files.output);
   if (!files.errors.empty()) run.errors = read_file(files.errors);
   return run;

@@ -27,6 +27,7 @@ struct ProgramRun {
   int status = -1;     // as run_program answers
   std::string output;  // what the program wrote on its kept standard output
   std::string errors;  // on its kept standard error, or why it could not be run
+  long peak_kib = 0;   // the program's peak resident memory
 };
 
 // run_program with the kept streams written to their files (created or
