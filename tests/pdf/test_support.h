@@ -15,6 +15,7 @@
 #include "handles.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/recogniser.h"
+#include "vq/test/bytes.h"
 
 namespace vq::pdf::test {
 
@@ -86,10 +87,16 @@ Bytes handmade_pdf(const std::vector<FontLine>& lines);
 // `trailer_keys` are added to the trailer's dictionary.
 Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view trailer_keys = "");
 
-Bytes as_bytes(std::string_view text);
+// A one-page Helvetica PDF whose content comes in two streams: the title in
+// the clear, then the lines, 20 points apart from y = 740 down, in a
+// Flate stream whose decode parameters ask for a predictor over zero
+// columns. PDFium refuses that stream and reads the title alone; poppler
+// passes over the predictor and reads every line. With `damaged` false the
+// parameters are left out and both read the whole page.
+Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vector<std::string>& lines,
+                                        bool damaged = true);
 
-// Runs a program without a shell; returns its exit status.
-int run_program(const std::vector<std::string>& argv);
+using vq::test::bytes_of;
 
 // A scripted recogniser: answers the given lines and counts its calls.
 class ScriptedRecogniser : public TextRecogniser {

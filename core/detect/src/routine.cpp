@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "routine_passes.h"
+#include "rules.h"
 #include "shared_search.h"
 #include "word_search.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/detection_options.h"
 #include "vq/detect/propagation.h"
 #include "vq/detect/reasons.h"
-#include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {

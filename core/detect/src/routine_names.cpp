@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "routine_passes.h"
+#include "rules.h"
 #include "vq/detect/propagation.h"
-#include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect::routine {

@@ -24,10 +24,10 @@ std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<
     blocks += block.text;
   }
   std::vector<ShownText> shown;
-  shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks)});
+  shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});
   if (const office::Package* package = document->package()) {
     for (const std::string& text : office::package_texts(*package)) {
-      shown.push_back({ShownPlace::document, 0, normalize_for_match(text)});
+      shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
     }
   }
   return shown;

@@ -1,5 +1,5 @@
 // The raw text of a written PDF as the export verification reads it: the
-// raw content with ill-formed UTF-8 replaced.
+// pieces of the raw content with ill-formed UTF-8 replaced.
 #include "raw_text.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
+#include "vq/test/bytes.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  const auto* first = reinterpret_cast<const std::byte*>(text.data());
-  return {first, first + text.size()};
-}
+using vq::test::bytes_of;
+using vq::test::deflated;
 
-using pdf::test::deflated;
+// The pieces joined with "\n", as one text.
+std::string pdf_raw_text(std::span<const std::byte> file) {
+  std::string raw;
+  visit_pdf_raw_text(file, [&](std::string_view piece) {
+    if (!raw.empty()) raw += '\n';
+    raw += piece;
+  });
+  return raw;
+}
 
 TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
   const std::string utf16 = std::string("\0M\0a\0r\0l\0i\0n\0e", 16);
