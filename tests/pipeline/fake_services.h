@@ -44,7 +44,7 @@ class FakeService final : public DocumentService {
     if (write_error) return std::unexpected(*write_error);
     return records::RedactionOutput{written, {}};
   }
-  std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte>,
+  std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument&, std::span<const std::byte>,
                                                                  std::span<const std::uint16_t>) override {
     std::vector<ShownText> texts;
     for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text, {}});

@@ -8,17 +8,29 @@
 namespace vq::office {
 namespace {
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 std::string decoded_text(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return utf16_to_utf8(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return utf16_to_utf8(bytes.substr(2), true);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  if (text::is_valid_utf8(bytes)) return std::string(bytes);
-  // A file that is not UTF-8 is, on the machines our users work on, almost
-  // always a Windows file in its Western code page.
+  const TextEncoding encoding = text_encoding(bytes);
+  if (encoding == TextEncoding::Utf16) return utf16_to_utf8(bytes.substr(2), bytes.starts_with("\xFE\xFF"));
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  if (encoding == TextEncoding::Utf8) return std::string(bytes);
   return windows_1252_to_utf8(bytes);
 }
 
 }  // namespace
+
+TextEncoding text_encoding(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return TextEncoding::Utf16;
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  // A file that is not UTF-8 is, on the machines our users work on, almost
+  // always a Windows file in its Western code page.
+  return text::is_valid_utf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
+bool has_byte_order_mark(std::string_view bytes) {
+  return bytes.starts_with(kUtf8Mark) || text_encoding(bytes) == TextEncoding::Utf16;
+}
 
 TextLines read_text_lines(std::string_view bytes) {
   const std::string text = decoded_text(bytes);

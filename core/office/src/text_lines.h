@@ -2,11 +2,24 @@
 // Pure; any thread.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "vq/office/office_document.h"
 
 namespace vq::office {
+
+// How the bytes of a text file are read, after any UTF-8 byte-order mark.
+enum class TextEncoding : std::uint8_t {
+  Utf8,
+  Utf16,        // behind its byte-order mark, either order
+  Windows1252,  // bytes that are not UTF-8
+};
+
+TextEncoding text_encoding(std::string_view bytes);
+
+// Whether the bytes start with a UTF-8 or UTF-16 byte-order mark.
+bool has_byte_order_mark(std::string_view bytes);
 
 // UTF-8 (a leading mark dropped); UTF-16 behind its byte-order mark; any
 // other bytes as Windows-1252. Never fails.

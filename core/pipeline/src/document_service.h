@@ -70,10 +70,16 @@ class DocumentService {
                                                           std::span<const records::ReplacementItem> items,
                                                           bool pseudonymise) = 0;
 
-  // What the written output still shows; `ocr_pages` (from 0) are the pages
-  // whose treated findings were read by OCR in the source.
+  // The values the output must no longer show: values_to_check of the
+  // selected findings (export_verification.h). A family whose outputs
+  // replace cells whole adds the texts those cells showed.
+  virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
+
+  // What the output written for `document` still shows; `ocr_pages` (from
+  // 0) are the pages whose treated findings were read by OCR in the source.
   virtual std::expected<std::vector<ShownText>, std::string> shown_texts(
-      std::span<const std::byte> written, std::span<const std::uint16_t> ocr_pages) = 0;
+      const LoadedDocument& document, std::span<const std::byte> written,
+      std::span<const std::uint16_t> ocr_pages) = 0;
 
   // The bytes of the output file, from the verified written output.
   virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,

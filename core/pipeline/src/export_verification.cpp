@@ -197,6 +197,33 @@ std::vector<std::string> significant_values(std::span<const std::string> values)
   return kept;
 }
 
+std::vector<std::string> DocumentService::checked_values(std::span<const records::Detection* const> selected) {
+  return values_to_check(selected);
+}
+
+std::string without_pseudonyms(std::string_view text) {
+  std::string out(text);
+  std::size_t open = out.find('[');
+  while (open != std::string::npos) {
+    const std::size_t close = out.find_first_of("[]", open + 1);
+    if (close == std::string::npos) break;
+    if (out[close] == ']') {
+      const std::string_view inside = std::string_view(out).substr(open + 1, close - open - 1);
+      const std::size_t underscore = inside.rfind('_');
+      const auto is_prefix = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+      const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+      if (underscore != std::string_view::npos && underscore > 0 && underscore + 1 < inside.size() &&
+          std::ranges::all_of(inside.substr(0, underscore), is_prefix) &&
+          std::ranges::all_of(inside.substr(underscore + 1), is_digit)) {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(open), out.begin() + static_cast<std::ptrdiff_t>(close) + 1,
+                  ' ');
+      }
+    }
+    open = out[close] == '[' ? close : out.find('[', close + 1);
+  }
+  return out;
+}
+
 records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown) {
   const std::vector<std::string> significant = significant_values(values);
   records::Verification verification;
@@ -208,12 +235,12 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
   found.reserve(shown.size());
   for (const ShownText& text : shown) {
     if (!text.pieces) {
-      found.push_back(index.find_in(text.text));
+      found.push_back(index.find_in(without_pseudonyms(text.text)));
       continue;
     }
     std::vector<bool> in_pieces(significant.size(), false);
     text.pieces([&](std::string_view piece) {
-      const std::vector<bool> in_piece = index.find_in(piece);
+      const std::vector<bool> in_piece = index.find_in(without_pseudonyms(piece));
       for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
     });
     found.push_back(std::move(in_pieces));

@@ -5,8 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "office_output.h"
 #include "vq/office/office_analysis.h"
 #include "vq/office/office_document.h"
+#include "vq/office/package_masking.h"
 
 namespace vq::pipeline {
 namespace {
@@ -20,10 +22,6 @@ constexpr std::string_view kConvertedWorkbookNote =
     "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont gardés ; "
     "la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un .xlsx.";
 
-constexpr std::string_view kExportNotYet =
-    "L'export des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
-    "version.";
-
 std::expected<std::vector<std::byte>, std::string> word_package(const std::filesystem::path& path, Env& env) {
   auto package = env.convert_to_word_package(path);
   if (!package) {
@@ -35,6 +33,12 @@ std::expected<std::vector<std::byte>, std::string> word_package(const std::files
   // A converter that exits cleanly without writing anything has not converted.
   if (package->empty()) return std::unexpected(std::string(kConversionFailed));
   return std::move(*package);
+}
+
+// Documents of this family are loaded by this service, which always gives
+// them the Office format.
+std::uint8_t office_kind(const LoadedDocument& document) {
+  return std::get<SourceFormat::Office>(document.source_format.value).kind;
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesy
 
 std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument& document,
                                                                      const detect::TermList& terms) {
-  const std::uint8_t kind = std::get<SourceFormat::Office>(document.source_format.value).kind;
+  const std::uint8_t kind = office_kind(document);
   auto analysis = office::analyse_office_document(document.bytes, kind, terms);
   if (!analysis) return std::unexpected(analysis.error());
   // A Word document converted from .doc, .rtf or .odt keeps what the user
@@ -61,18 +65,21 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
   return analysis;
 }
 
-std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) {
-  return std::string(kExportNotYet);
+std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
+
+std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
+  return office_values_to_check(selected);
 }
 
-std::expected<records::RedactionOutput, std::string> OfficeService::write(const LoadedDocument&,
-                                                               std::span<const records::ReplacementItem>, bool) {
-  return std::unexpected(std::string(kExportNotYet));
+std::expected<records::RedactionOutput, std::string> OfficeService::write(
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, bool pseudonymise) {
+  return office::mask_office_package(document.bytes, office_kind(document), items, pseudonymise);
 }
 
-std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(std::span<const std::byte>,
+std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,
+                                                                              std::span<const std::byte> written,
                                                                               std::span<const std::uint16_t>) {
-  return std::unexpected(std::string(kExportNotYet));
+  return office_shown_texts(written, office_kind(document));
 }
 
 std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const LoadedDocument&,

@@ -1,7 +1,8 @@
 // The service of Word, Excel, PowerPoint, text and CSV documents: read as
 // they are, or converted to a Word package for the older word-processing
-// formats, and analysed by the Office analysis. Their output and restore are
-// refused with a message until the Office services are wired in.
+// formats, and analysed by the Office analysis. Their outputs are written by
+// the Office library and read back with its reader; their restore is refused
+// with a message until the Office restore is wired in.
 //
 // Holds nothing; one thread at a time.
 #pragma once
@@ -17,10 +18,12 @@ class OfficeService final : public DocumentService {
   std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                         const detect::TermList& terms) override;
   std::optional<std::string> output_refusal(const LoadedDocument& document) override;
+  std::vector<std::string> checked_values(std::span<const records::Detection* const> selected) override;
   std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
                                                   bool pseudonymise) override;
-  std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte> written,
+  std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
+                                                                 std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages) override;
   std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;

@@ -25,12 +25,12 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 
   NumberedSelection numbered = number_selection(detections, selected, pseudonymise, memory);
   BuildOutput output;
-  output.values = values_to_check(numbered.selected);
+  output.values = service.checked_values(numbered.selected);
 
   auto written = service.write(document, numbered.replacements, pseudonymise);
   if (!written) return std::unexpected(written.error());
   output.report = std::move(written->report);
-  auto shown = service.shown_texts(written->bytes, numbered.ocr_pages);
+  auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages);
   if (!shown) return std::unexpected(shown.error());
   output.verification = verify_shown_texts(output.values, *shown);
 

@@ -74,7 +74,8 @@ std::expected<records::RedactionOutput, std::string> PdfService::write(const Loa
   return pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
 }
 
-std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(std::span<const std::byte> written,
+std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const LoadedDocument&,
+                                                                           std::span<const std::byte> written,
                                                                            std::span<const std::uint16_t> ocr_pages) {
   return pdf_shown_texts(session_, written, ocr_pages);
 }

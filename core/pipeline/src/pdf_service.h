@@ -22,7 +22,8 @@ class PdfService final : public DocumentService {
   std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
                                                   bool pseudonymise) override;
-  std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte> written,
+  std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
+                                                                 std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages) override;
   std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;

@@ -2,6 +2,7 @@
 // folder: what is written, under which name, and what the item records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "image_fixtures.h"
@@ -137,6 +138,25 @@ TEST_F(BatchItem, AnImageIsToBeReRead) {
   EXPECT_EQ(item.status, ItemStatus::a_relire);
   EXPECT_EQ(item.message, "Aucune donnée détectée : copie nettoyée (métadonnées retirées).");
   EXPECT_EQ(written(), (std::vector<fs::path>{"scan-masque.png"}));
+}
+
+// The generated letter, workbook and CSV file of the Office export's end to
+// end test, each treated as a batch file.
+TEST_F(BatchItem, OfficeDocumentsComeOutOk) {
+  const fs::path documents = folder.path() / "in" / "office";
+  const std::string command = "python3 '" + std::string(VQ_EXPORT_FIXTURES) + "' '" + documents.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"lettre.docx", "clients.xlsx", "clients.csv"}) {
+    item = Item{};
+    auto entries = process(documents / name, true);
+    ASSERT_TRUE(entries.has_value()) << name << ": " << entries.error();
+    EXPECT_GT(item.treated, 0u) << name;
+    EXPECT_EQ(item.status, ItemStatus::ok) << name << ": " << item.message;
+    EXPECT_EQ(item.message, std::to_string(item.treated) + " donnée(s) traitée(s), vérifié.") << name;
+    EXPECT_FALSE(entries->empty()) << name;
+  }
+  EXPECT_EQ(written(), (std::vector<fs::path>{"clients-pseudonymise.csv", "clients-pseudonymise.xlsx",
+                                              "lettre-pseudonymise.docx"}));
 }
 
 }  // namespace

@@ -143,6 +143,23 @@ TEST(ValuesToCheck, ZonesAndCellsHaveNoTextToSearch) {
       << "a generalised cell's source text must be gone too";
 }
 
+TEST(VerifySearchedTexts, NumbersOfPseudonymsAreNotTreatedValues) {
+  const auto blanks = [](std::size_t count) { return std::string(count, ' '); };
+  const struct {
+    std::string shown;
+    std::string expected;
+  } cases[] = {
+      {"tel. [telephone_6000], 6000", "tel. " + blanks(16) + ", 6000"},
+      {"[num_dossier_12]", blanks(16)},
+      {"[6000] [_6000] [date_] [date 6000] [date_6000x]", "[6000] [_6000] [date_] [date 6000] [date_6000x]"},
+      {"[[date_6000]", "[" + blanks(11)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_pseudonyms(c.shown), c.expected) << c.shown;
+  const records::Verification verification =
+      verify_searched_texts(std::vector<std::string>{"6000"}, std::vector<std::string>{"[date_6000] [lieu_6000]"});
+  EXPECT_TRUE(verification.ok) << "the six thousandth pseudonym is no treated 6000";
+}
+
 TEST(VerifySearchedTexts, OneProblemPerValueFoundInAnyText) {
   const std::vector<std::string> values{"Zorbec", "AB", "Marline", "Zorbec"};
   const std::vector<std::string> searched{"rien ici", "m. zorbec, ab", "zorbec encore"};

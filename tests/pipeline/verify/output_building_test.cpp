@@ -1,9 +1,10 @@
-// Building the output of analysed PDFs and images: what the writer is given,
+// Building the output of analysed PDFs, images and Office documents: what the writer is given,
 // the verification of what it wrote, the numbering across documents, and
 // image sources written back as pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "road_fixtures.h"
 #include "vq/pipeline/output_building.h"
@@ -130,14 +131,56 @@ TEST(BuildOutput, ImageSourcesComeBackAsPicturesOfTheirOwnWidth) {
   }
 }
 
-TEST(BuildOutput, OfficeDocumentsAreRefusedWithAMessage) {
+records::Detection text_finding(std::string id, std::uint32_t block, std::uint64_t start, std::uint64_t end,
+                                std::string text) {
+  records::Detection detection;
+  detection.id = std::move(id);
+  detection.block = block;
+  detection.char_start = records::CharIndex(start);
+  detection.char_end = records::CharIndex(end);
+  detection.key = "PERSONNE:" + text;
+  detection.text = std::move(text);
+  detection.category = detect::Category::personne;
+  return detection;
+}
+
+TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
+  LoadedDocument document;
+  document.source_format.value = SourceFormat::Office{3};
+  document.out_ext = "txt";
+  const std::string_view text = "Bonjour Clémence Zorbec\nÀ bientôt\n";
+  document.bytes.resize(text.size());
+  std::memcpy(document.bytes.data(), text.data(), text.size());
+  const std::vector<records::Detection> detections = {text_finding("b1-1", 0, 8, 23, "Clémence Zorbec"),
+                                                      text_finding("b9-1", 9, 0, 6, "Zorbec")};
+  PseudonymMemory memory;
+
+  auto output = build_output(pdf::test::session(), document, detections, {"b1-1"}, true, memory);
+  ASSERT_TRUE(output.has_value()) << output.error();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(output->bytes.data()), output->bytes.size()),
+            "Bonjour [PERSONNE_1]\nÀ bientôt\n");
+  EXPECT_TRUE(output->verification.ok);
+  EXPECT_EQ(output->verification.checked_values, 1u);
+  EXPECT_EQ(output->report.zones, 1u);
+  ASSERT_EQ(output->entries.size(), 1u);
+
+  // An item that points past the last line changes nothing: the value read
+  // back is reported.
+  auto missed = build_output(pdf::test::session(), document, detections, {"b9-1"}, false, memory);
+  ASSERT_TRUE(missed.has_value()) << missed.error();
+  EXPECT_FALSE(missed->verification.ok);
+  EXPECT_EQ(missed->verification.problems,
+            std::vector<std::string>{"« zorbec » est encore présent dans le document produit."});
+}
+
+TEST(BuildOutput, OfficeReaderErrorsComeBackUnchanged) {
   LoadedDocument document;
   document.source_format.value = SourceFormat::Office{0};
   document.out_ext = "docx";
   PseudonymMemory memory;
   auto output = build_output(pdf::test::session(), document, {}, {}, false, memory);
   ASSERT_FALSE(output.has_value());
-  EXPECT_TRUE(output.error().starts_with("L'export des documents Word")) << output.error();
+  EXPECT_TRUE(output.error().starts_with("Ce fichier n'est pas un document Office valide")) << output.error();
 }
 
 }  // namespace

@@ -48,8 +48,13 @@ std::vector<std::string> values_to_check(std::span<const records::Detection* con
 // removed. Its size is a Verification's checked_values.
 std::vector<std::string> significant_values(std::span<const std::string> values);
 
+// A normalised text with every pseudonym the output builder writes
+// ("[telephone_6000]" once normalised) blanked: the number of the six
+// thousandth pseudonym is not a treated 6000 still shown.
+std::string without_pseudonyms(std::string_view text);
+
 // For formats that read their own output back: `searched` are normalised
-// texts, in order; each value found in one of them gives one problem
+// texts, in order (pseudonyms in them are not searched); each value found in one of them gives one problem
 // "« {value} » est encore présent dans le document produit.".
 records::Verification verify_searched_texts(std::span<const std::string> values,
                                             std::span<const std::string> searched);

@@ -44,9 +44,8 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 // `memory`. A verification that still finds values is no error: its `ok` is
 // false and the caller decides. Errors: those of the writer and of reading
 // the output back, unchanged; "Page introuvable : …", "Rendu : …",
-// "Encodage PNG : …" and "Encodage JPEG : …" for an image output; Word,
-// Excel, PowerPoint, text and CSV documents are refused with a message until
-// their writer is available. After an error `memory` keeps what was numbered.
+// "Encodage PNG : …" and "Encodage JPEG : …" for an image output. After an
+// error `memory` keeps what was numbered.
 std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,

@@ -1,0 +1,28 @@
+// What an export's verification reads in a package it wrote, besides the
+// blocks: the texts of every entry, so that a treated value left where no
+// block reaches (a property, a relationship target, a cache, a drawing, a
+// picture's strings, a package embedded in the package) is found.
+//
+// Pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vq/office/office_document.h"
+
+namespace vq::office {
+
+// One text per entry, in archive order (UTF-8; not normalised):
+// - XML entries (.xml, .rels, .vml): their texts and attribute values with
+//   references resolved, each on its own line; element and attribute names,
+//   namespace declarations and other schema addresses (uri,
+//   schemaLocation), content types, relationship Id, Type and TargetMode,
+//   attribute values that are a plain number (positions, sizes, indices) and
+//   the index a shared-string cell holds are no text. An entry that cannot be read as XML is read
+//   like the other entries.
+// - Other entries: their bytes as UTF-8 and as UTF-16LE; an embedded package
+//   (a ZIP archive) by its own entries, two levels down at most.
+std::vector<std::string> package_texts(const Package& package);
+
+}  // namespace vq::office

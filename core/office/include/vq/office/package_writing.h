@@ -1,0 +1,37 @@
+// Writing an Office package: a new ZIP archive, in memory, of the document's
+// entries in their order, each with its own bytes or the new bytes an export
+// or a restore gave it.
+//
+// The archive is written the same way whatever the source was, so that no
+// date, permission, comment or extra field of the user's machine travels
+// with the output: no directory entries, every entry deflated, dated
+// 1980-01-01 00:00 with Unix permissions 0644, names in UTF-8 (flagged as
+// such only when they are not plain ASCII), no comments, no extra fields.
+// Entries of the same name are all written, in their order.
+//
+// Pure functions of their arguments; any thread.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vq/office/cell_values.h"
+#include "vq/office/office_document.h"
+
+namespace vq::office {
+
+// Entry name -> the entry's new bytes; every entry of that name gets them.
+using NewEntries = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+// The archive of `entries`, each written with its bytes in `new_entries`
+// when it has some there, else with its own. Fails with "Archive : {detail}"
+// where the archive would need ZIP64 (more than 65,535 entries, an entry or
+// the archive past 4 GiB) or a name is longer than a header holds.
+std::expected<std::vector<std::byte>, std::string> write_package(std::span<const PackageEntry> entries,
+                                                                 const NewEntries& new_entries);
+
+}  // namespace vq::office

@@ -1,0 +1,201 @@
+// Property parts, thumbnails, custom XML data and Word's settings. The
+// relationship files have their own rules (relationship_targets.cpp).
+#include "vq/office/side_parts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "blank_pictures.h"
+#include "part_attributes.h"
+#include "relationship_targets.h"
+#include "side_events.h"
+#include "vq/office/package_parts.h"
+#include "vq/office/sheet_references.h"
+#include "vq/text/unicode.h"
+#include "xml_attributes.h"
+
+namespace vq::office {
+namespace {
+
+// Written in place of a property part that cannot be read as XML.
+constexpr std::string_view kEmptyExtendedProperties =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\"/>";
+constexpr std::string_view kEmptyCustomProperties =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\"/>";
+
+std::string_view as_text(const std::vector<std::byte>& data) {
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+bool is_listed(std::string_view name, std::span<const std::string> names) {
+  return std::ranges::any_of(names, [&](const std::string& listed) { return same_entry_name(name, listed); });
+}
+
+bool ends_with_ci(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && same_entry_name(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Elements of the extended properties that name people, organisations or
+// the folder links start from.
+bool is_identifying_property(std::string_view local) {
+  return local == "Company" || local == "Manager" || local == "HyperlinkBase";
+}
+
+// The string types of property values (ECMA-376 Part 1, 22.4).
+bool is_string_value(std::string_view local) { return local == "lpwstr" || local == "lpstr" || local == "bstr"; }
+
+void append_text(std::string& out, const XmlEvent& event, const std::optional<std::string>& changed) {
+  if (changed) {
+    out += xml_escape(*changed);
+  } else {
+    append_event(out, event);
+  }
+}
+
+std::string scrub_extended_properties(std::string_view text, const SideEdits& edits) {
+  const auto events = read_side_events(text);
+  if (!events) return std::string(kEmptyExtendedProperties);
+  std::string out;
+  out.reserve(text.size());
+  std::uint32_t dropped_depth = 0;
+  for (const XmlEvent& event : *events) {
+    if (dropped_depth > 0) {
+      if (event.kind == XmlEventKind::StartTag) ++dropped_depth;
+      if (event.kind == XmlEventKind::EndTag) --dropped_depth;
+      continue;
+    }
+    if (is_open_tag(event) && is_identifying_property(event.local_name())) {
+      if (event.kind == XmlEventKind::StartTag) dropped_depth = 1;
+      continue;
+    }
+    if (event.kind != XmlEventKind::Text && event.kind != XmlEventKind::CData) {
+      append_event(out, event);
+      continue;
+    }
+    // Titles of parts: sheet names, slide titles, the document's title,
+    // print areas as "Sheet!Print_Area".
+    std::string title = event_text(event);
+    bool changed = false;
+    if (auto renamed = rename_sheet_titles(title, edits.renames)) {
+      title = std::move(*renamed);
+      changed = true;
+    }
+    if (auto substituted = substitute_terms(edits.terms, title)) {
+      title = std::move(*substituted);
+      changed = true;
+    }
+    append_text(out, event, changed ? std::optional(std::move(title)) : std::nullopt);
+  }
+  return out;
+}
+
+std::string scrub_custom_properties(std::string_view text) {
+  const auto events = read_side_events(text);
+  if (!events) return std::string(kEmptyCustomProperties);
+  std::string out;
+  out.reserve(text.size());
+  std::uint32_t string_depth = 0;
+  for (const XmlEvent& event : *events) {
+    if (event.kind == XmlEventKind::StartTag && is_string_value(event.local_name())) ++string_depth;
+    if (event.kind == XmlEventKind::EndTag && is_string_value(event.local_name()) && string_depth > 0) {
+      --string_depth;
+    }
+    const bool value = event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData;
+    if (value && string_depth > 0) continue;
+    append_event(out, event);
+  }
+  return out;
+}
+
+// Custom XML data (what content controls are bound to) and Word's settings
+// (document variables, the mail-merge source): every text and attribute
+// value through the pattern.
+std::optional<std::string> substitute_data_part(std::string_view text, const TermsPattern& terms) {
+  if (!terms.pattern) return std::nullopt;
+  const auto events = read_side_events(text);
+  if (!events) return std::nullopt;
+  std::string out;
+  out.reserve(text.size());
+  bool changed = false;
+  for (const XmlEvent& event : *events) {
+    if (event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) {
+      auto substituted = substitute_terms(terms, event_text(event));
+      changed = changed || substituted;
+      append_text(out, event, substituted);
+      continue;
+    }
+    if (!is_open_tag(event)) {
+      append_event(out, event);
+      continue;
+    }
+    std::vector<OutAttribute> attributes = attributes_as_read(event);
+    bool rebuilt = false;
+    std::size_t pos = event.name_length;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      const auto attribute = next_attribute(event.content, pos);
+      if (!attribute || is_namespace_declaration(attribute->name)) continue;
+      const auto value = resolve_references(attribute->value);
+      if (!value) continue;
+      if (auto substituted = substitute_terms(terms, *value)) {
+        attributes[i].value = xml_escape(*substituted);
+        rebuilt = true;
+      }
+    }
+    if (rebuilt) {
+      write_rebuilt_tag(out, event.qualified_name(), attributes, event.kind == XmlEventKind::EmptyTag);
+      changed = true;
+    } else {
+      append_event(out, event);
+    }
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+bool is_custom_xml_item(std::string_view name) {
+  if (!name.starts_with("customXml/") || !ends_with_ci(name, ".xml")) return false;
+  const std::string_view file = name.substr(std::string_view("customXml/").size());
+  return file.find('/') == std::string_view::npos && !file.starts_with("itemProps");
+}
+
+}  // namespace
+
+std::optional<std::string> rename_sheet_titles(std::string_view title, std::span<const SheetRename> renames) {
+  if (renames.empty()) return std::nullopt;
+  for (const SheetRename& rename : renames) {
+    if (title == rename.old_name) {
+      if (rename.new_name == title) return std::nullopt;
+      return rename.new_name;
+    }
+  }
+  std::string rewritten = rewrite_sheet_references(title, renames);
+  if (rewritten == title) return std::nullopt;
+  return rewritten;
+}
+
+std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  const std::string_view name = entry.name;
+  const PropertyParts& properties = edits.properties;
+  if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
+    return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
+  }
+  if (name == "docProps/core.xml" || is_listed(name, properties.core)) return std::string(kEmptyCoreProperties);
+  if (name == "docProps/custom.xml" || is_listed(name, properties.custom)) {
+    return scrub_custom_properties(text::lossy_utf8(as_text(entry.data)));
+  }
+  if (name.starts_with("docProps/thumbnail") || is_listed(name, properties.thumbnails)) {
+    return std::string(name.ends_with(".png") ? blank_png() : blank_jpeg());
+  }
+  if (name.ends_with(".rels")) {
+    const bool external_links = name.starts_with("xl/externalLinks/_rels/");
+    return rewrite_relationship_targets(text::lossy_utf8(as_text(entry.data)), external_links, edits.targets);
+  }
+  if (is_custom_xml_item(name) || name == "word/settings.xml") {
+    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vq::office

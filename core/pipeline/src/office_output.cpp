@@ -1,0 +1,36 @@
+#include "office_output.h"
+
+#include "vq/office/office_document.h"
+#include "vq/office/output_texts.h"
+#include "vq/pipeline/export_verification.h"
+
+namespace vq::pipeline {
+
+std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected) {
+  std::vector<std::string> values = values_to_check(selected);
+  for (const records::Detection* detection : selected) {
+    if (detection->cell && !detection->area) values.push_back(normalize_for_match(detection->text));
+  }
+  return values;
+}
+
+std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<const std::byte> written,
+                                                                      std::uint8_t kind) {
+  auto document = office::open_office_document(written, kind);
+  if (!document) return std::unexpected(document.error());
+  std::string blocks;
+  for (const records::Block& block : office::document_blocks(*document)) {
+    if (!blocks.empty()) blocks += '\n';
+    blocks += block.text;
+  }
+  std::vector<ShownText> shown;
+  shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});
+  if (const office::Package* package = document->package()) {
+    for (const std::string& text : office::package_texts(*package)) {
+      shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
+    }
+  }
+  return shown;
+}
+
+}  // namespace vq::pipeline

@@ -1,0 +1,104 @@
+#include "vq/office/package_writing.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package_fixtures.h"
+#include "vq/office/office_document.h"
+#include "vq/office/package_masking.h"
+
+namespace vq::office {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes_of;
+
+PackageEntry entry(std::string name, std::string_view text) { return {std::move(name), bytes_of(text)}; }
+
+void write_file(const fs::path& path, std::span<const std::byte> bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the Python checker over the archive; its output, empty when it
+// passes. `contents[i]` is what entry i must hold.
+std::string python_check(std::span<const std::byte> archive, const std::vector<std::string>& names,
+                         const std::vector<std::string>& contents = {}) {
+  std::string folder_pattern = (fs::temp_directory_path() / "vq-archive-XXXXXX").string();
+  if (mkdtemp(folder_pattern.data()) == nullptr) return "mkdtemp";
+  const fs::path folder = folder_pattern;
+  const fs::path path = folder / "out.zip";
+  write_file(path, archive);
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    write_file(path.string() + "." + std::to_string(i), bytes_of(contents[i]));
+  }
+  std::string command = "python3 " + shell_quoted(VQ_ARCHIVE_CHECK) + " " + shell_quoted(path.string());
+  for (const std::string& name : names) command += " " + shell_quoted(name);
+  command += " > " + shell_quoted((folder / "report").string()) + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream report(folder / "report");
+  std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  fs::remove_all(folder);
+  return status == 0 ? std::string() : "exit " + std::to_string(status) + "\n" + text;
+}
+
+bool has_python() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+
+TEST(PackageWriting, ArchiveAsPythonReadsIt) {
+  if (!has_python()) GTEST_SKIP() << "python3 absent : vérification de l'archive par zipfile sautée";
+  const std::vector<PackageEntry> entries = {
+      entry("[Content_Types].xml", "<Types/>"),
+      entry("word/document.xml", "ancien"),
+      entry("word/media/Réunion.png", "png"),
+      entry("word/document.xml", "doublon"),
+      entry("vide.bin", ""),
+  };
+  NewEntries new_entries;
+  new_entries.emplace("word/document.xml", "<w:document/>");
+  const auto archive = write_package(entries, new_entries);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  EXPECT_EQ(python_check(*archive,
+                         {"[Content_Types].xml", "word/document.xml", "word/media/Réunion.png", "word/document.xml",
+                          "vide.bin"},
+                         {"<Types/>", "<w:document/>", "png", "<w:document/>", ""}),
+            "");
+}
+
+TEST(PackageWriting, MaskedPackageLeavesItsDirectoriesOut) {
+  if (!has_python()) GTEST_SKIP() << "python3 absent : vérification de l'archive par zipfile sautée";
+  const auto source = testing::zip_package({{"[Content_Types].xml", "<Types/>"},
+                                            {"word/", ""},
+                                            {"word/document.xml", "<w:document xmlns:w=\"w\"/>"},
+                                            {"docProps/", ""},
+                                            {"docProps/core.xml", "<x/>"}});
+  const auto masked = mask_office_package(source, kWordKind, {}, false);
+  ASSERT_TRUE(masked.has_value()) << masked.error();
+  EXPECT_EQ(python_check(masked->bytes, {"[Content_Types].xml", "word/document.xml", "docProps/core.xml"}), "");
+}
+
+TEST(PackageWriting, RefusesWhatWouldNeedZip64) {
+  std::vector<PackageEntry> many(65'535);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);
+  const auto too_many = write_package(many, {});
+  ASSERT_FALSE(too_many.has_value());
+  EXPECT_TRUE(too_many.error().starts_with("Archive : 65535 entrées")) << too_many.error();
+
+  const std::vector<PackageEntry> long_name = {entry(std::string(65'536, 'a'), "x")};
+  const auto refused = write_package(long_name, {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Archive : nom d'entrée trop long (65536 octets)");
+
+  many.resize(65'534);
+  EXPECT_TRUE(write_package(many, {}).has_value());
+}
+
+}  // namespace
+}  // namespace vq::office
