@@ -12,9 +12,9 @@ namespace vq::office {
 
 // The simple case folding of one code point ('Σ', 'ς' -> 'σ'; 'ẞ' -> 'ß');
 // a code point without a folding is itself.
-char32_t fold_case(char32_t c);
+[[nodiscard]] char32_t fold_case(char32_t c);
 
 // Every code point of the text folded.
-std::string fold_case(std::string_view text);
+[[nodiscard]] std::string fold_case(std::string_view text);
 
 }  // namespace vq::office

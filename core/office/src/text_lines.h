@@ -10,6 +10,6 @@ namespace vq::office {
 
 // UTF-8 (a leading mark dropped); UTF-16 behind its byte-order mark; any
 // other bytes as Windows-1252. Never fails.
-TextLines read_text_lines(std::string_view bytes);
+[[nodiscard]] TextLines read_text_lines(std::string_view bytes);
 
 }  // namespace vq::office

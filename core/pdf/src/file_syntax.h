@@ -14,7 +14,7 @@ inline constexpr std::string_view kEndStreamKeyword = "endstream";
 // Where the data of a stream begins, `after_keyword` being one past its
 // "stream" keyword: past the end-of-line marker, a CR and LF pair or a LF
 // (ISO 32000-1, 7.3.8.1), and past a lone CR as well, which some writers put.
-inline std::size_t stream_data_start(std::span<const std::byte> file, std::size_t after_keyword) {
+[[nodiscard]] inline std::size_t stream_data_start(std::span<const std::byte> file, std::size_t after_keyword) {
   std::size_t start = after_keyword;
   if (start < file.size() && file[start] == std::byte{'\r'}) ++start;
   if (start < file.size() && file[start] == std::byte{'\n'}) ++start;

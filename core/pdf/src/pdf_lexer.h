@@ -19,8 +19,8 @@ struct Token {
   std::size_t begin, end;
 };
 
-inline bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-inline bool is_delimiter(std::uint8_t c) {
+[[nodiscard]] inline bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+[[nodiscard]] inline bool is_delimiter(std::uint8_t c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
          c == '%';
 }
@@ -28,7 +28,7 @@ inline bool is_delimiter(std::uint8_t c) {
 class Lexer {
  public:
   explicit Lexer(std::span<const std::uint8_t> data) : d_(data) {}
-  std::size_t pos() const { return pos_; }
+  [[nodiscard]] std::size_t pos() const { return pos_; }
   void seek(std::size_t pos) { pos_ = pos; }
 
   void skip_space() {
@@ -44,7 +44,7 @@ class Lexer {
   }
 
   // Absent at the end of the data or on bytes that are no PDF token.
-  std::optional<Token> next() {
+  [[nodiscard]] std::optional<Token> next() {
     skip_space();
     if (pos_ >= d_.size()) return std::nullopt;
     const std::size_t begin = pos_;
@@ -84,7 +84,7 @@ class Lexer {
   }
 
  private:
-  Token take(Kind kind, std::size_t begin, std::size_t length) {
+  [[nodiscard]] Token take(Kind kind, std::size_t begin, std::size_t length) {
     pos_ = begin + length;
     return Token{kind, begin, pos_};
   }

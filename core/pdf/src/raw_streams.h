@@ -13,14 +13,14 @@ namespace vq::pdf {
 
 // The data of every "stream … endstream" of the file, in file order; each
 // stream's leading CR and LF after the keyword are left out.
-std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byte> file);
+[[nodiscard]] std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byte> file);
 
 // The bytes that a zlib stream (with its header) inflates to; when inflating
 // fails part-way, what came out before the failure.
-std::vector<std::byte> inflate_partially(std::span<const std::byte> data);
+[[nodiscard]] std::vector<std::byte> inflate_partially(std::span<const std::byte> data);
 
 // Big-endian UTF-16 pairs as UTF-8; an odd last byte is ignored and unpaired
 // surrogates become U+FFFD.
-std::string utf16be_text(std::span<const std::byte> bytes);
+[[nodiscard]] std::string utf16be_text(std::span<const std::byte> bytes);
 
 }  // namespace vq::pdf

@@ -31,13 +31,13 @@ struct ConverterSettings {
 // The .docx that `settings.program` makes of `source`. Failed when the
 // program ends with a status other than 0, by a signal or by the time limit,
 // or leaves no output.
-std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
+[[nodiscard]] std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
     const std::filesystem::path& source, const ConverterSettings& settings);
 
 // The whole file, through POSIX; the error is strerror's text.
-std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
 
 // The system Env with its converter set as given (tests point it elsewhere).
-std::unique_ptr<Env> make_system_env(ConverterSettings settings);
+[[nodiscard]] std::unique_ptr<Env> make_system_env(ConverterSettings settings);
 
 }  // namespace vq::pipeline

@@ -11,6 +11,6 @@ namespace vq::pipeline {
 // pdf::pdf_raw_content of the file with ill-formed UTF-8 replaced by U+FFFD.
 // The pieces are joined with "\n", which no ill-formed sequence spans, so the
 // file and each stream read exactly as they would on their own.
-std::string pdf_raw_text(std::span<const std::byte> file);
+[[nodiscard]] std::string pdf_raw_text(std::span<const std::byte> file);
 
 }  // namespace vq::pipeline

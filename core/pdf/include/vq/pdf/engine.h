@@ -36,7 +36,7 @@ class OcrCache {
   OcrCache(const OcrCache&) = delete;
   OcrCache& operator=(const OcrCache&) = delete;
 
-  std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
+  [[nodiscard]] std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
   void store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars);
 
  private:
@@ -60,7 +60,7 @@ class EngineSession {
   ~EngineSession();
 
   // Requires: not moved from.
-  PdfEngine& engine() const { return *engine_; }
+  [[nodiscard]] PdfEngine& engine() const { return *engine_; }
 
  private:
   friend class PdfEngine;
@@ -80,12 +80,12 @@ class PdfEngine {
   // Waits until no other session is held and returns this one.
   [[nodiscard]] EngineSession lock();
 
-  OcrCache& ocr_cache();
+  [[nodiscard]] OcrCache& ocr_cache();
 
   // The recogniser used by OCR: Tesseract ("fra+eng", LSTM), initialised on
   // first use, unless another was given. Requires: the engine call lock is
   // held (the OCR step takes it).
-  std::expected<TextRecogniser*, std::string> recogniser();
+  [[nodiscard]] std::expected<TextRecogniser*, std::string> recogniser();
 
   // Replaces the recogniser (null: back to Tesseract on next use). Waits for
   // a running recognition to end.
@@ -101,6 +101,6 @@ class PdfEngine {
 // Binds folder/"libpdfium.so" and initialises the library. Every failure reads
 // "Chargement de PDFium impossible : " and a detail (the loader's message,
 // the missing function, or that the engine is already bound).
-std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder);
 
 }  // namespace vq::pdf

@@ -22,14 +22,14 @@ namespace vq::pdf {
 // in reading order, whatever the page's box or rotation. Pages are read from
 // the first until one cannot be loaded. Errors: those of open_pdf unchanged,
 // "Texte : {detail}" when a page's text layer cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
-                                                                     std::span<const std::byte> pdf);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
+                                                                                   std::span<const std::byte> pdf);
 
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
 // page that cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
-                                                                         std::span<const std::byte> pdf,
-                                                                         std::span<const std::uint16_t> pages);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
+                                                                                       std::span<const std::byte> pdf,
+                                                                                       std::span<const std::uint16_t> pages);
 
 }  // namespace vq::pdf

@@ -19,6 +19,6 @@ namespace vq::pdf {
 // bytes on, their UTF-16 reading as UTF-8, joined with "\n". The file's and
 // the streams' own bytes are kept as they are, so the result need not be
 // valid UTF-8.
-std::string pdf_raw_content(std::span<const std::byte> file);
+[[nodiscard]] std::string pdf_raw_content(std::span<const std::byte> file);
 
 }  // namespace vq::pdf

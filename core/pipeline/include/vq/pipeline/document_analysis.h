@@ -19,8 +19,8 @@ namespace vq::pipeline {
 // `terms` are the user's terms and settings. Errors of the analysis are
 // returned unchanged. Word, Excel, PowerPoint, text and CSV documents are
 // refused with a message until their analysis is available.
-std::expected<records::Analysis, std::string> analyse_document(pdf::EngineSession& session,
-                                                               const LoadedDocument& document,
-                                                               const detect::TermList& terms);
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_document(pdf::EngineSession& session,
+                                                                             const LoadedDocument& document,
+                                                                             const detect::TermList& terms);
 
 }  // namespace vq::pipeline

@@ -37,7 +37,7 @@ struct BuildOutput {
 
 // The ids of the findings that start ticked: the selection of a document
 // whose findings nobody reviews (a batch, the command-line tool).
-std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
+[[nodiscard]] std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
 
 // Treats the findings of `detections` whose id is in `selected` (none when
 // it is empty) in the mode `pseudonymise` picks, numbering pseudonyms into
@@ -47,9 +47,9 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output; Word,
 // Excel, PowerPoint, text and CSV documents are refused with a message until
 // their writer is available. After an error `memory` keeps what was numbered.
-std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
-                                                     std::span<const records::Detection> detections,
-                                                     const std::unordered_set<std::string>& selected,
-                                                     bool pseudonymise, PseudonymMemory& memory);
+[[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
+                                                                   std::span<const records::Detection> detections,
+                                                                   const std::unordered_set<std::string>& selected,
+                                                                   bool pseudonymise, PseudonymMemory& memory);
 
 }  // namespace vq::pipeline
