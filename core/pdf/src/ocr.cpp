@@ -7,6 +7,7 @@
 
 #include "page_image_bitmap.h"
 #include "pdfium_api.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -19,7 +20,7 @@ constexpr float kMaxWidth = 3000.0f;
 constexpr long kMaxHeight = 20000;
 constexpr long kMaxPixels = 40'000'000;
 
-std::string render_error(std::string_view detail) { return "Rendu OCR : " + std::string(detail); }
+std::string render_error(std::string_view detail) { return text::step_error("Rendu OCR", detail); }
 
 struct GreyImage {
   std::vector<std::uint8_t> pixels;
@@ -88,10 +89,10 @@ std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, st
   {
     std::lock_guard lock(fpdf::engine_call_mutex());
     auto recogniser = engine.recogniser();
-    if (!recogniser) return std::unexpected("OCR impossible : " + recogniser.error());
+    if (!recogniser) return std::unexpected(text::step_error("OCR impossible", recogniser.error()));
     recognised = (*recogniser)->recognise(image);
   }
-  if (!recognised) return std::unexpected("OCR impossible : " + recognised.error());
+  if (!recognised) return std::unexpected(text::step_error("OCR impossible", recognised.error()));
 
   std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
   order_lines(lines);

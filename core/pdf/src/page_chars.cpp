@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ocr.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pdf {
@@ -113,7 +114,7 @@ std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_
   std::vector<PageChar> chars;
   {
     TextPageHandle text_page(api.FPDFText_LoadPage(page.get()));
-    if (!text_page) return std::unexpected("Lecture du texte : " + fpdf::engine_error_text(fpdf::kErrUnknown));
+    if (!text_page) return std::unexpected(text::step_error("Lecture du texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
     chars = extract_page_chars(text_page.get());
   }
   if (has_drawn_text(chars)) return PageChars{std::move(chars), false};
