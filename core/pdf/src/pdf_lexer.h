@@ -1,14 +1,18 @@
-// The tokens of PDF syntax (ISO 32000-1, 7.2), read from bytes in memory:
-// names, numbers, keywords, strings and the brackets of dictionaries and
-// arrays, each as a byte range of the data. Shared by the readers of files
-// (the cleanup of saved files, the check of a page's forms). A Lexer is used
-// by one thread at a time; it only reads its data.
+// The byte-level syntax of PDF (ISO 32000-1, 7.2) that the readers of files
+// share (the cleanup of saved files, the check of a page's forms, the raw
+// reading of stream data): the tokens, read from bytes in memory — names,
+// numbers, keywords, strings and the brackets of dictionaries and arrays,
+// each as a byte range of the data —, the extent of a value among tokens, and
+// the keywords around a stream's data and where that data begins. A Lexer is
+// used by one thread at a time; it only reads its data. The free functions
+// are pure; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace vq::pdf {
 
@@ -91,5 +95,37 @@ class Lexer {
   std::span<const std::uint8_t> d_;
   std::size_t pos_ = 0;
 };
+
+// One past the value starting at tokens[i]: a dictionary or array with all
+// it holds (up to the end of the tokens when left open), or a single token.
+// A reference "n g R" is three values here; readers that take it as one
+// check for it first.
+[[nodiscard]] inline std::size_t skip_value(std::span<const Token> tokens, std::size_t i) {
+  if (i >= tokens.size()) return i;
+  const Kind open = tokens[i].kind;
+  if (open == Kind::OpenDict || open == Kind::OpenArray) {
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+      const Kind k = tokens[i].kind;
+      if (k == Kind::OpenDict || k == Kind::OpenArray) ++depth;
+      if ((k == Kind::CloseDict || k == Kind::CloseArray) && --depth == 0) return i + 1;
+    }
+    return i;
+  }
+  return i + 1;
+}
+
+inline constexpr std::string_view kStreamKeyword = "stream";
+inline constexpr std::string_view kEndStreamKeyword = "endstream";
+
+// Where the data of a stream begins, `after_keyword` being one past its
+// "stream" keyword: past the end-of-line marker, a CR and LF pair or a LF
+// (ISO 32000-1, 7.3.8.1), and past a lone CR as well, which some writers put.
+[[nodiscard]] inline std::size_t stream_data_start(std::span<const std::byte> file, std::size_t after_keyword) {
+  std::size_t start = after_keyword;
+  if (start < file.size() && file[start] == std::byte{'\r'}) ++start;
+  if (start < file.size() && file[start] == std::byte{'\n'}) ++start;
+  return start;
+}
 
 }  // namespace vq::pdf

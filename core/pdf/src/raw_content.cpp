@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "file_syntax.h"
+#include "pdf_lexer.h"
 #include "raw_streams.h"
 #include "vq/text/unicode.h"
 
