@@ -49,6 +49,15 @@ namespace vq::text {
 [[nodiscard]] std::string to_upper(std::string_view text);
 [[nodiscard]] std::string to_lower(std::string_view text);
 
+// Unicode simple case folding, one code point to one code point, the way a
+// case-insensitive search compares texts: a position in a folded text is the
+// same character position in the text it came from. 'Σ', 'ς' -> 'σ';
+// 'ẞ' -> 'ß'; a code point without a folding is itself.
+[[nodiscard]] char32_t fold_case(char32_t c);
+
+// Every code point of the text folded.
+[[nodiscard]] std::string fold_case(std::string_view text);
+
 // Number of code points.
 [[nodiscard]] std::size_t char_count(std::string_view text);
 
