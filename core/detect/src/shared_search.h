@@ -42,6 +42,7 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
 // detect_block's end: `findings`, the routine's over text, spread in the
 // text and settled so that none overlaps another, ordered by start.
 // Requires: search was built for text.
-[[nodiscard]] std::vector<Finding> settle_block(std::string_view text, std::vector<Finding> findings, WordSearch& search);
+[[nodiscard]] std::vector<Finding> settle_block(std::string_view text, std::vector<Finding> findings,
+                                                WordSearch& search);
 
 }  // namespace vq::detect::detail

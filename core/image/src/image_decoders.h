@@ -31,7 +31,8 @@ struct RawImage {
 
 // Refuses (not in_pixels) a size of zero or one whose pixels would take more
 // than kDecodeAllocationLimit. Checked before any pixel is decoded.
-[[nodiscard]] std::expected<void, DecodeError> check_image_size(std::uint64_t width, std::uint64_t height, PixelLayout layout);
+[[nodiscard]] std::expected<void, DecodeError> check_image_size(std::uint64_t width, std::uint64_t height,
+                                                                PixelLayout layout);
 
 // A buffer for width × height pixels of `layout`, refused (not in_pixels)
 // when the size is zero or above kDecodeAllocationLimit. Checked before any

@@ -57,7 +57,8 @@ struct TagNeeds {
 
 // The attributes of the tag rebuilt by the rules, or nothing when the tag is
 // to be written as read.
-[[nodiscard]] std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag, const TagContext& context,
+[[nodiscard]] std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
+                                                                          const TagContext& context,
                                                                           TagNeeds needs);
 
 }  // namespace vq::office

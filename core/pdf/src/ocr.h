@@ -48,6 +48,7 @@ void order_lines(std::vector<OcrLine>& lines);
 
 // The page's characters: CR LF between lines and a space between words, as
 // generated separators; word boxes scaled to the page (width, height points).
-[[nodiscard]] std::vector<PageChar> synthesise_chars(std::span<const OcrLine> lines, float page_width, float page_height);
+[[nodiscard]] std::vector<PageChar> synthesise_chars(std::span<const OcrLine> lines, float page_width,
+                                                     float page_height);
 
 }  // namespace vq::pdf

@@ -181,7 +181,8 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 // The runs of characters that stay in a rewritten object, blank runs dropped.
 [[nodiscard]] std::vector<std::vector<std::size_t>> text_runs(std::span<const std::size_t> object_chars,
-                                                              std::span<const PageChar> chars, const CharFlags& removed);
+                                                              std::span<const PageChar> chars,
+                                                              const CharFlags& removed);
 
 // The advance of each character of the run after the first, along the
 // baseline of the first.
@@ -216,13 +217,15 @@ struct PixelRect {
 
 // The zone as it falls on an upright copy of an image drawn mirrored across
 // its bounds (negative a: right to left; negative d: bottom row on top).
-[[nodiscard]] records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds, bool mirrored_x,
+[[nodiscard]] records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds,
+                                                bool mirrored_x,
                                                 bool mirrored_y);
 
 // An engine bitmap's bytes as 8-bit RGBA rows from the top; absent for an
 // unknown format or too few bytes.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_t> buffer, int format,
-                                                                   std::uint32_t width, std::uint32_t height, std::size_t stride);
+                                                                   std::uint32_t width, std::uint32_t height,
+                                                                   std::size_t stride);
 
 [[nodiscard]] std::expected<void, std::string> mask_images(PageWork& work, std::span<const std::size_t> images);
 

@@ -29,13 +29,16 @@
 
 namespace vq::pipeline {
 
-[[nodiscard]] std::expected<LoadedDocument, std::string> load_with(DocumentServices& services, const std::filesystem::path& path,
+[[nodiscard]] std::expected<LoadedDocument, std::string> load_with(DocumentServices& services,
+                                                                   const std::filesystem::path& path,
                                                                    Env& env);
 
-[[nodiscard]] std::expected<records::Analysis, std::string> analyse_with(DocumentServices& services, const LoadedDocument& document,
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_with(DocumentServices& services,
+                                                                         const LoadedDocument& document,
                                                                          const detect::TermList& terms);
 
-[[nodiscard]] std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services, const LoadedDocument& document,
+[[nodiscard]] std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services,
+                                                                        const LoadedDocument& document,
                                                                         std::span<const records::Detection> detections,
                                                                         const std::unordered_set<std::string>& selected,
                                                                         bool pseudonymise, PseudonymMemory& memory);
@@ -51,7 +54,8 @@ namespace vq::pipeline {
 // The verification of what an output still shows: each value (as
 // values_to_check gives them) found in a text gives one problem, worded by
 // the text's place.
-[[nodiscard]] records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown);
+[[nodiscard]] records::Verification verify_shown_texts(std::span<const std::string> values,
+                                                       std::span<const ShownText> shown);
 
 // Upper-case pseudonym to the longest of its entry's values; a later entry
 // for the same pseudonym replaces an earlier one.

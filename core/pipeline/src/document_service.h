@@ -88,6 +88,7 @@ class DocumentServices {
 
 // "Lecture impossible : {}" with the Env's description when the file cannot
 // be read.
-[[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole(const std::filesystem::path& path, Env& env);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole(const std::filesystem::path& path,
+                                                                            Env& env);
 
 }  // namespace vq::pipeline

@@ -17,7 +17,8 @@ class ImageService final : public DocumentService {
   // `pdf` writes and reads back the wrapped page.
   ImageService(pdf::EngineSession& session, PdfService& pdf) : session_(session), pdf_(pdf) {}
 
-  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
+  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path,
+                                                                const DocumentFormat& format,
                                                                 Env& env) override;
   [[nodiscard]] std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                                       const detect::TermList& terms) override;
@@ -29,7 +30,8 @@ class ImageService final : public DocumentService {
                                                                                std::span<const std::uint16_t> ocr_pages) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                                           std::vector<std::byte> written) override;
-  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
+  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
+                                                                              const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 
  private:

@@ -27,7 +27,8 @@ inline constexpr int kJpegQuality = 92;
 }
 
 // "Encodage JPEG : …" on failure.
-[[nodiscard]] inline std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbImage& image, int quality) {
+[[nodiscard]] inline std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbImage& image,
+                                                                                    int quality) {
   auto encoded = image::encode_jpeg(rgb_pixels(image), quality);
   if (!encoded) return std::unexpected(text::step_error("Encodage JPEG", encoded.error()));
   return encoded;

@@ -14,7 +14,8 @@ class PdfService final : public DocumentService {
  public:
   explicit PdfService(pdf::EngineSession& session) : session_(session) {}
 
-  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
+  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path,
+                                                                const DocumentFormat& format,
                                                                 Env& env) override;
   [[nodiscard]] std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                                       const detect::TermList& terms) override;
@@ -26,7 +27,8 @@ class PdfService final : public DocumentService {
                                                                                std::span<const std::uint16_t> ocr_pages) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                                           std::vector<std::byte> written) override;
-  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
+  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
+                                                                              const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 
  private:

@@ -95,7 +95,8 @@ class JsonReader {
   [[nodiscard]] std::unexpected<JsonFault> fault_here(std::string what) const;
   // What arrays and objects share: past the ',' to the next item, or false
   // once `close` is read.
-  [[nodiscard]] JsonRead<bool> next_item(bool& first, char close, std::string_view eof_fault, std::string_view separator_fault);
+  [[nodiscard]] JsonRead<bool> next_item(bool& first, char close, std::string_view eof_fault,
+                                         std::string_view separator_fault);
   [[nodiscard]] std::string_view kind_here() const;
   [[nodiscard]] bool starts_value() const;
   [[nodiscard]] JsonRead<char32_t> read_hex4();

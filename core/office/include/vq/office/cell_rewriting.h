@@ -60,7 +60,8 @@ class CellTextReader {
 };
 
 // One lookup through a reader of its own.
-[[nodiscard]] std::optional<CellText> read_cell_text(std::span<const PackageEntry> entries, std::span<const XmlPart> parts,
+[[nodiscard]] std::optional<CellText> read_cell_text(std::span<const PackageEntry> entries,
+                                                     std::span<const XmlPart> parts,
                                                      std::span<const TextSegment> segments, std::uint32_t part,
                                                      std::string_view address);
 

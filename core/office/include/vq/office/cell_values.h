@@ -110,12 +110,15 @@ struct CellText {
 
 // The text of a shared-string or inline-string cell, with its segment;
 // nothing for other cells and for a string that has no segment.
-[[nodiscard]] std::optional<SegmentText> cell_string_text(const CellElement& cell, std::uint32_t part, const SegmentIndex& index,
+[[nodiscard]] std::optional<SegmentText> cell_string_text(const CellElement& cell, std::uint32_t part,
+                                                          const SegmentIndex& index,
                                                           std::span<const TextSegment> segments);
 
 // The text a cell shows in the grid, with its segment when it comes from
 // one; nothing for a cell that shows nothing or only white space.
-[[nodiscard]] std::optional<CellText> cell_display_text(const CellElement& cell, std::uint32_t part, const SegmentIndex& index,
-                                                        std::span<const TextSegment> segments, const DateStyles& date_styles);
+[[nodiscard]] std::optional<CellText> cell_display_text(const CellElement& cell, std::uint32_t part,
+                                                        const SegmentIndex& index,
+                                                        std::span<const TextSegment> segments,
+                                                        const DateStyles& date_styles);
 
 }  // namespace vq::office

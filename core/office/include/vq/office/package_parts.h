@@ -45,7 +45,8 @@ namespace vq::office {
 [[nodiscard]] std::uint32_t part_number(std::string_view name);
 
 // (class, number, name): class 0, 1, 2 or 5 by the kind's table.
-[[nodiscard]] std::tuple<std::uint32_t, std::uint32_t, std::string> part_sort_key(std::uint8_t kind, std::string_view name);
+[[nodiscard]] std::tuple<std::uint32_t, std::uint32_t, std::string> part_sort_key(std::uint8_t kind,
+                                                                                  std::string_view name);
 
 // Sorts text-part indices by the sort key of their entries; equal keys keep
 // their order.

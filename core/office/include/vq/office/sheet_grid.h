@@ -48,7 +48,9 @@ struct SheetRequest {
 // file, whose one sheet is returned whatever `sheet` says. Fails with the
 // reader's message, or "Onglet introuvable" past the last sheet.
 [[nodiscard]] std::expected<std::vector<records::Cell>, std::string> sheet_cells(std::span<const std::byte> bytes,
-                                                                                 std::uint32_t sheet, std::uint32_t first_row,
-                                                                                 std::uint32_t last_row, std::uint8_t kind);
+                                                                                 std::uint32_t sheet,
+                                                                                 std::uint32_t first_row,
+                                                                                 std::uint32_t last_row,
+                                                                                 std::uint8_t kind);
 
 }  // namespace vq::office

@@ -31,13 +31,15 @@ namespace vq::office {
 // the attribute names no sheet or keeps its value.
 // Requires: value is valid UTF-8.
 [[nodiscard]] std::optional<std::string> rename_attribute_value(std::string_view element, std::string_view attribute,
-                                                                std::string_view value, std::span<const SheetRename> renames);
+                                                                std::string_view value,
+                                                                std::span<const SheetRename> renames);
 
 // The text of a formula element with its sheet references renamed and the
 // content of its string literals substituted ("" inside a literal stays part
 // of it), escaped for XML ('&', '<', '>'); nothing when it does not change.
 // Requires: formula is valid UTF-8.
-[[nodiscard]] std::optional<std::string> rewrite_formula_text(std::string_view formula, std::span<const SheetRename> renames,
+[[nodiscard]] std::optional<std::string> rewrite_formula_text(std::string_view formula,
+                                                              std::span<const SheetRename> renames,
                                                               const TermsPattern& terms);
 
 }  // namespace vq::office

@@ -47,7 +47,8 @@ struct SheetRename {
 // names given before it; otherwise, and always in masking, it is
 // unique_sheet_name. A rename may leave a name as it was.
 // Requires: sheet names and replacement texts are valid UTF-8.
-[[nodiscard]] std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements, std::size_t segment_count,
+[[nodiscard]] std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements,
+                                                          std::size_t segment_count,
                                                           std::span<const SheetEntry> sheets, bool pseudonymise);
 
 }  // namespace vq::office

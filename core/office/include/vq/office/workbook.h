@@ -34,7 +34,8 @@ struct SensitiveColumns {
 
 // The sheets of xl/workbook.xml in workbook order, each with the text part
 // its relationship names.
-[[nodiscard]] std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entries, std::span<const XmlPart> parts);
+[[nodiscard]] std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entries,
+                                                           std::span<const XmlPart> parts);
 
 // The sheets whose header row holds a column header that
 // classify_column_header recognises. The header row is the first row holding

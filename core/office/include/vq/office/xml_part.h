@@ -99,7 +99,8 @@ struct TextSegment {
 // appends nothing, on markup the reader cannot read and on a document type
 // declaration: packages never carry one, and its entities would make other
 // readers show a text this one does not see.
-[[nodiscard]] std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
+[[nodiscard]] std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name,
+                                                                std::string_view bytes,
                                                                 std::string_view label, std::uint32_t part_position,
                                                                 std::vector<TextSegment>& segments);
 

@@ -44,7 +44,8 @@ struct PageNote {
 // `terms` are the user's terms and settings; the warnings are the page notes
 // in `wording`. Errors are those of opening the document and of reading a
 // page (text layer or OCR), unchanged; nothing partial is returned.
-[[nodiscard]] std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session, std::span<const std::byte> pdf,
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session,
+                                                                        std::span<const std::byte> pdf,
                                                                         const detect::TermList& terms,
                                                                         AnalysisWording wording = AnalysisWording::pages);
 

@@ -47,7 +47,8 @@ struct BuildOutput {
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output; Word,
 // Excel, PowerPoint, text and CSV documents are refused with a message until
 // their writer is available. After an error `memory` keeps what was numbered.
-[[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
+[[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session,
+                                                                   const LoadedDocument& document,
                                                                    std::span<const records::Detection> detections,
                                                                    const std::unordered_set<std::string>& selected,
                                                                    bool pseudonymise, PseudonymMemory& memory);

@@ -30,7 +30,8 @@ namespace vq::pipeline {
 // compared byte for byte or component by component.
 // `pseudonymise` picks the word "pseudonymise", otherwise "masque";
 // `extension` has no dot.
-[[nodiscard]] std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
+[[nodiscard]] std::filesystem::path output_path(const std::filesystem::path& folder,
+                                                const std::filesystem::path& source,
                                                 bool pseudonymise, std::string_view extension, Env& env);
 
 // Writes `bytes` as a new file under the name output_path chooses; when that
@@ -40,7 +41,9 @@ namespace vq::pipeline {
 // the system's description.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
                                                                                  const std::filesystem::path& source,
-                                                                                 bool pseudonymise, std::string_view extension,
-                                                                                 std::span<const std::byte> bytes, Env& env);
+                                                                                 bool pseudonymise,
+                                                                                 std::string_view extension,
+                                                                                 std::span<const std::byte> bytes,
+                                                                                 Env& env);
 
 }  // namespace vq::pipeline

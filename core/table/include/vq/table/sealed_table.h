@@ -56,10 +56,12 @@ class TableKey {
 
 // The whole file for `table`; refuses passwords under eight characters.
 // Two calls never give the same bytes (fresh salt and nonce each time).
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> seal_table(const Table& table, std::string_view password);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> seal_table(const Table& table,
+                                                                               std::string_view password);
 
 // The table held in `file`; any password is tried, the empty one included.
 // A wrong password and a modified file give the same message.
-[[nodiscard]] std::expected<Table, std::string> unseal_table(std::span<const std::uint8_t> file, std::string_view password);
+[[nodiscard]] std::expected<Table, std::string> unseal_table(std::span<const std::uint8_t> file,
+                                                             std::string_view password);
 
 }  // namespace vq::table
