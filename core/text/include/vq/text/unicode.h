@@ -1,7 +1,8 @@
 // The Unicode floor every subsystem stands on: the folded form of a text and
-// its comparison key, case mapping, blank collapsing, Unicode predicates,
-// UTF-8 decoding, the UTF-8 <-> UTF-16 pair, the lossy reading of bytes that
-// need not be UTF-8, and byte offset <-> character index conversion.
+// its comparison key, case mapping and simple case folding, blank collapsing,
+// Unicode predicates, UTF-8 decoding, the UTF-8 <-> UTF-16 pair, the lossy
+// reading of bytes that need not be UTF-8, and byte offset <-> character
+// index conversion.
 //
 // A character here is a Unicode scalar value: a code point of valid UTF-8.
 // Texts are UTF-8; results are UTF-8 unless said otherwise.
