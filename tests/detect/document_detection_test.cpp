@@ -127,6 +127,12 @@ TEST(DetectDocument, SameAsTheStepsOneByOne) {
        "Par ces motifs, le tribunal condamne DURAND. Fait à Lyon le 12/03/2021.\nCopie à Maître MARTIN et à Madame "
        "Claire DUPUIS, de nationalité française. Claire\nDUPUIS, LYON."},
       {"Monsieur DURAND écrit. Réponse de DURAND par durand@exemple.fr."},
+      // Values handed to a block only through a word cut by a line break, a
+      // first name of a hyphenated one, a town glued to its postal code.
+      {"Monsieur Jean-Pierre MOREAU et Madame Claire MOREAU, 75008PARIS.", "Pierre écrit à MOR\nEAU ; Claire répond.",
+       "La société BATIMENT MODERNE SAS à Paris.", "BATI\nMENT, PARIS et Jean-\nPierre.", "Mo\nreau"},
+      // A first name two persons bear, met beside one of them only.
+      {"Monsieur Jean DUPONT et Monsieur Jean LEROY.", "Jean écrit à DUPONT.", "Hélène et LEROY."},
       {"Monsieur Jean DUPONT et Monsieur Jean LEROY.", "Jean vient. DUPONT et LEROY aussi. Dupuis Dupuis.", "",
        "M. Dupuis, 75008 PARIS CEDEX 08, puis Paris."},
       {},

@@ -9,6 +9,8 @@
 #include "image_fixtures.h"
 #include "memory_env.h"
 #include "test_support.h"
+#include "package_fixtures.h"
+#include "vq/office/office_analysis.h"
 #include "vq/pdf/pdf_analysis.h"
 
 namespace vq::pipeline {
@@ -80,16 +82,51 @@ TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
   EXPECT_TRUE(analysis->detections.empty());
 }
 
-TEST_F(DocumentAnalysis, OfficeDocumentsAreRefusedNotAnalysedEmpty) {
+TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
+  const image::test::Bytes text = image::test::as_bytes("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
-    const LoadedDocument document{image::test::as_bytes("Madame Camille DURAND"), "txt",
-                                  SourceFormat{SourceFormat::Office{kind}}, false};
-    auto analysis = analyse_document(pdf::test::session(), document, {});
-    ASSERT_FALSE(analysis) << "kind " << int{kind};
-    EXPECT_TRUE(analysis.error().starts_with("L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est "
-                                             "pas encore disponible"))
-        << analysis.error();
+    const LoadedDocument document{text, "txt", SourceFormat{SourceFormat::Office{kind}}, false};
+    auto dispatched = analyse_document(pdf::test::session(), document, {});
+    auto direct = office::analyse_office_document(document.bytes, kind, {});
+    ASSERT_EQ(dispatched.has_value(), direct.has_value()) << "kind " << int{kind};
+    if (direct) {
+      EXPECT_EQ(*dispatched, *direct) << "kind " << int{kind};
+    } else {
+      EXPECT_EQ(dispatched.error(), direct.error()) << "kind " << int{kind} << ": the reader's message, unchanged";
+    }
   }
+  const LoadedDocument csv{text, "csv", SourceFormat{SourceFormat::Office{4}}, false};
+  auto analysis = analyse_document(pdf::test::session(), csv, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  EXPECT_EQ(analysis->format, "csv");
+  EXPECT_FALSE(analysis->detections.empty());
+}
+
+// The conversion itself is the loader's; a document it would have made is
+// built here by hand.
+TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
+  const image::test::Bytes workbook = office::testing::workbook_package({{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
+                                                                   "<t>Nom</t></is></c></row>"}});
+  const LoadedDocument converted{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, true};
+  const LoadedDocument direct{workbook, "xlsx", SourceFormat{SourceFormat::Office{1}}, false};
+  auto with_note = analyse_document(pdf::test::session(), converted, {});
+  auto without = analyse_document(pdf::test::session(), direct, {});
+  ASSERT_TRUE(with_note) << with_note.error();
+  ASSERT_TRUE(without) << without.error();
+  ASSERT_FALSE(with_note->warnings.empty());
+  EXPECT_EQ(with_note->warnings.front(),
+            "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont "
+            "gardés ; la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un "
+            ".xlsx.");
+  EXPECT_EQ(std::vector<std::string>(with_note->warnings.begin() + 1, with_note->warnings.end()), without->warnings)
+      << "the analysis's own notes follow, in their order";
+
+  const image::test::Bytes word = office::testing::word_package("<w:document><w:body><w:p><w:r><w:t>Texte</w:t></w:r></w:p>"
+                                                         "</w:body></w:document>");
+  const LoadedDocument converted_word{word, "docx", SourceFormat{SourceFormat::Office{0}}, true};
+  auto word_analysis = analyse_document(pdf::test::session(), converted_word, {});
+  ASSERT_TRUE(word_analysis) << word_analysis.error();
+  EXPECT_TRUE(word_analysis->warnings.empty()) << "a converted Word document gets no note";
 }
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {

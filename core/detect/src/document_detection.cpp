@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "known_values.h"
 #include "shared_search.h"
 #include "vq/detect/block_detection.h"
 #include "vq/detect/detection_options.h"
@@ -36,9 +37,9 @@ std::string joined_text(std::span<const std::string_view> blocks) {
 }
 
 // The known values among one block's built-in findings, appended to `known`.
-// Every block is searched for every known value, so a value found in many
-// blocks would make the spreading grow with the square of the document. A
-// repeat that differs only by where it was found spreads exactly as its first
+// Every block that holds a word of a known value is searched for it, so a
+// value found in many blocks, kept at each, would make the spreading grow
+// with the square of the document. A repeat that differs only by where it was found spreads exactly as its first
 // occurrence does (offsets into another text are not read): it is kept once.
 void add_known_values(std::span<const Finding> found, std::vector<Finding>& known,
                       std::unordered_set<std::string>& seen) {
@@ -89,6 +90,9 @@ DocumentFindings detect_document(std::span<const std::string_view> blocks, const
     add_known_values(built_in.back(), known, seen);
   }
 
+  // Each block is handed only the known values that can occur in it: with
+  // the whole list every block would read every value of the document.
+  const detail::KnownValues known_values(known);
   out.blocks.reserve(blocks.size());
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const std::string_view text = blocks[b];
@@ -98,7 +102,8 @@ DocumentFindings detect_document(std::span<const std::string_view> blocks, const
     std::vector<Finding> findings =
         detail::detect(text, resolved.options, search, std::move(built_in[b]));
     findings = detail::settle_block(text, std::move(findings), search);
-    detail::propagate_findings(text, findings, known, search);
+    detail::propagate_findings(text, findings, known_values.values_in(text, search), search,
+                               known_values.first_name_keys());
     sort_findings_by_start(findings);
     out.blocks.push_back(std::move(findings));
   }

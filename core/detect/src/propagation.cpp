@@ -83,8 +83,7 @@ std::string town_of(std::string_view value) {
 }
 
 // The forms of a source value to look for, in the order they are searched.
-std::vector<std::string> variants_of(const Finding& source,
-                                 const std::unordered_map<std::string, std::set<std::string>>& first_name_keys) {
+std::vector<std::string> variants_of(const Finding& source, const detail::FirstNameKeys& first_name_keys) {
   std::vector<std::string> out;
   switch (source.category) {
     case Category::personne: {
@@ -228,18 +227,36 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
   sort_findings_by_start(findings);
 }
 
+detail::FirstNameKeys detail::first_name_keys(std::span<const Finding* const> known) {
+  FirstNameKeys keys;
+  for (const Finding* s : known) {
+    if (s->category != Category::personne || is_spread_reason(s->reason)) continue;
+    for (const std::string& first : first_names_of(s->value)) keys[text::fold_text(first)].insert(s->key);
+  }
+  return keys;
+}
+
+std::vector<std::string> detail::spread_forms(const Finding& source, const FirstNameKeys& first_name_keys) {
+  if (is_spread_reason(source.reason)) return {};
+  return variants_of(source, first_name_keys);
+}
+
 void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
                                 WordSearch& search) {
+  std::vector<const Finding*> pointers;
+  pointers.reserve(known.size());
+  for (const Finding& f : known) pointers.push_back(&f);
+  propagate_findings(text, findings, std::span<const Finding* const>(pointers), search,
+                     first_name_keys(std::span<const Finding* const>(pointers)));
+}
+
+void detail::propagate_findings(std::string_view text, std::vector<Finding>& findings,
+                                std::span<const Finding* const> known, WordSearch& search,
+                                const FirstNameKeys& first_name_keys) {
   std::vector<const Finding*> sources;
   sources.reserve(known.size());
-  for (const Finding& f : known) {
-    if (!is_spread_reason(f.reason)) sources.push_back(&f);
-  }
-
-  std::unordered_map<std::string, std::set<std::string>> first_name_keys;
-  for (const Finding* s : sources) {
-    if (s->category != Category::personne) continue;
-    for (const std::string& first : first_names_of(s->value)) first_name_keys[text::fold_text(first)].insert(s->key);
+  for (const Finding* f : known) {
+    if (!is_spread_reason(f->reason)) sources.push_back(f);
   }
 
   const TakenSpans taken(findings);

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,21 @@ namespace vq::detect::detail {
 // Requires: search was built for text.
 void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding> known,
                         WordSearch& search);
+
+// Folded first name -> the keys of the known persons who bear it. A first
+// name borne by two persons is never spread alone.
+using FirstNameKeys = std::unordered_map<std::string, std::set<std::string>>;
+[[nodiscard]] FirstNameKeys first_name_keys(std::span<const Finding* const> known);
+
+// What the overload above does with `first_name_keys` made over a longer
+// list than `known`: the values of the longer list that are left out of
+// `known` then change nothing in what the others spread.
+void propagate_findings(std::string_view text, std::vector<Finding>& findings, std::span<const Finding* const> known,
+                        WordSearch& search, const FirstNameKeys& first_name_keys);
+
+// The forms of a known value that the spreading looks for, given the first
+// names of all the known values; none for a value that was itself spread.
+[[nodiscard]] std::vector<std::string> spread_forms(const Finding& source, const FirstNameKeys& first_name_keys);
 
 // detect_block's end: `findings`, the routine's over text, spread in the
 // text and settled so that none overlaps another, ordered by start.

@@ -186,6 +186,11 @@ std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const Searc
 
 std::string normalised_needle(std::string_view value) { return text::single_spaced(text::fold_text(text::trim(value))); }
 
+std::string_view last_needle_word(std::string_view needle) {
+  const std::vector<text::ByteSpan> words = needle_words(needle);
+  return words.empty() ? std::string_view() : words.back().in(needle);
+}
+
 std::span<const std::size_t> WordSearch::IndexedForm::starts_of(std::string_view word) const {
   const auto it = word_ids.find(word);
   if (it == word_ids.end()) return {};

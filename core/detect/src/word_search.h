@@ -50,6 +50,13 @@ class WordSearch {
   // What find_word_matches gives for `needle`.
   [[nodiscard]] std::vector<text::ByteSpan> word_matches(std::string_view needle, bool tolerate_line_breaks);
 
+  // Calls `use` once for each distinct word (run of letters and digits) of
+  // the text's folded form in the given reading, in no particular order.
+  template <typename Use>
+  void each_word(bool tolerate_line_breaks, Use&& use) {
+    for (const auto& entry : indexed(tolerate_line_breaks).word_ids) use(entry.first);
+  }
+
  private:
   // The byte positions in form.form where each run of letters and digits
   // starts, in one array grouped by word: word_starts[first[id]] up to
@@ -74,6 +81,10 @@ class WordSearch {
 
 // The needle of a value: folded, trimmed, words joined by single blanks.
 [[nodiscard]] std::string normalised_needle(std::string_view value);
+
+// The last run of letters and digits of a needle; empty when it has none.
+// Every whole-word occurrence of the needle holds it as a whole word.
+[[nodiscard]] std::string_view last_needle_word(std::string_view needle);
 
 // Whether a needle is also looked for across line breaks inside words: when
 // it holds at least 5 letters and digits.

@@ -99,7 +99,7 @@ std::vector<records::Block> document_blocks(const OfficeDocument& document) {
     blocks.push_back({static_cast<std::uint32_t>(blocks.size()), segment.label, segment.text()});
   }
   for (const SheetEntry& sheet : package.sheets) {
-    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), "Noms des onglets", sheet.name});
+    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), std::string(kSheetNamesLabel), sheet.name});
   }
   return blocks;
 }

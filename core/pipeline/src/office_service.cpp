@@ -3,6 +3,10 @@
 #include <fmt/core.h>
 
 #include <utility>
+#include <variant>
+
+#include "vq/office/office_analysis.h"
+#include "vq/office/office_document.h"
 
 namespace vq::pipeline {
 namespace {
@@ -10,6 +14,11 @@ namespace {
 constexpr std::string_view kConversionFailed =
     "La conversion de ce document a échoué. Ouvrez-le dans Word ou LibreOffice et enregistrez-le au "
     "format .docx.";
+
+// The first note of a workbook converted from .xls or .ods.
+constexpr std::string_view kConvertedWorkbookNote =
+    "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont gardés ; "
+    "la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un .xlsx.";
 
 constexpr std::string_view kExportNotYet =
     "L'export des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
@@ -39,13 +48,17 @@ std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesy
                         SourceFormat{SourceFormat::Office{format.kind}}, converted};
 }
 
-std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument&,
-                                                                     const detect::TermList&) {
-  // An empty analysis would tell the user that the document holds no
-  // personal data; until these formats can be analysed they are refused.
-  return std::unexpected(std::string(
-      "L'analyse des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans cette "
-      "version. Enregistrez le document au format PDF puis ouvrez le PDF."));
+std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument& document,
+                                                                     const detect::TermList& terms) {
+  const std::uint8_t kind = std::get<SourceFormat::Office>(document.source_format.value).kind;
+  auto analysis = office::analyse_office_document(document.bytes, kind, terms);
+  if (!analysis) return std::unexpected(analysis.error());
+  // A Word document converted from .doc, .rtf or .odt keeps what the user
+  // wrote; a workbook converted from .xls or .ods loses more, and says so.
+  if (kind == office::kExcelKind && document.converted) {
+    analysis->warnings.insert(analysis->warnings.begin(), std::string(kConvertedWorkbookNote));
+  }
+  return analysis;
 }
 
 std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) {

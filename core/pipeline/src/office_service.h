@@ -1,7 +1,7 @@
 // The service of Word, Excel, PowerPoint, text and CSV documents: read as
 // they are, or converted to a Word package for the older word-processing
-// formats. Their analysis, output and restore are refused with a message
-// until the Office services are wired in.
+// formats, and analysed by the Office analysis. Their output and restore are
+// refused with a message until the Office services are wired in.
 //
 // Holds nothing; one thread at a time.
 #pragma once

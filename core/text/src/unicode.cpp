@@ -111,6 +111,11 @@ bool is_combining_mark(char32_t c) {
   return t == U_NON_SPACING_MARK || t == U_COMBINING_SPACING_MARK || t == U_ENCLOSING_MARK;
 }
 
+int decimal_digit_value(char32_t c) {
+  if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) return -1;
+  return u_charDigitValue(static_cast<UChar32>(c));
+}
+
 std::string fold_text(std::string_view text) {
   const std::string decomposed = decompose(text);
   std::string out;

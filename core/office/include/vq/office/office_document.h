@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline constexpr std::uint8_t kWordKind = 0;
 inline constexpr std::uint8_t kExcelKind = 1;
 inline constexpr std::uint8_t kPowerPointKind = 2;
 inline constexpr std::uint8_t kCsvKind = 4;
+
+// The label of the blocks that hold a workbook's sheet names.
+inline constexpr std::string_view kSheetNamesLabel = "Noms des onglets";
 
 struct PackageEntry {
   std::string name;  // UTF-8

@@ -1,6 +1,8 @@
 // The one entry for analysing a loaded document, whatever its format: the
-// service of the document's family analyses it (a PDF, or an image wrapped in
-// a PDF whose analysis speaks of an image rather than of pages).
+// service of the document's family analyses it (a PDF; an image wrapped in a
+// PDF, whose analysis speaks of an image rather than of pages; a Word, Excel,
+// PowerPoint, text or CSV document, a workbook converted from .xls or .ods
+// noting first what the conversion kept).
 //
 // Runs on the caller's thread under the caller's engine session. The loaded
 // document is only read.
@@ -17,8 +19,7 @@
 namespace vq::pipeline {
 
 // `terms` are the user's terms and settings. Errors of the analysis are
-// returned unchanged. Word, Excel, PowerPoint, text and CSV documents are
-// refused with a message until their analysis is available.
+// returned unchanged.
 [[nodiscard]] std::expected<records::Analysis, std::string> analyse_document(pdf::EngineSession& session,
                                                                              const LoadedDocument& document,
                                                                              const detect::TermList& terms);

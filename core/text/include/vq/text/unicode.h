@@ -69,6 +69,9 @@ namespace vq::text {
 [[nodiscard]] bool is_uppercase(char32_t c);        // Uppercase property
 [[nodiscard]] bool is_lowercase(char32_t c);        // Lowercase property
 [[nodiscard]] bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
+// The value 0 to 9 of a decimal digit (general category Nd); -1 for any
+// other character.
+[[nodiscard]] int decimal_digit_value(char32_t c);
 
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
 // Requires: pos < text.size() and text is valid UTF-8.

@@ -1,0 +1,62 @@
+// The detections of each block of a document, found by block rather than by
+// a walk over the whole list, and what the column passes ask of them: whether
+// they cover every letter and digit of a cell, ticking them with a column's
+// reason, taking them out for a finding of the whole cell.
+//
+// Works on the caller's list on the caller's thread; nothing shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vq/records/analysis.h"
+
+namespace vq::office {
+
+// Character positions [first, second) in a block.
+using CharRange = std::pair<std::size_t, std::size_t>;
+
+// A detection taken out stays in the list, marked, until compact() removes
+// the marked ones, so that positions stay valid while a pass runs.
+class DetectionsByBlock {
+ public:
+  explicit DetectionsByBlock(const std::vector<records::Detection>& detections);
+
+  // Appends `d` to the list and to its block.
+  void append(std::vector<records::Detection>& detections, records::Detection d);
+
+  // The positions of the block's detections still in the list.
+  [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;
+
+  void drop(std::size_t position) { dropped_[position] = true; }
+
+  // Removes the dropped detections; the others keep their order.
+  void compact(std::vector<records::Detection>& detections) const;
+
+ private:
+  void add(std::size_t position, const records::Detection& d);
+
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_block_;
+  std::vector<bool> dropped_;
+};
+
+// The character ranges of the detections at `positions`.
+[[nodiscard]] std::vector<CharRange> ranges_of(const std::vector<records::Detection>& detections,
+                                               std::span<const std::size_t> positions);
+
+// Whether every letter and digit of the characters `field` of `text` lies in
+// one of the ranges.
+[[nodiscard]] bool covers_letters_and_digits(std::string_view text, CharRange field, std::vector<CharRange> ranges);
+
+// The detections at `positions` that are not ticked become ticked with
+// `reason`; the others keep theirs.
+void tick_with_reason(std::vector<records::Detection>& detections, std::span<const std::size_t> positions,
+                      const std::string& reason);
+
+}  // namespace vq::office
