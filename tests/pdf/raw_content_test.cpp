@@ -1,5 +1,5 @@
-// The raw content of a PDF file: the stream scan, partial inflation and the
-// UTF-16 reading of inflated bytes.
+// The raw content of a PDF file: the stream scan, partial inflation, the
+// UTF-16 reading of inflated bytes, and the pieces the whole is handed out in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "deflated.h"
 #include "raw_streams.h"
+#include "vq/pdf/raw_content.h"
 
 namespace vq::pdf {
 namespace {
@@ -21,6 +22,13 @@ std::string text_of(std::span<const std::byte> bytes) {
 }
 
 using test::deflated;
+
+// What inflate_in_chunks hands out, in one piece.
+std::vector<std::byte> inflate_partially(std::span<const std::byte> data) {
+  std::string out;
+  inflate_in_chunks(data, [&](std::string_view chunk) { out += chunk; });
+  return bytes_of(out);
+}
 
 TEST(PdfStreamData, Table) {
   struct Case {
@@ -60,6 +68,87 @@ TEST(Utf16beText, PairsSurrogatesAndOddByte) {
   EXPECT_EQ(utf16be_text(bytes_of(std::string("\xD8\x3D\0A", 4))), "\uFFFDA") << "unpaired high surrogate";
   EXPECT_EQ(utf16be_text(bytes_of(std::string("\xDC\x00", 2))), "\uFFFD") << "lone low surrogate";
   EXPECT_EQ(utf16be_text(bytes_of(std::string("\0A\0", 3))), "A") << "odd last byte ignored";
+}
+
+std::vector<std::string> raw_pieces(std::string_view file) {
+  std::vector<std::string> pieces;
+  const auto bytes = bytes_of(file);
+  visit_raw_content(bytes, [&](std::string_view piece) { pieces.emplace_back(piece); });
+  return pieces;
+}
+
+bool has_piece_with(const std::vector<std::string>& pieces, std::string_view text) {
+  for (const auto& piece : pieces)
+    if (piece.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(VisitRawContent, ImageStreamsArePassedOver) {
+  struct Case {
+    std::string dictionary;
+    bool searched;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Length 20 /Filter /FlateDecode >>", true, "a content stream"},
+      {"<< /Type /Metadata /Subtype /XML /Filter /FlateDecode >>", true, "metadata"},
+      {"<< /Type /XObject /Subtype /Form /Filter /FlateDecode >>", true, "a form's content"},
+      {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter /FlateDecode >>", false, "an image"},
+      {"<</Subtype/Image/Filter/FlateDecode>>", false, "an image written without blanks"},
+      {"<< /DecodeParms << /Subtype /Image >> /Filter /FlateDecode >>", true,
+       "/Subtype /Image in a nested dictionary says nothing of the stream"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = "%PDF-1.4\n4 0 obj\n" + c.dictionary + "\nstream\n" + deflated("Zorbec Marline") +
+                             "\nendstream\nendobj\n";
+    EXPECT_EQ(has_piece_with(raw_pieces(file), "Zorbec Marline"), c.searched) << c.why;
+  }
+}
+
+// A long reading comes in pieces of bounded size that overlap, cut after a
+// line break, so that every line lies whole in a piece; without a line break
+// near the cut a value still lies whole in the overlap.
+TEST(VisitRawContent, LongReadingsComeInOverlappingPieces) {
+  std::string lines;
+  while (lines.size() < 3 * kRawPieceBytes) lines += "ligne " + std::to_string(lines.size()) + " Zorbec\n";
+  const auto file = bytes_of(lines);
+  std::vector<std::string_view> pieces;
+  visit_raw_content(file, [&](std::string_view piece) {
+    pieces.push_back(piece);  // views into the file itself
+  });
+  ASSERT_GE(pieces.size(), 3u);
+  const char* start = reinterpret_cast<const char*>(file.data());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_LE(pieces[i].size(), kRawPieceBytes) << i;
+    if (i > 0) {
+      EXPECT_EQ(pieces[i].data()[-1], '\n') << "piece " << i << " starts a line";
+      EXPECT_LE(pieces[i].data() + kRawPieceOverlap, pieces[i - 1].data() + pieces[i - 1].size())
+          << "piece " << i << " overlaps the one before";
+    }
+    if (i + 1 < pieces.size()) {
+      EXPECT_EQ(pieces[i].back(), '\n') << "piece " << i << " ends a line";
+    }
+  }
+  EXPECT_EQ(pieces.back().data() + pieces.back().size(), start + file.size()) << "read to the end";
+
+  // One line of 9 MiB with the value across the place of the first cut.
+  std::string one_line(kRawPieceBytes - 3, 'x');
+  one_line += " Marline ";
+  one_line.append(2 * kRawPieceBytes, 'y');
+  const std::string stream_file = "1 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + deflated(one_line) + "endstream\n";
+  EXPECT_TRUE(has_piece_with(raw_pieces(stream_file), " Marline ")) << "inflated and kept whole in one piece";
+}
+
+TEST(Utf16beReader, UnitsSplitAcrossPartsReadAsOne) {
+  const std::string text = std::string("\0Z\xD8\x3D\xDE\x00\0r", 8);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    Utf16beReader reader;
+    std::string out;
+    reader.read(std::string_view(text).substr(0, cut), out);
+    reader.read(std::string_view(text).substr(cut), out);
+    reader.finish(out);
+    EXPECT_EQ(out, "Z\U0001F600r") << "cut at " << cut;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "deflated.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -199,6 +201,29 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
   file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + std::string(trailer_keys) +
           (trailer_keys.empty() ? "" : " ") + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return as_bytes(file);
+}
+
+Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vector<std::string>& lines,
+                                        bool damaged) {
+  const std::string head = "BT /F1 14 Tf 72 780 Td (" + std::string(title) + ") Tj ET\n";
+  std::string body;
+  int y = 740;
+  for (const auto& line : lines) {
+    body += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (" + line + ") Tj ET\n";
+    y -= 20;
+  }
+  const std::string packed = deflated(body);
+  return pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >>"
+      " /Contents [4 0 R 6 0 R] >>",
+      "<< /Length " + std::to_string(head.size()) + " >>\nstream\n" + head + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode" +
+          (damaged ? " /DecodeParms << /Predictor 12 /Columns 0 >>" : "") + " >>\nstream\n" + packed +
+          "\nendstream",
+  });
 }
 
 Bytes as_bytes(std::string_view text) {

@@ -86,6 +86,15 @@ Bytes handmade_pdf(const std::vector<FontLine>& lines);
 // `trailer_keys` are added to the trailer's dictionary.
 Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view trailer_keys = "");
 
+// A one-page Helvetica PDF whose content comes in two streams: the title in
+// the clear, then the lines, 20 points apart from y = 740 down, in a
+// Flate stream whose decode parameters ask for a predictor over zero
+// columns. PDFium refuses that stream and reads the title alone; poppler
+// passes over the predictor and reads every line. With `damaged` false the
+// parameters are left out and both read the whole page.
+Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vector<std::string>& lines,
+                                        bool damaged = true);
+
 Bytes as_bytes(std::string_view text);
 
 // Runs a program without a shell; returns its exit status.

@@ -149,6 +149,7 @@ class RoadEnv final : public Env {
     created[path.native()] = {bytes.begin(), bytes.end()};
     return {};
   }
+  FileIdentity file_identity(const std::filesystem::path& path) override { return FileIdentity{std::nullopt, path}; }
 };
 
 records::Detection person(std::string id, std::string text) {

@@ -47,7 +47,7 @@ class FakeService final : public DocumentService {
   std::expected<std::vector<ShownText>, std::string> shown_texts(std::span<const std::byte>,
                                                                  std::span<const std::uint16_t>) override {
     std::vector<ShownText> texts;
-    for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text});
+    for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text, {}});
     return texts;
   }
   std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument&, std::vector<std::byte>) override {

@@ -94,12 +94,9 @@ std::expected<void, std::string> write_replacing(const fs::path& path, std::span
   return {};
 }
 
-std::expected<void, std::string> refuse_source(const fs::path& source, const fs::path& out) {
-  std::error_code error;
-  if (fs::equivalent(source, out, error))
-    return std::unexpected(std::string("La sortie ne peut pas être le fichier d'origine."));
-  return {};
-}
+constexpr std::string_view kSourceName = "le fichier d'origine";
+constexpr std::string_view kOutputName = "la sortie";
+constexpr std::string_view kTableName = "la table de correspondance";
 
 std::expected<vq::pdf::PdfEngine, std::string> engine() {
   const char* folder = std::getenv("VQ_PDFIUM_DIR");
@@ -126,10 +123,14 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   if (mode != "masquer" && mode != "pseudonymiser")
     return std::unexpected(fmt::format("Mode inconnu « {} » : masquer ou pseudonymiser.", mode));
   const bool pseudonymise = mode == "pseudonymiser";
-  if (auto refused = refuse_source(source, out); !refused) return std::unexpected(refused.error());
-  if (args.table) {
-    if (auto refused = refuse_source(source, *args.table); !refused) return std::unexpected(refused.error());
-  }
+  // Nothing is written over a file the export reads, nor the table over the
+  // output it accompanies.
+  std::vector<vq::pipeline::OperationFile> reads{{source, kSourceName}};
+  if (args.terms) reads.push_back({*args.terms, "le fichier de termes"});
+  std::vector<vq::pipeline::OperationFile> writes{{out, kOutputName}};
+  if (args.table) writes.push_back({*args.table, kTableName});
+  if (auto refused = vq::pipeline::refuse_clashing_files(env(), reads, writes); !refused)
+    return std::unexpected(refused.error());
   auto terms = read_terms(args.terms);
   if (!terms) return std::unexpected(terms.error());
   auto pdf = engine();
@@ -164,9 +165,13 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
 
 std::expected<std::string, std::string> restore(const Arguments& args) {
   const fs::path source = args.positional[0];
+  const fs::path table_path = args.positional[1];
   const fs::path out = args.positional[2];
-  if (auto refused = refuse_source(source, out); !refused) return std::unexpected(refused.error());
-  auto json = read_text(args.positional[1]);
+  const vq::pipeline::OperationFile reads[] = {{source, kSourceName}, {table_path, kTableName}};
+  const vq::pipeline::OperationFile writes[] = {{out, kOutputName}};
+  if (auto refused = vq::pipeline::refuse_clashing_files(env(), reads, writes); !refused)
+    return std::unexpected(refused.error());
+  auto json = read_text(table_path);
   if (!json) return std::unexpected(json.error());
   auto table = vq::table::parse_table_json(std::string_view(*json));
   if (!table) return std::unexpected(table.error());

@@ -22,17 +22,11 @@ constexpr long kMaxPixels = 40'000'000;
 
 std::string render_error(std::string_view detail) { return text::step_error("Rendu OCR", detail); }
 
-struct GreyImage {
-  std::vector<std::uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-};
-
 // Renders the page on opaque white with its annotations and form fields, and
 // reduces it to grey, which is all the recogniser reads.
 std::expected<GreyImage, std::string> render_grey(const PdfPage& page, RenderSize size) {
   auto drawn = draw_page(page, size.width, size.height, true);
-  if (!drawn) return std::unexpected(render_error(drawn.error()));
+  if (!drawn) return std::unexpected(drawn.error());
   const int width = drawn->width;
   const int height = drawn->height;
 
@@ -71,17 +65,15 @@ std::expected<RenderSize, std::string> ocr_render_size(float page_width, float p
   return RenderSize{width, static_cast<int>(height)};
 }
 
-std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
-                                                           const PdfPage& page, std::uint16_t page_index) {
+std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine, std::uint64_t document_key,
+                                                                    std::uint16_t page_index, float page_width,
+                                                                    float page_height, const GreyRender& render) {
   if (auto cached = engine.ocr_cache().find(document_key, page_index)) return std::move(*cached);
 
-  const auto& api = fpdf::pdfium();
-  const float page_width = api.FPDF_GetPageWidthF(page.get());
-  const float page_height = api.FPDF_GetPageHeightF(page.get());
   auto size = ocr_render_size(page_width, page_height);
   if (!size) return std::unexpected(size.error());
-  auto grey = render_grey(page, *size);
-  if (!grey) return std::unexpected(grey.error());
+  auto grey = render(*size);
+  if (!grey) return std::unexpected(render_error(grey.error()));
 
   const PageImage image{grey->pixels, grey->width, grey->height, grey->width,
                         static_cast<int>(std::lround(static_cast<float>(grey->width) * 72.0f / page_width))};
@@ -99,6 +91,14 @@ std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, st
   std::vector<PageChar> chars = synthesise_chars(lines, page_width, page_height);
   engine.ocr_cache().store(document_key, page_index, chars);
   return chars;
+}
+
+std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
+                                                           const PdfPage& page, std::uint16_t page_index) {
+  const auto& api = fpdf::pdfium();
+  return ocr_rendered_page(engine, document_key, page_index, api.FPDF_GetPageWidthF(page.get()),
+                           api.FPDF_GetPageHeightF(page.get()),
+                           [&](RenderSize size) { return render_grey(page, size); });
 }
 
 }  // namespace vq::pdf

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document.h"
+#include "poppler_reading.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/page_char.h"
 #include "vq/pdf/recogniser.h"
@@ -29,6 +31,19 @@ struct RenderSize {
   int width = 0;
   int height = 0;
 };
+
+// Draws a page at the size asked for, in grey; the error is a detail that
+// "Rendu OCR : " is put before.
+using GreyRender = std::function<std::expected<GreyImage, std::string>(RenderSize)>;
+
+// As ocr_page, with the page drawn by `render` instead of by PDFium, for a
+// page that PDFium cannot read whole and so would draw without what it
+// misses. The result shares ocr_page's cache.
+[[nodiscard]] std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine,
+                                                                                  std::uint64_t document_key,
+                                                                                  std::uint16_t page_index,
+                                                                                  float page_width, float page_height,
+                                                                                  const GreyRender& render);
 
 // 250 dots per inch, the width held between 1200 and 3000 pixels, the height
 // following the page's proportions. "Rendu OCR : …" for a page whose box is

@@ -108,21 +108,28 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
   return chars;
 }
 
-std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
-                                                 const PdfPage& page, std::uint16_t page_index) {
-  const auto& api = fpdf::pdfium();
-  std::vector<PageChar> chars;
-  {
-    TextPageHandle text_page(api.FPDFText_LoadPage(page.get()));
-    if (!text_page) return std::unexpected(text::step_error("Lecture du texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
-    chars = extract_page_chars(text_page.get());
-  }
-  if (has_drawn_text(chars)) return PageChars{std::move(chars), false};
-  if (api.FPDFPage_CountObjects(page.get()) == 0) return PageChars{std::move(chars), false};
+std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage& page) {
+  TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(page.get()));
+  if (!text_page) return std::unexpected(text::step_error("Lecture du texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
+  return extract_page_chars(text_page.get());
+}
+
+std::expected<PageChars, std::string> chars_from_layer(PdfEngine& engine, std::uint64_t document_key,
+                                                       const PdfPage& page, std::uint16_t page_index,
+                                                       std::vector<PageChar> layer) {
+  if (has_drawn_text(layer)) return PageChars{std::move(layer), false};
+  if (fpdf::pdfium().FPDFPage_CountObjects(page.get()) == 0) return PageChars{std::move(layer), false};
 
   auto recognised = ocr_page(engine, document_key, page, page_index);
   if (!recognised) return std::unexpected(recognised.error());
   return PageChars{std::move(*recognised), true};
+}
+
+std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
+                                                 const PdfPage& page, std::uint16_t page_index) {
+  auto layer = text_layer_chars(page);
+  if (!layer) return std::unexpected(layer.error());
+  return chars_from_layer(engine, document_key, page, page_index, std::move(*layer));
 }
 
 }  // namespace vq::pdf

@@ -49,4 +49,12 @@ struct PageChars {
 [[nodiscard]] std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
                                                                const PdfPage& page, std::uint16_t page_index);
 
+// The two steps of page_chars, for a caller that looks at the text layer
+// before choosing: the text layer alone ("Lecture du texte : …"), then what
+// page_chars makes of it.
+[[nodiscard]] std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage& page);
+[[nodiscard]] std::expected<PageChars, std::string> chars_from_layer(PdfEngine& engine, std::uint64_t document_key,
+                                                                     const PdfPage& page, std::uint16_t page_index,
+                                                                     std::vector<PageChar> layer);
+
 }  // namespace vq::pdf

@@ -1,9 +1,13 @@
 #include "vq/pdf/page_texts.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "allocation_guard.h"
 #include "document.h"
 #include "ocr.h"
 #include "page_chars.h"
+#include "poppler_reading.h"
 #include "vq/text/errors.h"
 
 namespace vq::pdf {
@@ -71,6 +75,18 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineS
                                                                          std::span<const std::byte> pdf,
                                                                          std::span<const std::uint16_t> pages) {
   return without_allocation_failure([&] { return read_ocr_page_texts_unguarded(session.engine(), pdf, pages); });
+}
+
+std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf) {
+  std::vector<std::string> texts;
+  auto opened = PopplerDocument::open(pdf);
+  if (!opened) return std::unexpected(opened.error());
+  const std::unique_ptr<PopplerDocument> document = std::move(*opened);
+  if (!document) return texts;
+  const int count = document->page_count();
+  texts.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int index = 0; index < count; ++index) texts.push_back(document->page_text(index));
+  return texts;
 }
 
 }  // namespace vq::pdf

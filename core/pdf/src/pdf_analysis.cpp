@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "allocation_guard.h"
 #include "document.h"
 #include "number_list.h"
+#include "ocr.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
+#include "poppler_reading.h"
+#include "reading_comparison.h"
 
 namespace vq::pdf {
 namespace {
@@ -28,7 +32,8 @@ std::uint64_t image_count(const PdfPage& page) {
 }
 
 std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pages,
-                                       std::vector<std::uint32_t> unreadable_pages, AnalysisWording wording) {
+                                       std::vector<std::uint32_t> unreadable_pages,
+                                       std::vector<std::uint32_t> partly_unreadable_pages, AnalysisWording wording) {
   std::vector<PageNote> notes;
   if (!ocr_pages.empty()) {
     std::vector<std::uint32_t> numbers;
@@ -36,11 +41,43 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
     notes.push_back({PageNoteKind::read_by_ocr, std::move(numbers)});
   }
   if (!unreadable_pages.empty()) notes.push_back({PageNoteKind::no_readable_text, std::move(unreadable_pages)});
+  if (!partly_unreadable_pages.empty())
+    notes.push_back({PageNoteKind::partly_unreadable, std::move(partly_unreadable_pages)});
   std::vector<std::string> warnings;
   for (const PageNote& note : notes) {
     if (auto sentence = page_note_text(note, wording)) warnings.push_back(std::move(*sentence));
   }
   return warnings;
+}
+
+struct PageRead {
+  std::vector<PageChar> chars;
+  bool from_ocr = false;
+  bool partly_unreadable = false;
+};
+
+// The page as page_chars reads it, unless poppler reads clearly more words
+// on it than PDFium's text layer holds: PDFium then stopped short in the
+// page's content, and what it missed it would not draw either, so the page
+// is read by OCR of poppler's drawing of it, as a scan is.
+std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
+                                               std::uint16_t index, const PopplerDocument* second) {
+  auto layer = text_layer_chars(page);
+  if (!layer) return std::unexpected(layer.error());
+  if (second != nullptr && index < second->page_count()) {
+    const std::size_t pdfium_words = word_count(page_text_with_offsets(*layer).text);
+    if (reads_clearly_more(word_count(second->page_text(index)), pdfium_words)) {
+      const auto& api = fpdf::pdfium();
+      const float width = api.FPDF_GetPageWidthF(page.get());
+      auto chars = ocr_rendered_page(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
+                                     [&](RenderSize size) { return second->render_grey(index, size.width, width); });
+      if (!chars) return std::unexpected(chars.error());
+      return PageRead{std::move(*chars), true, true};
+    }
+  }
+  auto read = chars_from_layer(engine, key, page, index, std::move(*layer));
+  if (!read) return std::unexpected(read.error());
+  return PageRead{std::move(read->chars), read->from_ocr, false};
 }
 
 }  // namespace
@@ -58,6 +95,9 @@ std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording 
       return fmt::format("{} sans texte lisible : {}. {}",
                          wording == AnalysisWording::image ? "Image" : "Page(s)", join_numbers(note.pages),
                          "Aucun texte n'y a été reconnu : tracez des zones à la main si besoin.");
+    case PageNoteKind::partly_unreadable:
+      return fmt::format("Page(s) partiellement illisibles par le moteur PDF : {}. Vérifiez-les avant l'export.",
+                         join_numbers(note.pages));
   }
   return std::nullopt;
 }
@@ -72,6 +112,11 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   std::vector<PageReading> pages;
   std::vector<std::uint16_t> ocr_pages;
   std::vector<std::uint32_t> unreadable_pages;
+  std::vector<std::uint32_t> partly_unreadable_pages;
+  // Without the module the pages are read as before; the export
+  // verification, which cannot do without it, reports its absence.
+  auto opened = PopplerDocument::open(pdf);
+  const std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
@@ -79,8 +124,9 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
     auto page = document->load_page(index);
     if (!page) break;
     const auto page_index = static_cast<std::uint16_t>(index);
-    auto read = page_chars(engine, key, *page, page_index);
+    auto read = read_page(engine, key, *page, page_index, second.get());
     if (!read) return std::unexpected(read.error());
+    if (read->partly_unreadable) partly_unreadable_pages.push_back(std::uint32_t{page_index} + 1);
     if (read->from_ocr) ocr_pages.push_back(page_index);
 
     PageReading reading;
@@ -102,7 +148,8 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
 
   records::Analysis analysis;
   analysis.detections = std::move(detected.detections);
-  analysis.warnings = page_warnings(ocr_pages, std::move(unreadable_pages), wording);
+  analysis.warnings =
+      page_warnings(ocr_pages, std::move(unreadable_pages), std::move(partly_unreadable_pages), wording);
   analysis.pages.reserve(pages.size());
   for (const PageReading& page : pages) analysis.pages.push_back(page.info);
   analysis.ocr_pages = std::move(ocr_pages);

@@ -65,6 +65,11 @@ ConversionFailure failed(std::string detail) { return {ConversionFailure::Reason
 
 std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
     const std::filesystem::path& source, const ConverterSettings& settings) {
+  // LibreOffice would wait on a FIFO until the time limit, or read a device
+  // without end.
+  if (struct stat info {}; stat(source.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, not_regular_message(source)});
+
   std::error_code error;
   // An absolute path starts with '/', so no file name can pass for an option.
   const std::filesystem::path absolute_source = std::filesystem::absolute(source, error);

@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vq/pipeline/env.h"
@@ -30,12 +31,23 @@ struct ConverterSettings {
 
 // The .docx that `settings.program` makes of `source`. Failed when the
 // program ends with a status other than 0, by a signal or by the time limit,
-// or leaves no output.
+// or leaves no output; CannotStart with not_regular_message when `source`
+// names a device, a FIFO or a folder, which the program is not given.
 [[nodiscard]] std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
     const std::filesystem::path& source, const ConverterSettings& settings);
 
-// The whole file, through POSIX; the error is strerror's text.
+// No file the pipeline reads comes near this size: scans of a few hundred
+// pages stay under a few hundred megabytes.
+inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
+
+// The whole regular file, through POSIX, the open never waiting on a FIFO;
+// the error is strerror's text, not_regular_message for anything but a
+// regular file, or "« {nom} » est trop volumineux : plus de 1 Go." past
+// kMaxReadBytes, checked before reading and while reading.
 [[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
+
+// "« {nom} » n'est pas un fichier ordinaire.", with the path's last name.
+[[nodiscard]] std::string not_regular_message(const std::filesystem::path& path);
 
 // The system Env with its converter set as given (tests point it elsewhere).
 [[nodiscard]] std::unique_ptr<Env> make_system_env(ConverterSettings settings);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -43,6 +44,10 @@ struct ShownText {
   ShownPlace place = ShownPlace::document;
   std::uint32_t page = 0;  // from 1, for page_text and ocr_page
   std::string text;        // in the comparison form (normalize_for_match)
+  // For what is too large to hold at once (a file's raw content), in place
+  // of `text`: hands each piece, in the comparison form, to its argument,
+  // and lets it go once that returns. Requires: what it reads outlives it.
+  std::function<void(const std::function<void(std::string_view)>&)> pieces;
 };
 
 class DocumentService {

@@ -206,7 +206,18 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
   const WholeWordIndex index(significant);
   std::vector<std::vector<bool>> found;
   found.reserve(shown.size());
-  for (const ShownText& text : shown) found.push_back(index.find_in(text.text));
+  for (const ShownText& text : shown) {
+    if (!text.pieces) {
+      found.push_back(index.find_in(text.text));
+      continue;
+    }
+    std::vector<bool> in_pieces(significant.size(), false);
+    text.pieces([&](std::string_view piece) {
+      const std::vector<bool> in_piece = index.find_in(piece);
+      for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
+    });
+    found.push_back(std::move(in_pieces));
+  }
 
   // Value by value, where each is still readable; what OCR reads on the
   // output comes after, page by page.
@@ -250,7 +261,7 @@ records::Verification verify_searched_texts(std::span<const std::string> values,
                                             std::span<const std::string> searched) {
   std::vector<ShownText> shown;
   shown.reserve(searched.size());
-  for (const std::string& text : searched) shown.push_back({ShownPlace::document, 0, text});
+  for (const std::string& text : searched) shown.push_back({ShownPlace::document, 0, text, {}});
   return verify_shown_texts(values, shown);
 }
 

@@ -30,4 +30,6 @@ std::expected<void, std::string> ForwardingEnv::replace_file(const std::filesyst
   return target_.replace_file(path, bytes);
 }
 
+FileIdentity ForwardingEnv::file_identity(const std::filesystem::path& path) { return target_.file_identity(path); }
+
 }  // namespace vq::pipeline

@@ -1,5 +1,6 @@
 #include "pdf_service.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document_road.h"
@@ -23,14 +24,32 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
     if (!read) return std::unexpected(read.error());
     ocr_texts = std::move(*read);
   }
+  // A page's text is what either engine reads on it: poppler may show what
+  // PDFium stopped short of, and so would a viewer built on poppler. The two
+  // readings are joined by a NUL, which no value holds, so that none is found
+  // across the join.
+  auto poppler_read = pdf::read_poppler_page_texts(pdf);
+  if (!poppler_read) return std::unexpected(poppler_read.error());
+  const std::vector<std::string>& poppler_texts = *poppler_read;
+  const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
   std::vector<ShownText> shown;
-  shown.reserve(page_texts->size() + 1 + ocr_texts.size());
-  for (std::size_t page = 0; page < page_texts->size(); ++page)
-    shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1),
-                     normalize_for_match((*page_texts)[page])});
-  shown.push_back({ShownPlace::raw_content, 0, normalize_for_match(pdf_raw_text(pdf))});
+  shown.reserve(page_count + 1 + ocr_texts.size());
+  for (std::size_t page = 0; page < page_count; ++page) {
+    std::string text = page < page_texts->size() ? normalize_for_match((*page_texts)[page]) : std::string();
+    if (page < poppler_texts.size()) {
+      text += '\0';
+      text += normalize_for_match(poppler_texts[page]);
+    }
+    shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
+  }
+  // The raw content comes piece by piece, each searched and then let go.
+  ShownText raw{ShownPlace::raw_content, 0, {}, {}};
+  raw.pieces = [pdf](const std::function<void(std::string_view)>& search) {
+    visit_pdf_raw_text(pdf, [&](std::string_view piece) { search(normalize_for_match(piece)); });
+  };
+  shown.push_back(std::move(raw));
   for (std::size_t k = 0; k < ocr_texts.size(); ++k)
-    shown.push_back({ShownPlace::ocr_page, std::uint32_t{ocr_pages[k]} + 1, normalize_for_match(ocr_texts[k])});
+    shown.push_back({ShownPlace::ocr_page, std::uint32_t{ocr_pages[k]} + 1, normalize_for_match(ocr_texts[k]), {}});
   return shown;
 }
 

@@ -1,14 +1,21 @@
 #include "raw_text.h"
 
+#include <string>
+
 #include "vq/pdf/raw_content.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 
-std::string pdf_raw_text(std::span<const std::byte> file) {
-  std::string raw = pdf::pdf_raw_content(file);
-  if (text::is_valid_utf8(raw)) return raw;
-  return text::lossy_utf8(raw);
+void visit_pdf_raw_text(std::span<const std::byte> file, const std::function<void(std::string_view)>& visit) {
+  pdf::visit_raw_content(file, [&](std::string_view piece) {
+    if (text::is_valid_utf8(piece)) {
+      visit(piece);
+      return;
+    }
+    const std::string valid = text::lossy_utf8(piece);
+    visit(valid);
+  });
 }
 
 }  // namespace vq::pipeline

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace vq::pipeline {
 
-// pdf::pdf_raw_content of the file with ill-formed UTF-8 replaced by U+FFFD.
-// The pieces are joined with "\n", which no ill-formed sequence spans, so the
-// file and each stream read exactly as they would on their own.
-[[nodiscard]] std::string pdf_raw_text(std::span<const std::byte> file);
+// The pieces of pdf::visit_raw_content, in order, each with ill-formed UTF-8
+// replaced by U+FFFD. Each piece is read alone, so the file and each stream
+// read exactly as they would on their own.
+void visit_pdf_raw_text(std::span<const std::byte> file, const std::function<void(std::string_view)>& visit);
 
 }  // namespace vq::pipeline

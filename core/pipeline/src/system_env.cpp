@@ -5,11 +5,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cstdint>
+
+#include <fmt/core.h>
+
 #include "conversion.h"
+#include "vq/text/unicode.h"
 #include "system_files.h"
 
 namespace vq::pipeline {
 namespace {
+
+std::string too_large_message(const std::filesystem::path& path) {
+  return fmt::format("« {} » est trop volumineux : plus de {} Go.", text::lossy_utf8(path.filename().native()),
+                     kMaxReadBytes >> 30);
+}
 
 class FileDescriptor {
  public:
@@ -57,6 +67,8 @@ class SystemEnv final : public Env {
     return system_replace_file(path, bytes);
   }
 
+  FileIdentity file_identity(const std::filesystem::path& path) override { return system_file_identity(path); }
+
  private:
   ConverterSettings settings_;
 };
@@ -66,16 +78,21 @@ class SystemEnv final : public Env {
 Env::~Env() = default;
 
 std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO without a writer would otherwise hold the open
+  // forever. It changes nothing for the regular files that are read.
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(std::string(std::strerror(errno)));
   struct stat info {};
   if (fstat(file.get(), &info) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
+  // A device, a FIFO or a socket may never end: /dev/zero or a pipe fed
+  // without pause would fill the memory.
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular_message(path));
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) return std::unexpected(too_large_message(path));
 
   // The size is a hint only: a file that grows or shrinks while it is read is
-  // read to its end all the same. Reading the expected size straight into
-  // the vector keeps the usual case to one buffer and no copy.
-  std::vector<std::byte> bytes(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+  // read to its end all the same, up to the limit. Reading the expected size
+  // straight into the vector keeps the usual case to one buffer and no copy.
+  std::vector<std::byte> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = read(file.get(), bytes.data() + filled, bytes.size() - filled);
@@ -91,9 +108,14 @@ std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::fi
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
     if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxReadBytes) return std::unexpected(too_large_message(path));
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   return bytes;
+}
+
+std::string not_regular_message(const std::filesystem::path& path) {
+  return fmt::format("« {} » n'est pas un fichier ordinaire.", text::lossy_utf8(path.filename().native()));
 }
 
 std::unique_ptr<Env> make_system_env(ConverterSettings settings) {

@@ -133,4 +133,24 @@ std::expected<void, std::string> system_replace_file(const std::filesystem::path
   return std::unexpected(system_error(failure));
 }
 
+FileIdentity system_file_identity(const std::filesystem::path& path) {
+  FileIdentity identity;
+  if (struct stat info {}; stat(path.c_str(), &info) == 0)
+    identity.file = FileIdentity::Inode{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) {
+    identity.entry = path.lexically_normal();
+    return identity;
+  }
+  // The entry a write replaces is the last name in its folder, the folder
+  // reached through whatever links lead to it.
+  const std::filesystem::path folder = absolute.has_filename() ? absolute.parent_path() : absolute;
+  const std::filesystem::path name = absolute.has_filename() ? absolute.filename() : std::filesystem::path();
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder, error);
+  identity.entry = (error ? folder : real_folder) / name;
+  return identity;
+}
+
 }  // namespace vq::pipeline

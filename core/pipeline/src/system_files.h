@@ -28,4 +28,7 @@ namespace vq::pipeline {
 [[nodiscard]] std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
                                                                    std::span<const std::byte> bytes);
 
+// As Env::file_identity, through stat(2) and realpath(3).
+[[nodiscard]] FileIdentity system_file_identity(const std::filesystem::path& path);
+
 }  // namespace vq::pipeline

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "number_list.h"
+#include "reading_comparison.h"
 #include "test_support.h"
 #include "vq/records/json.h"
 
@@ -216,6 +218,92 @@ TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
   auto failed = analyse_pdf(test::session(), scan, {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "OCR impossible : moteur absent");
+}
+
+// Keeps the picture it is given, and answers one line.
+class PictureKeepingRecogniser : public TextRecogniser {
+ public:
+  explicit PictureKeepingRecogniser(std::vector<OcrLine> lines) : lines_(std::move(lines)) {}
+  std::expected<std::vector<OcrLine>, std::string> recognise(const PageImage& image) override {
+    ++calls;
+    width = image.width;
+    height = image.height;
+    stride = image.stride;
+    pixels.assign(image.pixels.begin(), image.pixels.end());
+    return lines_;
+  }
+  // Whether some pixel between the two heights, in points down from the top
+  // of a page `page_height` high, is dark.
+  bool ink_between(float top, float bottom, float page_height) const {
+    const auto first = static_cast<int>(top / page_height * static_cast<float>(height));
+    const auto last = static_cast<int>(bottom / page_height * static_cast<float>(height));
+    for (int y = std::max(first, 0); y < std::min(last, height); ++y)
+      for (int x = 0; x < width; ++x)
+        if (pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)] < 128)
+          return true;
+    return false;
+  }
+  std::size_t calls = 0;
+  int width = 0, height = 0, stride = 0;
+  std::vector<std::uint8_t> pixels;
+
+ private:
+  std::vector<OcrLine> lines_;
+};
+
+// A content stream that PDFium refuses while poppler reads it: PDFium's text
+// layer holds the title alone, so the page is read as a scan, from poppler's
+// drawing of it (PDFium's would show the title alone too), and flagged.
+TEST_F(PdfAnalysis, APagePdfiumReadsOnlyInPartIsReadByOcrOfPopplersDrawing) {
+  const std::vector<std::string> lines = {
+      "Madame Marline Vatrin, domiciliee 12 rue des Lilas a Lyon,", "nee le 12/03/1980, est convoquee le 4 mai.",
+      "Monsieur Jean Zorbec, son conseil, l'accompagnera."};
+  struct Case {
+    bool damaged;
+    const char* why;
+  };
+  for (const Case c : {Case{true, "PDFium stops at the title"}, Case{false, "both engines read the whole page"}}) {
+    const Bytes pdf = test::pdf_with_lines_pdfium_cannot_read("Convocation", lines, c.damaged);
+    auto recogniser = std::make_shared<PictureKeepingRecogniser>(
+        std::vector<OcrLine>{line_of({"Madame", "Marline", "VATRIN"}, 0.12f, 0.87f)});
+    engine_->use_recogniser(recogniser);
+
+    auto analysis = analyse_pdf(test::session(), pdf, {});
+    ASSERT_TRUE(analysis) << analysis.error();
+    const std::string warning = "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export.";
+    const bool warned = std::find(analysis->warnings.begin(), analysis->warnings.end(), warning) !=
+                        analysis->warnings.end();
+    EXPECT_EQ(warned, c.damaged) << c.why << ": " << records::to_json(*analysis);
+    EXPECT_EQ(recogniser->calls, c.damaged ? 1u : 0u) << c.why;
+    EXPECT_EQ(analysis->ocr_pages, c.damaged ? std::vector<std::uint16_t>{0} : std::vector<std::uint16_t>{})
+        << c.why;
+    if (c.damaged) {
+      EXPECT_TRUE(recogniser->ink_between(95, 150, 842)) << "the lines PDFium misses are in the picture";
+      bool found = false;
+      for (const auto& d : analysis->detections) found = found || (d.ocr && d.text.find("VATRIN") != std::string::npos);
+      EXPECT_TRUE(found) << records::to_json(*analysis);
+    }
+  }
+}
+
+TEST(ReadingComparison, WordsAndWhatCountsAsClearlyMore) {
+  EXPECT_EQ(word_count("  Madame  Marline\nVATRIN, 12/03/1980 -- « » "), 4u) << "runs without letter or digit are no words";
+  EXPECT_EQ(word_count(""), 0u);
+  struct Case {
+    std::size_t second, first;
+    bool more;
+    const char* why;
+  };
+  const Case cases[] = {
+      {12, 2, true, "a title against a page"},
+      {11, 2, false, "fewer than ten words more"},
+      {10, 0, true, "ten words where there were none"},
+      {520, 480, false, "ten more but not a quarter more: engines cut words differently"},
+      {600, 480, true, "a quarter more"},
+      {100, 100, false, "the same"},
+      {2, 40, false, "fewer: nothing is missing from the first"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reads_clearly_more(c.second, c.first), c.more) << c.why;
 }
 
 TEST(JoinNumbers, PageListsOfTheWarnings) {

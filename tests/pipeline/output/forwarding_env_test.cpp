@@ -33,6 +33,7 @@ class EchoEnv final : public Env {
   std::expected<void, std::string> replace_file(const fs::path& path, std::span<const std::byte> bytes) override {
     return std::unexpected("replace " + path.native() + " " + std::to_string(bytes.size()));
   }
+  FileIdentity file_identity(const fs::path& path) override { return FileIdentity{std::nullopt, "identity " + path.native()}; }
 };
 
 TEST(ForwardingEnv, EveryCallReachesTheWrappedEnv) {
@@ -50,6 +51,7 @@ TEST(ForwardingEnv, EveryCallReachesTheWrappedEnv) {
   EXPECT_TRUE(created.error().already_exists);
   EXPECT_EQ(created.error().detail, "create /e 3");
   EXPECT_EQ(env.replace_file("/f", bytes).error(), "replace /f 3");
+  EXPECT_EQ(env.file_identity("/g").entry, "identity /g");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Reading a written PDF back for the export verification: page texts on any
 // page box and rotation, the raw bytes and inflated streams, and the OCR
 // re-check of pages read by OCR in the source.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +126,32 @@ TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
     EXPECT_EQ(v.problems, c.problems) << c.why;
     EXPECT_EQ(v.ok, c.problems.empty()) << c.why;
   }
+}
+
+// A name in a content stream that PDFium refuses and poppler reads: found on
+// its page all the same. The raw search is kept out of the way (three
+// characters are not searched there), so the page text alone must find it.
+TEST(VerifyPdfOutput, ValuesThatOnlyPopplerReadsAreFoundOnTheirPage) {
+  pdf::test::engine();
+  const Bytes pdf = pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"});
+  auto pdfium = pdf::read_page_texts(pdf::test::session(), pdf);
+  ASSERT_TRUE(pdfium) << pdfium.error();
+  ASSERT_EQ(pdfium->size(), 1u);
+  ASSERT_EQ((*pdfium)[0].find("Lim"), std::string::npos) << "PDFium reads the title alone";
+  const records::Verification v = verify(pdf, {"Lim"});
+  EXPECT_EQ(v.problems, std::vector<std::string>{"« lim » est encore lisible dans le texte de la page 1."});
+  EXPECT_FALSE(v.ok);
+}
+
+// libpdfium.so carries and exports its own FreeType; poppler's must stay out
+// of the process's global scope, where it would take its place.
+TEST(VerifyPdfOutput, PopplersFreeTypeNeverStandsInForPdfiumsOwn) {
+  const Bytes pdf = pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"});
+  auto texts = pdf::read_poppler_page_texts(pdf);
+  ASSERT_TRUE(texts) << texts.error();
+  ASSERT_EQ(texts->size(), 1u);
+  EXPECT_NE((*texts)[0].find("Vatrin"), std::string::npos);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "FT_Init_FreeType"), nullptr);
 }
 
 TEST(VerifyPdfOutput, NoSignificantValueChecksNothingAndPasses) {

@@ -1,5 +1,5 @@
 // The raw text of a written PDF as the export verification reads it: the
-// raw content with ill-formed UTF-8 replaced.
+// pieces of the raw content with ill-formed UTF-8 replaced.
 #include "raw_text.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,16 @@ std::vector<std::byte> bytes_of(std::string_view text) {
 }
 
 using pdf::test::deflated;
+
+// The pieces joined with "\n", as one text.
+std::string pdf_raw_text(std::span<const std::byte> file) {
+  std::string raw;
+  visit_pdf_raw_text(file, [&](std::string_view piece) {
+    if (!raw.empty()) raw += '\n';
+    raw += piece;
+  });
+  return raw;
+}
 
 TEST(PdfRawText, CarriesTheFileThenEachInflatedStreamInBothReadings) {
   const std::string utf16 = std::string("\0M\0a\0r\0l\0i\0n\0e", 16);

@@ -2,10 +2,12 @@
 // modes, read the outputs with pdftotext, restore the pseudonymised one.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -24,9 +26,18 @@ namespace fs = std::filesystem;
 struct ToolRun {
   int status = -1;
   std::string out;
+  std::string err;
+  long peak_kib = 0;  // the child's peak resident memory
 };
 
-// Runs vq-doc without a shell, its standard output kept in a file.
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs vq-doc without a shell, its standard output and error kept in files.
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -34,21 +45,23 @@ ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   for (auto& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
   const fs::path out = scratch / "stdout.txt";
+  const fs::path err = scratch / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ToolRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peak_kib = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::ostringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
+  run.out = content_of(out);
+  run.err = content_of(err);
   return run;
 }
 
@@ -146,6 +159,141 @@ TEST(VqDoc, RefusesToWriteOverItsSourceAndBadUsage) {
   EXPECT_EQ(vq_doc({"export", source.string(), "cacher", "x.pdf"}, folder.path()).status, 1);
   EXPECT_EQ(vq_doc({"analyse"}, folder.path()).status, 2);
   EXPECT_EQ(vq_doc({"restore", source.string(), "t.json", "o.pdf", "--force"}, folder.path()).status, 2);
+}
+
+// A zlib stream of `size` zero bytes, written by hand so that the test makes
+// gigabytes of image in a moment: one fixed-Huffman block (RFC 1951, 3.2.6)
+// of a literal 0 and then copies of 258 bytes at distance 1.
+std::string zero_bytes_deflated(std::uint64_t size) {
+  std::string out = "\x78\x01";
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {  // least significant bit first
+    bits |= value << count;
+    count += n;
+    while (count >= 8) {
+      out += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  auto code = [&](std::uint32_t value, int n) {  // Huffman codes go most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1, 1);
+  };
+  put(1, 1);  // the last block
+  put(1, 2);  // fixed codes
+  std::uint64_t left = size;
+  code(0x30, 8);  // literal 0
+  --left;
+  for (; left >= 258; left -= 258) {
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7);  // end of block
+  if (count > 0) put(0, 8 - count);
+  // Adler-32 of zeros: the first sum stays 1, the second adds 1 per byte.
+  const std::uint32_t adler = static_cast<std::uint32_t>(size % 65521) << 16 | 1;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  return out;
+}
+
+// A page with a name and, in a corner, a 30,000 x 30,000 image of one colour:
+// about 17 MB of file that inflates to 2.7 GB.
+test::Bytes page_with_a_huge_image() {
+  const std::string pixels = zero_bytes_deflated(std::uint64_t{30000} * 30000 * 3);
+  const std::string content =
+      "BT /F1 12 Tf 60 760 Td (Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.) Tj ET\n"
+      "q 40 0 0 40 500 60 cm /Im1 Do Q\n";
+  return pdf::test::pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+      " /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /XObject /Subtype /Image /Width 30000 /Height 30000 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+      " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+  });
+}
+
+// The verification searches the output's streams for what is left of the
+// treated values; an image stream of gigabytes must neither be inflated
+// whole nor end the export.
+TEST(VqDoc, AHugeImageOfOneColourLeavesTheExportWithinBoundedMemory) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "plan.pdf";
+  test::write_bytes(source, page_with_a_huge_image());
+  const fs::path out = folder.path() / "plan-masque.pdf";
+  const ToolRun run = vq_doc({"export", source.string(), "masquer", out.string()}, folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto result = nlohmann::json::parse(run.out);
+  EXPECT_EQ(result["verification"]["ok"], true) << run.out;
+  EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << run.out;
+  EXPECT_EQ(test::pdftotext(out).find("Zorbec"), std::string::npos);
+  EXPECT_LT(run.peak_kib, 512 * 1024) << "kibibytes at the peak of the export";
+}
+
+// A content stream that PDFium refuses while poppler, and every viewer built
+// on it, shows the names: the analysis warns and reads the page as a scan,
+// and the export never passes with a name still readable.
+TEST(VqDoc, NamesThatPdfiumCannotReadAreNeverLeftReadableInAPassedExport) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "convocation.pdf";
+  test::write_bytes(source, pdf::test::pdf_with_lines_pdfium_cannot_read(
+                                "Convocation", {"Madame Marline Vatrin, domiciliee 12 rue des Lilas a Lyon,",
+                                                "nee le 12/03/1980, est convoquee le 4 mai 2026.",
+                                                "Contact : marline.vatrin@exemple.fr"}));
+  const ToolRun analysed = vq_doc({"analyse", source.string()}, folder.path());
+  ASSERT_EQ(analysed.status, 0) << analysed.err;
+  const auto warnings = nlohmann::json::parse(analysed.out)["warnings"];
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export."),
+            warnings.end())
+      << analysed.out;
+
+  for (const std::string mode : {"masquer", "pseudonymiser"}) {
+    const fs::path out = folder.path() / (mode + ".pdf");
+    const ToolRun run = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto result = nlohmann::json::parse(run.out);
+    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << mode << ": " << run.out;
+    if (result["written"] == true) {
+      const std::string text = test::pdftotext(out);
+      for (const char* name : {"Vatrin", "marline.vatrin@exemple.fr"})
+        EXPECT_EQ(text.find(name), std::string::npos) << mode << ": " << name << " passed readable in " << text;
+    } else {
+      EXPECT_FALSE(fs::exists(out)) << mode;
+      EXPECT_EQ(result["verification"]["ok"], false) << mode;
+    }
+  }
+}
+
+// An export writes the output and then its table, a restore reads a table
+// and writes the output: none of these may land on another, whatever the
+// spelling of the paths, and a clash is refused before anything is written.
+TEST(VqDoc, RefusesADestinationThatIsAnotherFileOfTheSameRun) {
+  test::TemporaryFolder folder;
+  const fs::path source = folder.path() / "lettre.pdf";
+  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris."}}));
+  const fs::path out = folder.path() / "lettre-pseudonymise.pdf";
+  const fs::path same_out = folder.path() / "." / "lettre-pseudonymise.pdf";
+
+  const ToolRun over_output =
+      vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", same_out.string()}, folder.path());
+  EXPECT_EQ(over_output.status, 1);
+  EXPECT_EQ(over_output.err, "vq-doc : La table de correspondance ne peut pas être la sortie.\n");
+  EXPECT_FALSE(fs::exists(out)) << "nothing written";
+
+  const fs::path table = folder.path() / "table.json";
+  ASSERT_EQ(vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", table.string()}, folder.path())
+                .status,
+            0);
+  const test::Bytes table_bytes = test::read_bytes(table);
+  const ToolRun over_table = vq_doc({"restore", out.string(), table.string(), table.string()}, folder.path());
+  EXPECT_EQ(over_table.status, 1);
+  EXPECT_EQ(over_table.err, "vq-doc : La sortie ne peut pas être la table de correspondance.\n");
+  EXPECT_EQ(test::read_bytes(table), table_bytes) << "the only copy of the table is left as it was";
 }
 
 }  // namespace

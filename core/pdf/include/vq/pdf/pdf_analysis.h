@@ -28,8 +28,10 @@ enum class AnalysisWording : std::uint8_t { pages, image };
 
 // A note on how the pages were read, with the pages it names (from 1,
 // ascending), kept apart from its sentence so that the wording is chosen
-// once and nobody reads the sentence back.
-enum class PageNoteKind : std::uint8_t { read_by_ocr, no_readable_text };
+// once and nobody reads the sentence back. partly_unreadable: poppler reads
+// clearly more words than PDFium on the page, which was then read by OCR of
+// poppler's drawing of it.
+enum class PageNoteKind : std::uint8_t { read_by_ocr, no_readable_text, partly_unreadable };
 
 struct PageNote {
   PageNoteKind kind = PageNoteKind::read_by_ocr;

@@ -1,24 +1,37 @@
 // What a PDF file holds beside its pages' text, for the export
 // verification: the file's bytes, then the inflated data of every stream
-// found by a plain byte scan, each also read as big-endian UTF-16. This
-// catches what no page text shows (metadata, hidden or unreferenced objects)
-// as long as it is stored in the clear or Flate-compressed; the scan needs no
-// well-formed file.
+// that can carry text, found by a plain byte scan, each also read as
+// big-endian UTF-16. This catches what no page text shows (metadata, hidden
+// or unreferenced objects) as long as it is stored in the clear or
+// Flate-compressed; the scan needs no well-formed file.
 //
-// Pure; any thread; no engine. Everything is held in memory, nothing touches
-// the disk.
+// The content is handed out in pieces of bounded size, one stream inflated
+// at a time and nothing kept once its pieces are visited, so a small file
+// that inflates to gigabytes costs time, not memory. Image streams are
+// passed over: their pixels hold no text that a byte search could find.
+//
+// Pure; any thread; no engine. Nothing touches the disk.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace vq::pdf {
 
-// The file's bytes, then for each stream its inflated bytes and, from 2
-// bytes on, their UTF-16 reading as UTF-8, joined with "\n". The file's and
-// the streams' own bytes are kept as they are, so the result need not be
-// valid UTF-8.
-[[nodiscard]] std::string pdf_raw_content(std::span<const std::byte> file);
+// At most this many bytes in a piece.
+inline constexpr std::size_t kRawPieceBytes = std::size_t{4} << 20;
+// Consecutive pieces of one reading share at least this many bytes, so that
+// a run of text shorter than it lies whole in one piece.
+inline constexpr std::size_t kRawPieceOverlap = std::size_t{16} << 10;
+
+// Visits, in order: the file's bytes; then for each stream that is not an
+// image, its inflated bytes and, from 2 bytes on, their UTF-16 reading as
+// UTF-8. A reading longer than kRawPieceBytes comes in overlapping pieces,
+// cut just after a line break where one lies near (so the cut falls where
+// the text breaks anyway), else on a UTF-8 sequence boundary. Pieces keep
+// the file's and the streams' own bytes, so they need not be valid UTF-8.
+void visit_raw_content(std::span<const std::byte> file, const std::function<void(std::string_view)>& visit);
 
 }  // namespace vq::pdf

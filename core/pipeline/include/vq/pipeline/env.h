@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::pipeline {
@@ -35,6 +38,18 @@ enum class FileType { Regular, Directory, Other };
 struct CreateFailure {
   bool already_exists = false;  // something, a dangling link included, holds the name
   std::string detail;           // the system's description of the failure
+};
+
+// What tells two paths apart as files: the file a path reaches, links
+// followed, and the directory entry that a write to the path replaces.
+struct FileIdentity {
+  struct Inode {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Inode&) const = default;
+  };
+  std::optional<Inode> file;       // absent when nothing is there (yet)
+  std::filesystem::path entry;     // the folder resolved to its real path, then the name
 };
 
 class Env {
@@ -74,7 +89,27 @@ class Env {
   // gone; the error is the system's description.
   [[nodiscard]] virtual std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                                                       std::span<const std::byte> bytes) = 0;
+
+  // What `path` names now, for telling whether two paths of one operation
+  // are the same file. Never fails: what cannot be resolved is compared by
+  // its absolute, lexically normal form.
+  [[nodiscard]] virtual FileIdentity file_identity(const std::filesystem::path& path) = 0;
 };
+
+// A file that one operation reads or writes, with the words a message names
+// it by: "le fichier d'origine", "la sortie", "la table de correspondance".
+struct OperationFile {
+  std::filesystem::path path;
+  std::string_view name;
+};
+
+// Refuses, before anything is written, a destination that is the same file
+// (by device and inode, or by resolved folder and name for what does not
+// exist yet) as a file the operation reads or as an earlier destination:
+// "{Destination} ne peut pas être {autre}.", as in "La sortie ne peut pas
+// être le fichier d'origine.".
+[[nodiscard]] std::expected<void, std::string> refuse_clashing_files(Env& env, std::span<const OperationFile> reads,
+                                                                     std::span<const OperationFile> writes);
 
 // Every call handed on to another Env.
 class ForwardingEnv : public Env {
@@ -92,6 +127,7 @@ class ForwardingEnv : public Env {
                                                                    std::span<const std::byte> bytes) override;
   [[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                                               std::span<const std::byte> bytes) override;
+  [[nodiscard]] FileIdentity file_identity(const std::filesystem::path& path) override;
 
  private:
   Env& target_;

@@ -1,7 +1,7 @@
 // The check made on every output before it may be written: the treated
 // values, normalised, are searched as whole words in what the output still
 // shows. For a PDF (and an image written as one) that is the text layer of
-// every page, the raw bytes of the file with the inflated content of its
+// every page as PDFium and as poppler read it, the raw bytes of the file with the inflated content of its
 // streams, and, for pages that were read by OCR in the source, what OCR reads
 // on the output page. Other formats hand in their own searched texts.
 //
