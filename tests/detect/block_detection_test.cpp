@@ -1,4 +1,4 @@
-#include "vq/detect/block_detection.h"
+#include "block_detection.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "option_terms.h"
-#include "vq/detect/rules.h"
+#include "rules.h"
 
 namespace vq::detect {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "block_detection.h"
 #include "option_terms.h"
-#include "vq/detect/block_detection.h"
 #include "vq/detect/catalogue.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/person_keys.h"

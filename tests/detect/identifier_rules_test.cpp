@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vq/detect/rules.h"
+#include "rules.h"
 
 namespace vq::detect {
 namespace {

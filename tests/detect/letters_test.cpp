@@ -1,4 +1,4 @@
-#include "../../core/detect/src/letters.h"
+#include "letters.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "block_detection.h"
 #include "option_terms.h"
-#include "vq/detect/block_detection.h"
+#include "rules.h"
 #include "vq/detect/detect.h"
-#include "vq/detect/rules.h"
 
 namespace vq::detect {
 namespace {

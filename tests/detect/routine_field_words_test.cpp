@@ -1,6 +1,6 @@
 // The label-word test may only rule out a field that cannot match: checked
 // for every built-in field against texts written from every field's label.
-#include "../../core/detect/src/routine_field_words.h"
+#include "routine_field_words.h"
 
 #include <gtest/gtest.h>
 

@@ -153,7 +153,7 @@ Bytes png_with_cut_pixels(std::uint32_t width, std::uint32_t height) {
   put_be32(file, 20, height);
   const auto crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + 12), 17);
   put_be32(file, 29, static_cast<std::uint32_t>(crc));
-  const Bytes idat = test::as_bytes(std::string_view("\0\0\0\x40IDAT\x78\x9c", 10));
+  const Bytes idat = test::bytes_of(std::string_view("\0\0\0\x40IDAT\x78\x9c", 10));
   file.insert(file.end(), idat.begin(), idat.end());
   return file;
 }
@@ -213,7 +213,7 @@ TEST(DecodeImage, ErrorsNameTheStepThatFailed) {
   Bytes signature_only = test::encode_png(Pixels{1, 1, 3, {0, 0, 0}});
   signature_only.resize(8);
   const Case cases[] = {
-      {"text is no image", test::as_bytes("Bonjour, ceci est un texte."),
+      {"text is no image", test::bytes_of("Bonjour, ceci est un texte."),
        "Image illisible ou format non pris en charge : "},
       {"empty file", Bytes{}, "Image illisible ou format non pris en charge : "},
       {"PNG signature and nothing else", signature_only, "Image illisible ou format non pris en charge : "},

@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <tiffio.h>
-#include <unistd.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -10,11 +9,11 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::image::test {
 namespace {
@@ -35,12 +34,6 @@ void png_write(png_structp png, png_bytep data, png_size_t size) {
 void png_flush(png_structp) {}
 
 }  // namespace
-
-Bytes as_bytes(std::string_view text) {
-  Bytes out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
-  return out;
-}
 
 Bytes encode_png(const Pixels& pixels, bool sixteen_bits) {
   Bytes out;
@@ -89,7 +82,7 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation) {
   jpeg_start_compress(&info, TRUE);
   if (orientation) {
     // "Exif\0\0", a little-endian TIFF header and one IFD with one SHORT entry.
-    Bytes exif = as_bytes(std::string_view("Exif\0\0II*\0", 10));
+    Bytes exif = bytes_of(std::string_view("Exif\0\0II*\0", 10));
     append_le(exif, 8, 4);       // offset of the IFD
     append_le(exif, 1, 2);       // one entry
     append_le(exif, 0x0112, 2);  // Orientation
@@ -113,11 +106,9 @@ Bytes encode_jpeg(const Pixels& rgb, std::optional<int> orientation) {
 }
 
 Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation) {
-  char name[] = "/tmp/vq-tiff-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  close(fd);
-  TIFF* tiff = TIFFOpen(name, "w");
+  const vq::test::TemporaryFolder folder;
+  const auto name = folder / "image.tif";
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
   if (tiff == nullptr) throw std::runtime_error("TIFFOpen failed");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, pixels.width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, pixels.height);
@@ -137,10 +128,7 @@ Bytes encode_tiff(const Pixels& pixels, std::optional<int> orientation) {
     TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(pixels.samples.data() + y * row), y, 0);
   }
   TIFFClose(tiff);
-  std::ifstream in(name, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(name);
-  return as_bytes(content);
+  return vq::test::read_file_bytes(name);
 }
 
 Bytes encode_webp(const Pixels& rgb) {
@@ -158,7 +146,7 @@ Bytes encode_webp(const Pixels& rgb) {
 Bytes encode_bmp(const Pixels& rgb, bool top_down) {
   const std::uint32_t row = (rgb.width * 3 + 3) / 4 * 4;
   const std::uint32_t image_size = row * rgb.height;
-  Bytes out = as_bytes("BM");
+  Bytes out = bytes_of("BM");
   append_le(out, 54 + image_size, 4);
   append_le(out, 0, 4);
   append_le(out, 54, 4);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vq/image/decoding.h"
+#include "vq/test/bytes.h"
 
 namespace vq::image::test {
 
@@ -54,6 +55,6 @@ Pixels rgb_image(std::uint32_t width, std::uint32_t height, Colour colour) {
 // The colour of a decoded pixel, whatever its layout (grey gives r = g = b).
 Rgb rgb_at(const DecodedImage& image, std::uint32_t x, std::uint32_t y);
 
-Bytes as_bytes(std::string_view text);
+using vq::test::bytes_of;
 
 }  // namespace vq::image::test

@@ -24,12 +24,6 @@ void put_text(std::vector<std::byte>& out, std::string_view text) {
 
 }  // namespace
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
-  return out;
-}
-
 std::vector<std::byte> zip_package(const std::vector<FixtureEntry>& entries) {
   zip_error_t error;
   zip_error_init(&error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vq/office/office_document.h"
+#include "vq/test/bytes.h"
 
 namespace vq::office::testing {
 
@@ -38,7 +39,7 @@ struct WorkbookFixture {
 
 std::vector<std::byte> workbook_package(const WorkbookFixture& workbook);
 
-std::vector<std::byte> bytes_of(std::string_view text);
+using vq::test::bytes_of;
 
 // One entry of a raw archive's central directory.
 struct RawEntry {

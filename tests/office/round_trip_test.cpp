@@ -3,55 +3,24 @@
 // byte-order mark and blanks before '>' in end tags, which the events do
 // not keep.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "vq/office/office_document.h"
 #include "vq/office/package_parts.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::office {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vq-office-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::vector<std::byte> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
-  return bytes;
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using vq::test::TemporaryFolder;
+using vq::test::write_file;
 
 // The part as the events keep it: no byte-order mark, "</a >" as "</a>".
 std::string as_kept(std::string_view bytes) {
@@ -122,7 +91,7 @@ std::string soffice_program() {
 TEST(RoundTrip, PackagesMadeByLibreOffice) {
   const std::string soffice = soffice_program();
   if (soffice.empty()) GTEST_SKIP() << "LibreOffice (soffice) est absent : paquets de LibreOffice non vérifiés";
-  TempFolder folder;
+  TemporaryFolder folder;
   struct Case {
     const char* source;
     const char* target;
@@ -156,7 +125,7 @@ TEST(RoundTrip, PackagesMadeByLibreOffice) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const fs::path made = out / (fs::path(c.source).stem().string() + "." + c.target);
     ASSERT_TRUE(fs::exists(made)) << made;
-    const auto blocks = check_round_trip(read_file(made), c.kind);
+    const auto blocks = check_round_trip(vq::test::read_file_bytes(made), c.kind);
     for (const auto& [label, text] : c.blocks) {
       EXPECT_TRUE(has_block(blocks, label, text)) << c.source << ": " << label << " / " << text << blocks_listing(blocks);
     }
@@ -165,7 +134,7 @@ TEST(RoundTrip, PackagesMadeByLibreOffice) {
 
 TEST(RoundTrip, PackagesMadeByPython) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 est absent : paquets faits main non v\u00e9rifi\u00e9s";
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string document =
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<!-- fait main --><?mso-application progid=\"Word.Document\"?>\r\n"
@@ -190,7 +159,7 @@ TEST(RoundTrip, PackagesMadeByPython) {
     const fs::path out = folder.path() / name;
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + out.string() + "' " + parts;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return read_file(out);
+    return vq::test::read_file_bytes(out);
   };
   const std::string at = " ";
   const auto docx = run("a.docx", "word/document.xml=" + (folder.path() / "document.xml").string() + at +

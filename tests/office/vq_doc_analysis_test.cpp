@@ -1,25 +1,18 @@
 // End to end with the development tool: the documents written by
 // fixtures/make_documents.py analysed by `vq-doc analyse`, and the broken
 // packages refused with their message at once.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "temporary_folder.h"
-
-extern char** environ;
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::office {
 namespace {
@@ -34,45 +27,19 @@ struct ToolRun {
   std::chrono::steady_clock::duration elapsed{};
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs vq-doc without a shell, its output streams kept in files.
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const fs::path out = scratch / "stdout.txt";
-  const fs::path err = scratch / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ToolRun run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  run.elapsed = std::chrono::steady_clock::now() - start;
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = read_text(out);
-  run.err = read_text(err);
-  return run;
+  auto kept = vq::test::run_program_keeping(argv, {scratch / "stdout.txt", scratch / "stderr.txt"});
+  return {kept.status, std::move(kept.output), std::move(kept.errors), std::chrono::steady_clock::now() - start};
 }
 
 class VqDocAnalysis : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new pipeline::test::TemporaryFolder();
+    folder_ = new vq::test::TemporaryFolder();
     const std::string command = "/usr/bin/python3 '" + std::string(VQ_OFFICE_FIXTURES) + "/make_documents.py' '" +
                                 folder_->path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -91,10 +58,10 @@ class VqDocAnalysis : public ::testing::Test {
     return Json::parse(run.out);
   }
 
-  static pipeline::test::TemporaryFolder* folder_;
+  static vq::test::TemporaryFolder* folder_;
 };
 
-pipeline::test::TemporaryFolder* VqDocAnalysis::folder_ = nullptr;
+vq::test::TemporaryFolder* VqDocAnalysis::folder_ = nullptr;
 
 // "label|id|category|text" of every detection, in list order.
 std::vector<std::string> findings(const Json& analysis) {

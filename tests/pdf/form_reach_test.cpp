@@ -6,12 +6,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,24 +19,19 @@
 #include "vq/pdf/pdf_analysis.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pdf/redacted_pdf.h"
+#include "vq/test/deflate.h"
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pdf {
 namespace {
 
 using test::Bytes;
+using vq::test::deflated;
 
 std::string stream(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-std::string deflated(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                     static_cast<uLong>(data.size())),
-            Z_OK);
-  out.resize(size);
-  return out;
 }
 
 std::string form(const std::string& resources, const std::string& content) {
@@ -87,18 +80,14 @@ std::vector<std::string> fan_out(int levels, int fan, bool compressed = false) {
 // The document as qpdf rewrites it: objects packed in compressed object
 // streams, found through a cross-reference stream, every stream compressed.
 Bytes packed_in_object_streams(const Bytes& pdf) {
-  std::string folder = (std::filesystem::temp_directory_path() / "vq-forms-XXXXXX").string();
-  EXPECT_NE(mkdtemp(folder.data()), nullptr);
-  const std::filesystem::path in = std::filesystem::path(folder) / "in.pdf";
-  const std::filesystem::path out = std::filesystem::path(folder) / "out.pdf";
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
-                                            static_cast<std::streamsize>(pdf.size()));
-  EXPECT_EQ(test::run_program({"qpdf", "--object-streams=generate", "--compress-streams=y", in.string(), out.string()}),
-            0);
-  std::ifstream file(out, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
-  return test::as_bytes(bytes);
+  const vq::test::TemporaryFolder folder;
+  const std::filesystem::path in = folder / "in.pdf";
+  const std::filesystem::path out = folder / "out.pdf";
+  vq::test::write_file(in, pdf);
+  EXPECT_EQ(
+      vq::test::run_program({"qpdf", "--object-streams=generate", "--compress-streams=y", in.string(), out.string()}),
+      0);
+  return vq::test::read_file_bytes(out);
 }
 
 long peak_rss_kib() {

@@ -5,23 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
 #include "raw_streams.h"
 #include "vq/pdf/raw_content.h"
+#include "vq/test/bytes.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pdf {
 namespace {
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  const auto* first = reinterpret_cast<const std::byte*>(text.data());
-  return {first, first + text.size()};
-}
+using vq::test::bytes_of;
+using vq::test::deflated;
 
 std::string text_of(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-using test::deflated;
 
 // What inflate_in_chunks hands out, in one piece.
 std::vector<std::byte> inflate_partially(std::span<const std::byte> data) {

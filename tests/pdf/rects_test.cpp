@@ -129,7 +129,7 @@ TEST(PageWordRects, PagePastTheEndIsNotFound) {
     ASSERT_FALSE(boxes.has_value()) << index;
     EXPECT_TRUE(boxes.error().starts_with("Page introuvable : ")) << boxes.error();
   }
-  auto unreadable = page_word_rects(test::session(), test::as_bytes("pas un PDF"), 0);
+  auto unreadable = page_word_rects(test::session(), test::bytes_of("pas un PDF"), 0);
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_TRUE(unreadable.error().starts_with("PDF illisible : ")) << unreadable.error();
 }

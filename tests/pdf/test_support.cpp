@@ -1,17 +1,11 @@
 #include "test_support.h"
 
-#include "deflated.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "document_saving.h"
+#include "vq/test/deflate.h"
 #include "vq/text/unicode.h"
-
-extern char** environ;
 
 namespace vq::pdf::test {
 namespace {
@@ -200,7 +194,7 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
   }
   file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + std::string(trailer_keys) +
           (trailer_keys.empty() ? "" : " ") + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return as_bytes(file);
+  return bytes_of(file);
 }
 
 Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vector<std::string>& lines,
@@ -212,7 +206,7 @@ Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vecto
     body += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (" + line + ") Tj ET\n";
     y -= 20;
   }
-  const std::string packed = deflated(body);
+  const std::string packed = vq::test::deflated(body);
   return pdf_from_objects({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -224,22 +218,6 @@ Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vecto
           (damaged ? " /DecodeParms << /Predictor 12 /Columns 0 >>" : "") + " >>\nstream\n" + packed +
           "\nendstream",
   });
-}
-
-Bytes as_bytes(std::string_view text) {
-  const auto* p = reinterpret_cast<const std::byte*>(text.data());
-  return Bytes(p, p + text.size());
-}
-
-int run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vq::pdf::test

@@ -15,6 +15,7 @@
 #include "handles.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/recogniser.h"
+#include "vq/test/bytes.h"
 
 namespace vq::pdf::test {
 
@@ -95,10 +96,7 @@ Bytes pdf_from_objects(const std::vector<std::string>& objects, std::string_view
 Bytes pdf_with_lines_pdfium_cannot_read(std::string_view title, const std::vector<std::string>& lines,
                                         bool damaged = true);
 
-Bytes as_bytes(std::string_view text);
-
-// Runs a program without a shell; returns its exit status.
-int run_program(const std::vector<std::string>& argv);
+using vq::test::bytes_of;
 
 // A scripted recogniser: answers the given lines and counts its calls.
 class ScriptedRecogniser : public TextRecogniser {

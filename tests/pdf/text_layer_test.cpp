@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "document.h"
 #include "page_chars.h"
 #include "test_support.h"
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pdf {
 namespace {
@@ -70,8 +71,8 @@ TEST(DocumentKey, MatchesSipHash13OfLengthThenBytes) {
   for (int i = 0; i < 100; ++i) ramp.push_back(static_cast<std::byte>(i));
   const Case cases[] = {
       {{}, 0xbd60acb658c79e45ull, "empty document: only the length block"},
-      {test::as_bytes("abc"), 0x4aa3e4b34416e6c9ull, "tail shorter than one word"},
-      {test::as_bytes("%PDF-1.7"), 0x718756845a9d1c7eull, "exactly one word after the length"},
+      {test::bytes_of("abc"), 0x4aa3e4b34416e6c9ull, "tail shorter than one word"},
+      {test::bytes_of("%PDF-1.7"), 0x718756845a9d1c7eull, "exactly one word after the length"},
       {ramp, 0xde5159da12a0a774ull, "many words and a partial tail"},
   };
   for (const auto& c : cases) EXPECT_EQ(document_key(c.bytes), c.key) << c.why;
@@ -80,7 +81,7 @@ TEST(DocumentKey, MatchesSipHash13OfLengthThenBytes) {
 TEST(OpenPdf, BytesThatAreNotAPdfAreUnreadable) {
   test::engine();
   for (const char* input : {"", "hello, world", "%PDF-1.7\n garbage"}) {
-    auto document = open_pdf(test::as_bytes(input));
+    auto document = open_pdf(test::bytes_of(input));
     ASSERT_FALSE(document.has_value()) << input;
     EXPECT_TRUE(document.error().starts_with("PDF illisible : ")) << input << " -> " << document.error();
   }
@@ -89,20 +90,16 @@ TEST(OpenPdf, BytesThatAreNotAPdfAreUnreadable) {
 TEST(OpenPdf, PasswordProtectedPdfIsNamedAsSuch) {
   test::PdfBuilder builder;
   const Bytes plain = builder.page(200, 200).text("Secret", 20, 100).save();
-  const auto folder = std::filesystem::temp_directory_path() / ("vq-pdf-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const vq::test::TemporaryFolder folder;
   const auto in = folder / "plain.pdf", out = folder / "locked.pdf";
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(plain.data()),
-                                            static_cast<std::streamsize>(plain.size()));
-  ASSERT_EQ(test::run_program({"qpdf", "--encrypt", "utilisateur", "proprietaire", "256", "--", in.string(),
-                               out.string()}),
+  vq::test::write_file(in, plain);
+  ASSERT_EQ(vq::test::run_program({"qpdf", "--encrypt", "utilisateur", "proprietaire", "256", "--", in.string(),
+                                   out.string()}),
             0)
       << "qpdf (Debian package qpdf) is needed for this fixture";
-  std::ifstream locked_file(out, std::ios::binary);
-  std::string locked((std::istreambuf_iterator<char>(locked_file)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
+  const std::string locked = vq::test::read_file(out);
 
-  auto document = open_pdf(test::as_bytes(locked));
+  auto document = open_pdf(test::bytes_of(locked));
   ASSERT_FALSE(document.has_value());
   EXPECT_EQ(document.error(), "Ce PDF est protégé par un mot de passe.");
 }

@@ -1,7 +1,6 @@
 #include "conversion.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -15,6 +14,8 @@
 #include "child_process.h"
 #include "test_support.h"
 #include "vq/pipeline/document_loading.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
@@ -23,17 +24,10 @@ namespace fs = std::filesystem;
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vq-conversion-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path write(const std::string& name, const std::string& content, fs::perms perms = fs::perms::owner_read |
                                                                                         fs::perms::owner_write) {
     const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << content;
+    vq::test::write_file(path, content);
     fs::permissions(path, perms);
     return path;
   }
@@ -57,7 +51,7 @@ class ConversionTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path folder_;
+  vq::test::TemporaryFolder folder_;
 };
 
 std::string text_of(const std::vector<std::byte>& bytes) {
@@ -95,7 +89,7 @@ TEST_F(ConversionTest, RunsTheConverterWithoutAShellInAPrivateFolder) {
 TEST_F(ConversionTest, RelativeSourceIsPassedAbsolute) {
   write("note.rtf", "{\\rtf1 texte}");
   const fs::path previous = fs::current_path();
-  fs::current_path(folder_);
+  fs::current_path(folder_.path());
   auto package = convert_with_libreoffice("note.rtf", {fake_converter("printf 'PK' > \"$out/note.docx\""),
                                                        std::chrono::seconds(20)});
   fs::current_path(previous);
@@ -168,7 +162,7 @@ TEST_F(ConversionTest, LibreOfficeTurnsADocIntoAWordPackage) {
                                           "--convert-to",
                                           "doc",
                                           "--outdir",
-                                          folder_.string(),
+                                          folder_.path().string(),
                                           text.string()};
   auto made = run_child(make_doc, std::chrono::minutes(2));
   ASSERT_TRUE(made) << made.error();

@@ -83,7 +83,7 @@ TEST_F(DocumentAnalysis, PhotographWithoutTextHasOneWarning) {
 }
 
 TEST_F(DocumentAnalysis, OfficeDocumentsGoToTheOfficeAnalysis) {
-  const image::test::Bytes text = image::test::as_bytes("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
+  const image::test::Bytes text = image::test::bytes_of("Madame Camille DURAND\nnom;ville\nGarnier;Lyon");
   for (std::uint8_t kind = 0; kind <= 4; ++kind) {
     const LoadedDocument document{text, "txt", SourceFormat{SourceFormat::Office{kind}}, false};
     auto dispatched = analyse_document(pdf::test::session(), document, {});
@@ -130,7 +130,7 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
 }
 
 TEST_F(DocumentAnalysis, ErrorsOfThePdfAnalysisPassUnchanged) {
-  const LoadedDocument document{image::test::as_bytes("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
+  const LoadedDocument document{image::test::bytes_of("pas un PDF"), "pdf", SourceFormat{SourceFormat::Pdf{}}, false};
   auto dispatched = analyse_document(pdf::test::session(), document, {});
   auto direct = pdf::analyse_pdf(pdf::test::session(), document.bytes, {});
   ASSERT_FALSE(dispatched);

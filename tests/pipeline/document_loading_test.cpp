@@ -38,12 +38,12 @@ TEST(LoadDocument, ReadsPdfAndOfficeKindsByExtension) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files[c.path] = image::test::as_bytes("contenu");
+    env.files[c.path] = image::test::bytes_of("contenu");
     auto loaded = load_document(pdf::test::session(), c.path, env);
     ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
     EXPECT_EQ(loaded->source_format, c.format) << c.path << ": " << c.why;
     EXPECT_EQ(loaded->out_ext, c.out_ext) << c.path << ": " << c.why;
-    EXPECT_EQ(loaded->bytes, image::test::as_bytes("contenu")) << c.path;
+    EXPECT_EQ(loaded->bytes, image::test::bytes_of("contenu")) << c.path;
     EXPECT_FALSE(loaded->converted) << c.path;
     EXPECT_EQ(env.reads.size(), 1u) << c.path;
   }
@@ -65,7 +65,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
     std::expected<std::string, std::string> result;  // the package's text, or the message
   };
   const Case cases[] = {
-      {"a package comes back", image::test::as_bytes("PK package"), "PK package"},
+      {"a package comes back", image::test::bytes_of("PK package"), "PK package"},
       {"the converter cannot start",
        std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, "No such file or directory"}),
        std::unexpected(std::string("Conversion impossible : No such file or directory"))},
@@ -87,7 +87,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
         continue;
       }
       ASSERT_TRUE(loaded) << path << ": " << c.why << ": " << loaded.error();
-      EXPECT_EQ(loaded->bytes, image::test::as_bytes(*c.result)) << path;
+      EXPECT_EQ(loaded->bytes, image::test::bytes_of(*c.result)) << path;
       EXPECT_EQ(loaded->out_ext, "docx") << path;
       EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{0}}) << path;
       EXPECT_TRUE(loaded->converted) << path;
@@ -97,7 +97,7 @@ TEST(LoadDocument, WordProcessingFilesGoThroughTheConverter) {
 
 TEST(LoadDocument, ImageExtensionWithoutAnImageInside) {
   MemoryEnv env;
-  env.files["/docs/image.png"] = image::test::as_bytes("Ceci est un fichier texte, pas une image.\n");
+  env.files["/docs/image.png"] = image::test::bytes_of("Ceci est un fichier texte, pas une image.\n");
   auto loaded = load_document(pdf::test::session(), "/docs/image.png", env);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().starts_with("Image illisible ou format non pris en charge : ")) << loaded.error();

@@ -67,7 +67,7 @@ TEST(LoadDocument, RefusesWithoutReading) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files[c.path] = image::test::as_bytes("contenu");
+    env.files[c.path] = image::test::bytes_of("contenu");
     test::FakeServices services;
     auto loaded = load_with(services, c.path, env);
     ASSERT_FALSE(loaded) << c.path << ": " << c.why;
@@ -81,7 +81,7 @@ TEST(LoadDocument, RefusesWithoutReading) {
 TEST(LoadDocument, WorkbooksAreRefusedPlainlyUntilTheyCanBeConverted) {
   for (const char* path : {"/docs/compta.xls", "/docs/compta.ODS"}) {
     MemoryEnv env;
-    env.files[path] = image::test::as_bytes("classeur");
+    env.files[path] = image::test::bytes_of("classeur");
     test::FakeServices services;
     auto loaded = load_with(services, path, env);
     ASSERT_FALSE(loaded) << path;
@@ -107,7 +107,7 @@ TEST(LoadWith, EachFamilyIsAskedForItsOwnFiles) {
   };
   for (const Case& c : cases) {
     MemoryEnv env;
-    env.files[c.path] = image::test::as_bytes("contenu");
+    env.files[c.path] = image::test::bytes_of("contenu");
     test::FakeServices services;
     auto loaded = load_with(services, c.path, env);
     ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
@@ -166,7 +166,7 @@ class BatchRoad : public ::testing::Test {
  protected:
   std::expected<std::vector<table::Correspondence>, std::string> process(const std::string& source,
                                                                          bool pseudonymise) {
-    env.files[source] = image::test::as_bytes("source");
+    env.files[source] = image::test::bytes_of("source");
     return process_with(services, source, "/out", pseudonymise, {}, memory, item, env);
   }
 
@@ -217,7 +217,7 @@ TEST_F(BatchRoad, AnOutputThatStillShowsATreatedValueIsNotWritten) {
 TEST_F(BatchRoad, AFamilyWithoutAWriterRefusesBeforeAnyNumberIsTaken) {
   services.office.refusal = "Pas d'export.";
   MemoryEnv files;
-  files.files["/in/notes.txt"] = image::test::as_bytes("Jean Zorbec");
+  files.files["/in/notes.txt"] = image::test::bytes_of("Jean Zorbec");
   auto document = load_with(services, "/in/notes.txt", files);
   ASSERT_TRUE(document) << document.error();
   const std::vector<records::Detection> detections = {person("b1-1", "Jean Zorbec")};
@@ -245,13 +245,13 @@ TEST(RestoreWith, TheFileIsReadThenRestoredByTheFamilyOfItsRow) {
   };
   for (const Case& c : cases) {
     RoadEnv env;
-    env.files[c.path] = image::test::as_bytes("pseudonymisé");
+    env.files[c.path] = image::test::bytes_of("pseudonymisé");
     test::FakeServices services;
     auto restored = restore_with(services, c.path, {}, env);
     if (c.outcome) {
       ASSERT_TRUE(restored) << c.path << ": " << restored.error();
       EXPECT_EQ(services.calls(), std::vector<std::string>{*c.outcome}) << c.path;
-      EXPECT_EQ(restored->bytes, image::test::as_bytes("pseudonymisé")) << c.path << ": the file's own bytes";
+      EXPECT_EQ(restored->bytes, image::test::bytes_of("pseudonymisé")) << c.path << ": the file's own bytes";
     } else {
       ASSERT_FALSE(restored) << c.path;
       EXPECT_EQ(restored.error(), c.outcome.error()) << c.path;

@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "vq/table/sealed_table.h"
-
-extern char** environ;
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::table {
 namespace {
@@ -229,75 +225,40 @@ TEST(SealedTable, KeyDerivationMapsRefusedParameters) {
 
 // --- Against an independent implementation -------------------------------
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "vq-table-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using vq::test::TemporaryFolder;
+using vq::test::write_file;
 
 Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = vq::test::read_file(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
-struct PythonRun {
-  int exit_code = -1;  // -1: killed by a signal
-  std::string stderr_text;
-};
-
-// Runs Debian's Python on the helper script, argv only, no shell.
-PythonRun run_python(std::vector<std::string> args, const fs::path& log) {
+// Runs Debian's Python on the helper script, argv only, no shell; its
+// standard error is kept in `log`.
+vq::test::ProgramRun run_python(std::vector<std::string> args, const fs::path& log) {
   args.insert(args.begin(), {VQ_SYSTEM_PYTHON, std::string(VQ_TABLE_TEST_DIR) + "/independent_seal.py"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {-1, std::string("posix_spawn: ") + std::strerror(rc)};
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return {-1, "waitpid failed"};
-  const Bytes err = read_file(log);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
+  return vq::test::run_program_keeping(args, {.output = {}, .errors = log});
 }
 
 constexpr int kModuleMissing = 3;
 
 // Why the independent implementation cannot run here, or nothing when it can.
-std::optional<std::string> independent_implementation_missing(const ScratchDir& dir) {
+std::optional<std::string> independent_implementation_missing(const TemporaryFolder& dir) {
   const std::string setup_hint = " (scripts/setup.sh installs python3-argon2 and python3-cryptography)";
   if (access(VQ_SYSTEM_PYTHON, X_OK) != 0) return std::string(VQ_SYSTEM_PYTHON " is missing") + setup_hint;
-  const PythonRun r = run_python({"check"}, dir / "log");
-  if (r.exit_code == kModuleMissing) return r.stderr_text + setup_hint;
+  const auto r = run_python({"check"}, dir / "log");
+  if (r.status == kModuleMissing) return r.errors + setup_hint;
   return std::nullopt;
 }
 
 // Runs the helper and expects it to succeed.
 void run_python_ok(std::vector<std::string> args, const fs::path& log) {
-  const PythonRun r = run_python(std::move(args), log);
-  ASSERT_EQ(r.exit_code, 0) << "independent implementation failed:\n" << r.stderr_text;
+  const auto r = run_python(std::move(args), log);
+  ASSERT_EQ(r.status, 0) << "independent implementation failed:\n" << r.errors;
 }
 
 TEST(SealedTable, IndependentImplementationAndOursReadEachOther) {
-  ScratchDir dir;
+  TemporaryFolder dir;
   if (const auto missing = independent_implementation_missing(dir)) GTEST_SKIP() << *missing;
   const Table t = sample_table();
   const std::string password = "mot de passe é";
@@ -331,7 +292,7 @@ TEST(SealedTable, IndependentImplementationAndOursReadEachOther) {
 }
 
 TEST(SealedTable, AuthenticPlaintextThatIsNotATableIsReported) {
-  ScratchDir dir;
+  TemporaryFolder dir;
   if (const auto missing = independent_implementation_missing(dir)) GTEST_SKIP() << *missing;
   struct Case {
     const char* why;

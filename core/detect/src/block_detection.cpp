@@ -1,6 +1,6 @@
 // Block detection: the routine, the spreading of what it found, and the
 // overlap resolution of one piece of text.
-#include "vq/detect/block_detection.h"
+#include "block_detection.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,8 +8,8 @@
 #include <fmt/core.h>
 
 #include "letters.h"
+#include "rules.h"
 #include "vq/detect/reasons.h"
-#include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {

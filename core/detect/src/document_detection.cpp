@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "block_detection.h"
 #include "known_values.h"
 #include "shared_search.h"
-#include "vq/detect/block_detection.h"
 #include "vq/detect/detection_options.h"
 #include "vq/detect/person_keys.h"
 #include "word_search.h"

@@ -10,8 +10,8 @@
 #include <fmt/core.h>
 
 #include "letters.h"
+#include "rules.h"
 #include "vq/detect/fields.h"
-#include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "letters.h"
+#include "rules.h"
 #include "vq/detect/patterns.h"
 #include "vq/detect/propagation.h"
-#include "vq/detect/rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "block_detection.h"
 #include "letters.h"
 #include "shared_search.h"
-#include "vq/detect/block_detection.h"
 #include "vq/detect/patterns.h"
 #include "vq/detect/reasons.h"
 #include "vq/text/unicode.h"

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "routine_passes.h"
+#include "rules.h"
 #include "shared_search.h"
 #include "word_search.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/detection_options.h"
 #include "vq/detect/propagation.h"
 #include "vq/detect/reasons.h"
-#include "vq/detect/rules.h"
 #include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 

@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 
 #include "routine_passes.h"
-#include "vq/detect/rules.h"
+#include "rules.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect::routine {

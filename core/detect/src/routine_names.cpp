@@ -5,8 +5,8 @@
 #include <array>
 
 #include "routine_passes.h"
+#include "rules.h"
 #include "vq/detect/propagation.h"
-#include "vq/detect/rules.h"
 #include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ocr_cache.h"
 #include "pdfium_api.h"
 #include "tesseract_recogniser.h"
 #include "vq/text/errors.h"
@@ -101,15 +102,16 @@ EngineSession::~EngineSession() = default;
 
 EngineSession PdfEngine::lock() { return EngineSession(*this, std::unique_lock(state_->session_mutex)); }
 
-OcrCache& PdfEngine::ocr_cache() { return state_->cache; }
+OcrCache& ocr_cache(PdfEngine& engine) { return engine.state_->cache; }
 
-std::expected<TextRecogniser*, std::string> PdfEngine::recogniser() {
-  if (!state_->recogniser) {
+std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine) {
+  auto& state = *engine.state_;
+  if (!state.recogniser) {
     auto made = make_tesseract_recogniser();
     if (!made) return std::unexpected(made.error());
-    state_->recogniser = std::move(*made);
+    state.recogniser = std::move(*made);
   }
-  return state_->recogniser.get();
+  return state.recogniser.get();
 }
 
 void PdfEngine::use_recogniser(std::shared_ptr<TextRecogniser> recogniser) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "ocr_cache.h"
 #include "page_image_bitmap.h"
 #include "pdfium_api.h"
 #include "vq/text/errors.h"
@@ -68,7 +69,7 @@ std::expected<RenderSize, std::string> ocr_render_size(float page_width, float p
 std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine, std::uint64_t document_key,
                                                                     std::uint16_t page_index, float page_width,
                                                                     float page_height, const GreyRender& render) {
-  if (auto cached = engine.ocr_cache().find(document_key, page_index)) return std::move(*cached);
+  if (auto cached = ocr_cache(engine).find(document_key, page_index)) return std::move(*cached);
 
   auto size = ocr_render_size(page_width, page_height);
   if (!size) return std::unexpected(size.error());
@@ -80,7 +81,7 @@ std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& e
   std::expected<std::vector<OcrLine>, std::string> recognised;
   {
     std::lock_guard lock(fpdf::engine_call_mutex());
-    auto recogniser = engine.recogniser();
+    auto recogniser = engine_recogniser(engine);
     if (!recogniser) return std::unexpected(text::step_error("OCR impossible", recogniser.error()));
     recognised = (*recogniser)->recognise(image);
   }
@@ -89,7 +90,7 @@ std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& e
   std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
   order_lines(lines);
   std::vector<PageChar> chars = synthesise_chars(lines, page_width, page_height);
-  engine.ocr_cache().store(document_key, page_index, chars);
+  ocr_cache(engine).store(document_key, page_index, chars);
   return chars;
 }
 

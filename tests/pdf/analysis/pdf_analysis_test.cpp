@@ -205,7 +205,7 @@ TEST_F(PdfAnalysis, BlankPageIsNotSentToOcr) {
 }
 
 TEST_F(PdfAnalysis, ErrorsOfReadingEndTheAnalysis) {
-  auto not_pdf = analyse_pdf(test::session(), test::as_bytes("Bonjour"), {});
+  auto not_pdf = analyse_pdf(test::session(), test::bytes_of("Bonjour"), {});
   ASSERT_FALSE(not_pdf);
   EXPECT_TRUE(not_pdf.error().starts_with("PDF illisible : ")) << not_pdf.error();
 

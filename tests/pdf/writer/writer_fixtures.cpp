@@ -1,52 +1,29 @@
 #include "writer_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "document.h"
 #include "page_chars.h"
 #include "redaction_steps.h"
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pdf::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vq-writer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vq::test::read_file;
+using vq::test::run_program;
+using vq::test::TemporaryFolder;
+using vq::test::write_file;
 
 // P6 files of pdfimages: "P6\n<w> <h>\n255\n" then RGB rows.
 Picture read_ppm(const std::string& data) {
@@ -139,12 +116,12 @@ std::string form_object(const std::string& content, const std::string& resources
 }
 
 Bytes encrypted(const Bytes& pdf) {
-  TempDir dir;
+  TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
   const int status = run_program({"qpdf", "--encrypt", "secret", "owner", "256", "--", (dir.path() / "in.pdf").string(),
                                   (dir.path() / "out.pdf").string()});
   if (status != 0) throw std::runtime_error("qpdf --encrypt failed");
-  return as_bytes(read_file(dir.path() / "out.pdf"));
+  return bytes_of(read_file(dir.path() / "out.pdf"));
 }
 
 std::pair<std::size_t, std::size_t> char_span(const Bytes& pdf, int page, std::string_view needle) {
@@ -197,7 +174,7 @@ records::RedactionOutput write(const Bytes& pdf, const std::vector<records::Repl
 }
 
 std::string pdftotext(const Bytes& pdf) {
-  TempDir dir;
+  TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
   const int status =
       run_program({"pdftotext", "-q", (dir.path() / "in.pdf").string(), (dir.path() / "out.txt").string()});
@@ -206,7 +183,7 @@ std::string pdftotext(const Bytes& pdf) {
 }
 
 std::vector<Picture> pdfimages(const Bytes& pdf) {
-  TempDir dir;
+  TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
   const int status = run_program({"pdfimages", "-q", (dir.path() / "in.pdf").string(), (dir.path() / "img").string()});
   if (status != 0) throw std::runtime_error("pdfimages failed");
@@ -220,7 +197,7 @@ std::vector<Picture> pdfimages(const Bytes& pdf) {
 }
 
 std::string qdf_text(const Bytes& pdf) {
-  TempDir dir;
+  TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
   const int status = run_program({"qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress",
                                   (dir.path() / "in.pdf").string(), (dir.path() / "out.pdf").string()});
@@ -230,7 +207,7 @@ std::string qdf_text(const Bytes& pdf) {
 }
 
 bool qpdf_check(const Bytes& pdf) {
-  TempDir dir;
+  TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
   return run_program({"qpdf", "--check", (dir.path() / "in.pdf").string()}) == 0;
 }

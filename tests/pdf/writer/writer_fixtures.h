@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "vq/pdf/page_char.h"
 #include "vq/pdf/redacted_pdf.h"
 #include "vq/records/output.h"
 

@@ -3,11 +3,11 @@
 // are spelt (links, hard links, "..", names not created yet).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
-#include "temporary_folder.h"
 #include "vq/pipeline/env.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
@@ -19,10 +19,10 @@ constexpr std::string_view kTable = "la table de correspondance";
 constexpr std::string_view kOutput = "la sortie";
 
 TEST(FileClashes, ADestinationIsComparedByFileNotBySpelling) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path base = folder.path();
-  std::ofstream(base / "acte.pdf") << "%PDF";
-  std::ofstream(base / "table.json") << "{}";
+  vq::test::write_file(base / "acte.pdf", "%PDF");
+  vq::test::write_file(base / "table.json", "{}");
   fs::create_directory(base / "sous");
   fs::create_hard_link(base / "acte.pdf", base / "dur.pdf");
   fs::create_symlink(base / "acte.pdf", base / "lien.pdf");
@@ -59,10 +59,10 @@ TEST(FileClashes, ADestinationIsComparedByFileNotBySpelling) {
 }
 
 TEST(FileClashes, ARestoreNeverWritesOverTheTableItReads) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path base = folder.path();
-  std::ofstream(base / "acte-pseudonymise.pdf") << "%PDF";
-  std::ofstream(base / "table.json") << "{}";
+  vq::test::write_file(base / "acte-pseudonymise.pdf", "%PDF");
+  vq::test::write_file(base / "table.json", "{}");
   const OperationFile reads[] = {{base / "acte-pseudonymise.pdf", kSource}, {base / "table.json", kTable}};
   const OperationFile writes[] = {{base / "." / "table.json", kOutput}};
   auto checked = refuse_clashing_files(default_env(), reads, writes);

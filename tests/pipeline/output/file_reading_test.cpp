@@ -11,18 +11,18 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <fmt/core.h>
 #include <thread>
 
-#include "temporary_folder.h"
 #include "vq/pipeline/env.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TemporaryFolder;
+using vq::test::TemporaryFolder;
 
 long peak_kib() {
   rusage usage{};
@@ -85,7 +85,7 @@ TEST(FileReading, OnlyRegularFilesAreRead) {
 TEST(FileReading, AFileOverTheLimitIsRefusedBeforeItIsRead) {
   TemporaryFolder folder;
   const fs::path huge = folder.path() / "énorme.pdf";
-  std::ofstream(huge).close();
+  vq::test::write_file(huge, "");
   // Sparse: the size is there, the blocks are not.
   fs::resize_file(huge, (std::uintmax_t{1} << 30) + 1);
   const long before = peak_kib();

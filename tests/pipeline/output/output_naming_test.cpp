@@ -8,17 +8,14 @@
 
 #include "folder_env.h"
 #include "path_components.h"
+#include "vq/test/bytes.h"
 
 namespace vq::pipeline {
 namespace {
 
 using test::FolderEnv;
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes;
-  for (const char c : text) bytes.push_back(static_cast<std::byte>(c));
-  return bytes;
-}
+using vq::test::bytes_of;
 
 struct NamingCase {
   const char* why;

@@ -4,36 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "temporary_folder.h"
 #include "vq/pipeline/batch.h"
 #include "vq/pipeline/env.h"
 #include "vq/pipeline/output_naming.h"
+#include "vq/test/bytes.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TemporaryFolder;
-
-void put(const fs::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes;
-  for (const char c : text) bytes.push_back(static_cast<std::byte>(c));
-  return bytes;
-}
+using vq::test::bytes_of;
+using vq::test::read_file;
+using vq::test::TemporaryFolder;
+using vq::test::write_file;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -48,12 +36,12 @@ TEST(SystemFiles, CreateNewFileNeverReplacesAndLeavesNoTemporaryFile) {
   Env& env = default_env();
 
   ASSERT_TRUE(env.create_new_file(target, bytes_of("premier")));
-  EXPECT_EQ(content_of(target), "premier");
+  EXPECT_EQ(read_file(target), "premier");
 
   auto again = env.create_new_file(target, bytes_of("second"));
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().already_exists);
-  EXPECT_EQ(content_of(target), "premier");
+  EXPECT_EQ(read_file(target), "premier");
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"rapport-masque.pdf"});
 }
 
@@ -77,10 +65,10 @@ TEST(SystemFiles, ReplaceFileWritesTheWholeFileAndLeavesNoTemporaryFile) {
   Env& env = default_env();
 
   ASSERT_TRUE(env.replace_file(target, bytes_of("premier, plus long")));
-  EXPECT_EQ(content_of(target), "premier, plus long");
+  EXPECT_EQ(read_file(target), "premier, plus long");
   auto again = env.replace_file(target, bytes_of("second"));
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(content_of(target), "second");
+  EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"sortie.pdf"});
 }
 
@@ -89,14 +77,14 @@ TEST(SystemFiles, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
   TemporaryFolder folder;
   const fs::path elsewhere = folder.path() / "original.pdf";
   const fs::path link = folder.path() / "sortie.pdf";
-  put(elsewhere, "le document de l'utilisateur");
+  write_file(elsewhere, "le document de l'utilisateur");
   fs::create_symlink(elsewhere, link);
 
   auto replaced = default_env().replace_file(link, bytes_of("%PDF"));
   ASSERT_TRUE(replaced) << replaced.error();
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
-  EXPECT_EQ(content_of(link), "%PDF");
-  EXPECT_EQ(content_of(elsewhere), "le document de l'utilisateur");
+  EXPECT_EQ(read_file(link), "%PDF");
+  EXPECT_EQ(read_file(elsewhere), "le document de l'utilisateur");
 }
 
 TEST(SystemFiles, ReplaceFileFailsWithoutATrace) {
@@ -130,7 +118,7 @@ TEST(SystemFiles, WriteNewOutputStepsOverADanglingLink) {
   auto written = write_new_output(folder.path(), "/d/rapport.pdf", false, "pdf", bytes_of("%PDF"), env);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder.path() / "rapport-masque 2.pdf");
-  EXPECT_EQ(content_of(*written), "%PDF");
+  EXPECT_EQ(read_file(*written), "%PDF");
   EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
 }
 
@@ -155,9 +143,9 @@ TEST(SystemFiles, BatchWalkFollowsLinksToFilesOnly) {
   const fs::path lot = folder.path() / "lot";
   fs::create_directory(lot);
   fs::create_directory(folder.path() / "autre");
-  put(folder.path() / "autre" / "cible.pdf", "%PDF");
-  put(lot / "rapport.pdf", "%PDF");
-  put(lot / "rapport-masque.pdf", "%PDF");
+  write_file(folder.path() / "autre" / "cible.pdf", "%PDF");
+  write_file(lot / "rapport.pdf", "%PDF");
+  write_file(lot / "rapport-masque.pdf", "%PDF");
   fs::create_symlink(folder.path() / "autre" / "cible.pdf", lot / "lien.pdf");
   fs::create_symlink(folder.path() / "autre" / "absent.pdf", lot / "casse.pdf");
   fs::create_symlink(folder.path() / "autre", lot / "dossier-lie.pdf");

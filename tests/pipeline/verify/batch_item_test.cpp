@@ -6,8 +6,9 @@
 
 #include "image_fixtures.h"
 #include "road_fixtures.h"
-#include "temporary_folder.h"
 #include "vq/pipeline/batch_item.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
@@ -26,7 +27,7 @@ class BatchItem : public ::testing::Test {
   fs::path source(const std::string& name, const image::test::Bytes& bytes) {
     const fs::path path = folder.path() / "in" / name;
     fs::create_directories(path.parent_path());
-    test::write_bytes(path, bytes);
+    vq::test::write_file(path, bytes);
     return path;
   }
   std::vector<fs::path> written() const {
@@ -40,7 +41,7 @@ class BatchItem : public ::testing::Test {
                                       default_env());
   }
 
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   PseudonymMemory memory;
   Item item;
 };

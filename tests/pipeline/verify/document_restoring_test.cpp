@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "road_fixtures.h"
-#include "temporary_folder.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pipeline/document_restoring.h"
 #include "vq/pipeline/output_building.h"
+#include "vq/test/files.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RestoreDocument, ByExtension) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   struct Case {
     std::string name;
     std::string error_start;
@@ -32,7 +33,7 @@ TEST(RestoreDocument, ByExtension) {
   };
   for (const auto& c : cases) {
     const fs::path path = folder.path() / c.name;
-    test::write_bytes(path, test::Bytes(8, std::byte{'x'}));
+    vq::test::write_file(path, test::Bytes(8, std::byte{'x'}));
     pdf::test::engine();
     auto restored = restore_document(pdf::test::session(), path, {}, default_env());
     ASSERT_FALSE(restored.has_value()) << c.name;
@@ -44,7 +45,7 @@ TEST(RestoreDocument, ByExtension) {
 }
 
 TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const LoadedDocument document = test::pdf_document(test::text_pdf(
       {{"Monsieur Jean Zorbec, dossier ZX-4471.", "Contact : jean.zorbec@exemple.fr"},
        {"Copie : jean.zorbec@exemple.fr"}}));
@@ -62,7 +63,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   ASSERT_NE(masked.find("[NUM_DOSSIER_1]"), std::string::npos) << masked;
 
   const fs::path path = folder.path() / "lettre-pseudonymise.pdf";
-  test::write_bytes(path, output->bytes);
+  vq::test::write_file(path, output->bytes);
   auto restored = restore_document(pdf::test::session(), path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_TRUE(restored->unknown.empty());
@@ -85,7 +86,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
 }
 
 TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const LoadedDocument document = test::pdf_document(test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
   const records::Analysis analysis = test::analyse(document);
   PseudonymMemory memory;
@@ -93,7 +94,7 @@ TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
       build_output(pdf::test::session(), document, analysis.detections, test::ticked_ids(analysis), false, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   const fs::path path = folder.path() / "lettre-masque.pdf";
-  test::write_bytes(path, output->bytes);
+  vq::test::write_file(path, output->bytes);
   auto restored = restore_document(pdf::test::session(), path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ(restored->replaced, 0u);

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
 #include "test_support.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/pipeline/export_verification.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
 
 using pdf::test::Bytes;
-using pdf::test::deflated;
+using vq::test::deflated;
 
 std::string stream_object(std::string_view data, bool compressed) {
   const std::string body = compressed ? deflated(data) : std::string(data);
@@ -166,7 +166,7 @@ TEST(VerifyPdfOutput, CheckedValuesCountsDistinctNormalisedValues) {
 }
 
 TEST(VerifyPdfOutput, AnUnreadableOutputIsAnError) {
-  auto v = verify_pdf_output(pdf::test::session(), pdf::test::as_bytes("not a pdf"), std::vector<std::string>{"abc"},
+  auto v = verify_pdf_output(pdf::test::session(), pdf::test::bytes_of("not a pdf"), std::vector<std::string>{"abc"},
                              {});
   ASSERT_FALSE(v.has_value());
   EXPECT_TRUE(v.error().starts_with("PDF illisible : ")) << v.error();

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "deflated.h"
+#include "vq/test/bytes.h"
+#include "vq/test/deflate.h"
 
 namespace vq::pipeline {
 namespace {
 
-std::vector<std::byte> bytes_of(std::string_view text) {
-  const auto* first = reinterpret_cast<const std::byte*>(text.data());
-  return {first, first + text.size()};
-}
-
-using pdf::test::deflated;
+using vq::test::bytes_of;
+using vq::test::deflated;
 
 // The pieces joined with "\n", as one text.
 std::string pdf_raw_text(std::span<const std::byte> file) {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
-#include "temporary_folder.h"
 #include "vq/pipeline/document_analysis.h"
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline::test {
 
@@ -46,33 +44,18 @@ std::unordered_set<std::string> ticked_ids(const records::Analysis& analysis) {
   return ids;
 }
 
-Bytes read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto* first = reinterpret_cast<const std::byte*>(text.data());
-  return {first, first + text.size()};
-}
-
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string pdftotext(const std::filesystem::path& pdf) {
-  TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const auto out = folder.path() / "out.txt";
-  const int status = pdf::test::run_program({"pdftotext", "-q", pdf.string(), out.string()});
+  const int status = vq::test::run_program({"pdftotext", "-q", pdf.string(), out.string()});
   EXPECT_EQ(status, 0) << "pdftotext " << pdf;
-  std::ifstream in(out, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return vq::test::read_file(out);
 }
 
 std::string pdftotext(const Bytes& pdf) {
-  TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const auto file = folder.path() / "in.pdf";
-  write_bytes(file, pdf);
+  vq::test::write_file(file, pdf);
   return pdftotext(file);
 }
 

@@ -31,7 +31,4 @@ std::unordered_set<std::string> ticked_ids(const records::Analysis& analysis);
 std::string pdftotext(const Bytes& pdf);
 std::string pdftotext(const std::filesystem::path& pdf);
 
-Bytes read_bytes(const std::filesystem::path& path);
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
-
 }  // namespace vq::pipeline::test

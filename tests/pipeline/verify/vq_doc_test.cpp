@@ -1,83 +1,43 @@
 // End to end with the development tool on a generated PDF: export in both
 // modes, read the outputs with pdftotext, restore the pseudonymised one.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "road_fixtures.h"
-#include "temporary_folder.h"
-
-extern char** environ;
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
 
 namespace vq::pipeline {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-  long peak_kib = 0;  // the child's peak resident memory
-};
-
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ToolRun = vq::test::ProgramRun;
 
 // Runs vq-doc without a shell, its standard output and error kept in files.
 ToolRun vq_doc(const std::vector<std::string>& args, const fs::path& scratch) {
   std::vector<std::string> argv{VQ_DOC_TOOL};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const fs::path out = scratch / "stdout.txt";
-  const fs::path err = scratch / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peak_kib = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = content_of(out);
-  run.err = content_of(err);
-  return run;
+  return vq::test::run_program_keeping(argv, {scratch / "stdout.txt", scratch / "stderr.txt"});
 }
 
 const std::vector<std::string> kValues = {"Zorbec", "jean.zorbec@exemple.fr", "FR76 3000 6000 0112 3456 7890 189"};
 
 TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "lettre.pdf";
-  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.",
-                                             "Contact : jean.zorbec@exemple.fr",
-                                             "IBAN : FR76 3000 6000 0112 3456 7890 189"},
-                                            {"Copie à M. Zorbec."}}));
+  vq::test::write_file(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris.",
+                                                "Contact : jean.zorbec@exemple.fr",
+                                                "IBAN : FR76 3000 6000 0112 3456 7890 189"},
+                                               {"Copie à M. Zorbec."}}));
 
   const ToolRun analysed = vq_doc({"analyse", source.string()}, folder.path());
   ASSERT_EQ(analysed.status, 0);
-  const auto analysis = nlohmann::json::parse(analysed.out);
+  const auto analysis = nlohmann::json::parse(analysed.output);
   EXPECT_EQ(analysis["format"], "pdf");
   EXPECT_FALSE(analysis["detections"].empty());
 
@@ -86,11 +46,11 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
     const fs::path table = folder.path() / (mode + ".json");
     const ToolRun exported = vq_doc({"export", source.string(), mode, out.string(), "--table", table.string()}, folder.path());
     ASSERT_EQ(exported.status, 0) << mode;
-    const auto result = nlohmann::json::parse(exported.out);
-    EXPECT_EQ(result["written"], true) << exported.out;
-    EXPECT_EQ(result["verification"]["ok"], true) << exported.out;
-    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << exported.out;
-    EXPECT_TRUE(result["report"].contains("zones")) << exported.out;
+    const auto result = nlohmann::json::parse(exported.output);
+    EXPECT_EQ(result["written"], true) << exported.output;
+    EXPECT_EQ(result["verification"]["ok"], true) << exported.output;
+    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << exported.output;
+    EXPECT_TRUE(result["report"].contains("zones")) << exported.output;
     const std::string text = test::pdftotext(out);
     for (const auto& value : kValues) EXPECT_EQ(text.find(value), std::string::npos) << mode << ": " << value;
     EXPECT_NE(text.find("Copie"), std::string::npos) << mode << ": the rest of the text stays";
@@ -101,9 +61,9 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
                           (folder.path() / "pseudonymiser.json").string(), restored.string()},
                          folder.path());
   ASSERT_EQ(run.status, 0);
-  const auto result = nlohmann::json::parse(run.out);
-  EXPECT_GT(result["replaced"].get<int>(), 0) << run.out;
-  EXPECT_TRUE(result["unknown"].empty()) << run.out;
+  const auto result = nlohmann::json::parse(run.output);
+  EXPECT_GT(result["replaced"].get<int>(), 0) << run.output;
+  EXPECT_TRUE(result["unknown"].empty()) << run.output;
   const std::string text = test::pdftotext(restored);
   for (const auto& value : kValues) EXPECT_NE(text.find(value), std::string::npos) << value << " in " << text;
 }
@@ -112,19 +72,19 @@ TEST(VqDoc, ExportsInBothModesAndRestoresThePseudonymisedOutput) {
 // and its town opens the next, a civility in lower case ends one line and the
 // name opens the next. Neither may stay readable in either mode.
 TEST(VqDoc, PostalCodeAndCivilityWrappedFromWhatTheyAnnounceAreTreated) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "courrier.pdf";
-  test::write_bytes(source, test::text_pdf({{"Patiente demeurant 7 avenue de la Gare, 93200",
-                                             "Saint-Denis, adressée par le docteur",
-                                             "Inès Corvalan pour avis."}}));
+  vq::test::write_file(source, test::text_pdf({{"Patiente demeurant 7 avenue de la Gare, 93200",
+                                                "Saint-Denis, adressée par le docteur",
+                                                "Inès Corvalan pour avis."}}));
   const std::vector<std::string> treated = {"93200", "Saint-Denis", "Inès", "Corvalan"};
   for (const std::string mode : {"masquer", "pseudonymiser"}) {
     const fs::path out = folder.path() / (mode + ".pdf");
     const ToolRun exported = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
     ASSERT_EQ(exported.status, 0) << mode;
-    const auto result = nlohmann::json::parse(exported.out);
-    EXPECT_EQ(result["written"], true) << exported.out;
-    EXPECT_EQ(result["verification"]["ok"], true) << exported.out;
+    const auto result = nlohmann::json::parse(exported.output);
+    EXPECT_EQ(result["written"], true) << exported.output;
+    EXPECT_EQ(result["verification"]["ok"], true) << exported.output;
     const std::string text = test::pdftotext(out);
     for (const auto& value : treated) {
       EXPECT_EQ(text.find(value), std::string::npos) << mode << ": " << value << " in " << text;
@@ -134,28 +94,28 @@ TEST(VqDoc, PostalCodeAndCivilityWrappedFromWhatTheyAnnounceAreTreated) {
 }
 
 TEST(VqDoc, AnOutputThatFailsTheVerificationIsNotWrittenUnlessForced) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "acte.pdf";
-  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, né le 12/03/1980 à Lyon.",
-                                             "Rendez-vous le 12/03/1980 au cabinet."}}));
+  vq::test::write_file(source, test::text_pdf({{"Monsieur Jean Zorbec, né le 12/03/1980 à Lyon.",
+                                                "Rendez-vous le 12/03/1980 au cabinet."}}));
   const fs::path out = folder.path() / "acte-masque.pdf";
   const ToolRun refused = vq_doc({"export", source.string(), "masquer", out.string()}, folder.path());
   ASSERT_EQ(refused.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(refused.out)["written"], false) << refused.out;
+  EXPECT_EQ(nlohmann::json::parse(refused.output)["written"], false) << refused.output;
   EXPECT_FALSE(fs::exists(out));
   const ToolRun forced = vq_doc({"export", source.string(), "masquer", out.string(), "--force"}, folder.path());
   ASSERT_EQ(forced.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(forced.out)["written"], true) << forced.out;
+  EXPECT_EQ(nlohmann::json::parse(forced.output)["written"], true) << forced.output;
   EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(VqDoc, RefusesToWriteOverItsSourceAndBadUsage) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "lettre.pdf";
-  test::write_bytes(source, test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
-  const auto before = test::read_bytes(source);
+  vq::test::write_file(source, test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
+  const auto before = vq::test::read_file_bytes(source);
   EXPECT_EQ(vq_doc({"export", source.string(), "masquer", source.string()}, folder.path()).status, 1);
-  EXPECT_EQ(test::read_bytes(source), before);
+  EXPECT_EQ(vq::test::read_file_bytes(source), before);
   EXPECT_EQ(vq_doc({"export", source.string(), "cacher", "x.pdf"}, folder.path()).status, 1);
   EXPECT_EQ(vq_doc({"analyse"}, folder.path()).status, 2);
   EXPECT_EQ(vq_doc({"restore", source.string(), "t.json", "o.pdf", "--force"}, folder.path()).status, 2);
@@ -221,15 +181,15 @@ test::Bytes page_with_a_huge_image() {
 // treated values; an image stream of gigabytes must neither be inflated
 // whole nor end the export.
 TEST(VqDoc, AHugeImageOfOneColourLeavesTheExportWithinBoundedMemory) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "plan.pdf";
-  test::write_bytes(source, page_with_a_huge_image());
+  vq::test::write_file(source, page_with_a_huge_image());
   const fs::path out = folder.path() / "plan-masque.pdf";
   const ToolRun run = vq_doc({"export", source.string(), "masquer", out.string()}, folder.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  const auto result = nlohmann::json::parse(run.out);
-  EXPECT_EQ(result["verification"]["ok"], true) << run.out;
-  EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << run.out;
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const auto result = nlohmann::json::parse(run.output);
+  EXPECT_EQ(result["verification"]["ok"], true) << run.output;
+  EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << run.output;
   EXPECT_EQ(test::pdftotext(out).find("Zorbec"), std::string::npos);
   EXPECT_LT(run.peak_kib, 512 * 1024) << "kibibytes at the peak of the export";
 }
@@ -238,26 +198,26 @@ TEST(VqDoc, AHugeImageOfOneColourLeavesTheExportWithinBoundedMemory) {
 // on it, shows the names: the analysis warns and reads the page as a scan,
 // and the export never passes with a name still readable.
 TEST(VqDoc, NamesThatPdfiumCannotReadAreNeverLeftReadableInAPassedExport) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "convocation.pdf";
-  test::write_bytes(source, pdf::test::pdf_with_lines_pdfium_cannot_read(
-                                "Convocation", {"Madame Marline Vatrin, domiciliee 12 rue des Lilas a Lyon,",
-                                                "nee le 12/03/1980, est convoquee le 4 mai 2026.",
-                                                "Contact : marline.vatrin@exemple.fr"}));
+  vq::test::write_file(source, pdf::test::pdf_with_lines_pdfium_cannot_read(
+                                   "Convocation", {"Madame Marline Vatrin, domiciliee 12 rue des Lilas a Lyon,",
+                                                   "nee le 12/03/1980, est convoquee le 4 mai 2026.",
+                                                   "Contact : marline.vatrin@exemple.fr"}));
   const ToolRun analysed = vq_doc({"analyse", source.string()}, folder.path());
-  ASSERT_EQ(analysed.status, 0) << analysed.err;
-  const auto warnings = nlohmann::json::parse(analysed.out)["warnings"];
+  ASSERT_EQ(analysed.status, 0) << analysed.errors;
+  const auto warnings = nlohmann::json::parse(analysed.output)["warnings"];
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                       "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export."),
             warnings.end())
-      << analysed.out;
+      << analysed.output;
 
   for (const std::string mode : {"masquer", "pseudonymiser"}) {
     const fs::path out = folder.path() / (mode + ".pdf");
     const ToolRun run = vq_doc({"export", source.string(), mode, out.string()}, folder.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto result = nlohmann::json::parse(run.out);
-    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << mode << ": " << run.out;
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto result = nlohmann::json::parse(run.output);
+    EXPECT_GT(result["verification"]["checked_values"].get<int>(), 0) << mode << ": " << run.output;
     if (result["written"] == true) {
       const std::string text = test::pdftotext(out);
       for (const char* name : {"Vatrin", "marline.vatrin@exemple.fr"})
@@ -273,27 +233,27 @@ TEST(VqDoc, NamesThatPdfiumCannotReadAreNeverLeftReadableInAPassedExport) {
 // and writes the output: none of these may land on another, whatever the
 // spelling of the paths, and a clash is refused before anything is written.
 TEST(VqDoc, RefusesADestinationThatIsAnotherFileOfTheSameRun) {
-  test::TemporaryFolder folder;
+  vq::test::TemporaryFolder folder;
   const fs::path source = folder.path() / "lettre.pdf";
-  test::write_bytes(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris."}}));
+  vq::test::write_file(source, test::text_pdf({{"Monsieur Jean Zorbec, 12 rue des Lilas, 75011 Paris."}}));
   const fs::path out = folder.path() / "lettre-pseudonymise.pdf";
   const fs::path same_out = folder.path() / "." / "lettre-pseudonymise.pdf";
 
   const ToolRun over_output =
       vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", same_out.string()}, folder.path());
   EXPECT_EQ(over_output.status, 1);
-  EXPECT_EQ(over_output.err, "vq-doc : La table de correspondance ne peut pas être la sortie.\n");
+  EXPECT_EQ(over_output.errors, "vq-doc : La table de correspondance ne peut pas être la sortie.\n");
   EXPECT_FALSE(fs::exists(out)) << "nothing written";
 
   const fs::path table = folder.path() / "table.json";
   ASSERT_EQ(vq_doc({"export", source.string(), "pseudonymiser", out.string(), "--table", table.string()}, folder.path())
                 .status,
             0);
-  const test::Bytes table_bytes = test::read_bytes(table);
+  const test::Bytes table_bytes = vq::test::read_file_bytes(table);
   const ToolRun over_table = vq_doc({"restore", out.string(), table.string(), table.string()}, folder.path());
   EXPECT_EQ(over_table.status, 1);
-  EXPECT_EQ(over_table.err, "vq-doc : La sortie ne peut pas être la table de correspondance.\n");
-  EXPECT_EQ(test::read_bytes(table), table_bytes) << "the only copy of the table is left as it was";
+  EXPECT_EQ(over_table.errors, "vq-doc : La sortie ne peut pas être la table de correspondance.\n");
+  EXPECT_EQ(vq::test::read_file_bytes(table), table_bytes) << "the only copy of the table is left as it was";
 }
 
 }  // namespace

@@ -9,41 +9,20 @@
 // (an analysis, a write, a restore, a read-back), so that no two of them
 // interleave on the engine; an EngineSession is the proof that its holder has
 // it. The session lock is taken before the call lock, never while holding it.
-// The OCR cache has its own mutex; PdfEngine's methods may be called from any
-// thread except where a Requires says otherwise.
+// PdfEngine's methods may be called from any thread.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "vq/pdf/page_char.h"
 #include "vq/pdf/recogniser.h"
 
 namespace vq::pdf {
 
-// Characters recognised per (document key, page index). Entries are added or
-// replaced, never removed, while the engine lives.
-class OcrCache {
- public:
-  OcrCache();
-  ~OcrCache();
-  OcrCache(const OcrCache&) = delete;
-  OcrCache& operator=(const OcrCache&) = delete;
-
-  [[nodiscard]] std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
-  void store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars);
-
- private:
-  struct Map;
-  std::unique_ptr<Map> map_;
-};
-
+class OcrCache;
 class PdfEngine;
 
 // Holds the engine's session lock until it is destroyed or moved from. A
@@ -80,19 +59,15 @@ class PdfEngine {
   // Waits until no other session is held and returns this one.
   [[nodiscard]] EngineSession lock();
 
-  [[nodiscard]] OcrCache& ocr_cache();
-
-  // The recogniser used by OCR: Tesseract ("fra+eng", LSTM), initialised on
-  // first use, unless another was given. Requires: the engine call lock is
-  // held (the OCR step takes it).
-  [[nodiscard]] std::expected<TextRecogniser*, std::string> recogniser();
-
   // Replaces the recogniser (null: back to Tesseract on next use). Waits for
   // a running recognition to end.
   void use_recogniser(std::shared_ptr<TextRecogniser> recogniser);
 
  private:
   friend std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path&);
+  // The library's own doors to the OCR cache and the recogniser (ocr_cache.h).
+  friend OcrCache& ocr_cache(PdfEngine& engine);
+  friend std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine);
   struct State;
   explicit PdfEngine(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
