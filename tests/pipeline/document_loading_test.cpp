@@ -8,6 +8,7 @@
 #include "image_fixtures.h"
 #include "memory_env.h"
 #include "test_support.h"
+#include "vq/text/errors.h"
 
 namespace vq::pipeline {
 namespace {
@@ -103,8 +104,8 @@ TEST(LoadDocument, ImageExtensionWithoutAnImageInside) {
 }
 
 TEST(ErrorContext, StepLabelColonDetail) {
-  EXPECT_EQ(pdf_error_context("Création de la page", "erreur de format"), "Création de la page : erreur de format");
-  EXPECT_EQ(jpeg_error_context("mémoire insuffisante"), "Encodage JPEG : mémoire insuffisante");
+  EXPECT_EQ(text::step_error("Création de la page", "erreur de format"), "Création de la page : erreur de format");
+  EXPECT_EQ(text::step_error("Encodage JPEG", "mémoire insuffisante"), "Encodage JPEG : mémoire insuffisante");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace vq::detect {
 
 // The overlap priority of a finding: 100 for the user's own terms (their
 // reason passes is_user_term_reason), otherwise its category's.
-unsigned finding_priority(const Finding& f);
+[[nodiscard]] unsigned finding_priority(const Finding& f);
 
 // Stable: higher priority first, then the longer span, then the earlier start.
 void sort_findings_by_priority(std::vector<Finding>& findings);
@@ -24,6 +24,6 @@ void sort_findings_by_start(std::vector<Finding>& findings);
 // Keeps, in priority order, each finding that overlaps none already kept
 // (spans that only touch do not overlap), and returns them ordered by start.
 // Among findings equal in priority and span the earlier in `findings` wins.
-std::vector<Finding> resolve_overlaps(std::vector<Finding> findings);
+[[nodiscard]] std::vector<Finding> resolve_overlaps(std::vector<Finding> findings);
 
 }  // namespace vq::detect

@@ -32,7 +32,8 @@ bool contains(std::string_view haystack, std::string_view needle) {
 // The bytes of the first `chars` code points of `text`.
 std::string_view first_chars(std::string_view text, std::size_t chars) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) text::next_code_point(text, pos);
+  // The character itself is not needed, only the move past it.
+  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) (void)text::next_code_point(text, pos);
   return text.substr(0, pos);
 }
 
@@ -85,7 +86,7 @@ unsigned capped_match_count(const text::Regex& re, std::string_view text) {
       // An empty match cannot come from a label, but must not loop either.
       if (span.end >= text.size()) break;
       pos = span.end;
-      text::next_code_point(text, pos);
+      (void)text::next_code_point(text, pos);  // only the move past it counts
     }
   }
   return count;

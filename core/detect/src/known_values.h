@@ -31,11 +31,11 @@ class KnownValues {
   // first_name_keys(), these alone add what the whole list adds: a value
   // left out has no form in the text.
   // Requires: `search` was built for `text`.
-  std::vector<const Finding*> values_in(std::string_view text, WordSearch& search) const;
+  [[nodiscard]] std::vector<const Finding*> values_in(std::string_view text, WordSearch& search) const;
 
   // The first names of the whole list, which decide whether a first name is
   // spread alone wherever it is.
-  const FirstNameKeys& first_name_keys() const { return first_name_keys_; }
+  [[nodiscard]] const FirstNameKeys& first_name_keys() const { return first_name_keys_; }
 
  private:
   std::span<const Finding> known_;

@@ -1,12 +1,11 @@
 // Assembly and once-only compilation of the detection patterns.
 #include "vq/detect/patterns.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pattern_texts.h"
+#include "vq/text/errors.h"
 
 namespace vq::detect {
 namespace {
@@ -45,9 +44,7 @@ std::string fill(std::string_view templ, const std::vector<Piece>& pieces) {
 text::Regex compile_or_die(std::string_view name, const std::string& pattern) {
   auto compiled = text::Regex::compile(pattern);
   if (!compiled) {
-    std::fprintf(stderr, "motif de détection « %.*s » : %s\n", static_cast<int>(name.size()), name.data(),
-                 compiled.error().c_str());
-    std::abort();
+    text::fatal_error(text::step_error("motif de détection « " + std::string(name) + " »", compiled.error()));
   }
   return std::move(compiled).value();
 }

@@ -1,6 +1,4 @@
 // Field expressions and FIELD_REGEX_CACHE.
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +6,7 @@
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
 #include "vq/detect/patterns.h"
+#include "vq/text/errors.h"
 
 namespace vq::detect {
 namespace {
@@ -98,9 +97,8 @@ std::string profile_field_expression(std::string_view pattern, bool strong) {
 const text::Regex& profile_field_regex(const ProfileField& field) {
   const Lookup found = cached_field_regex(field.pattern, field.strong);
   if (found.regex == nullptr) {
-    std::fprintf(stderr, "champ de profil « %.*s » : %s\n", static_cast<int>(field.code.size()),
-                 field.code.data(), found.error.empty() ? "expression refusée" : found.error.c_str());
-    std::abort();
+    text::fatal_error(text::step_error("champ de profil « " + std::string(field.code) + " »",
+                                       found.error.empty() ? "expression refusée" : found.error));
   }
   return *found.regex;
 }

@@ -1,9 +1,8 @@
 // The detection routine: the option passes, the built-in passes and the
 // user's terms in their fixed order over one text.
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "routine_passes.h"
 #include "rules.h"
@@ -13,6 +12,7 @@
 #include "vq/detect/detection_options.h"
 #include "vq/detect/propagation.h"
 #include "vq/detect/reasons.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {
@@ -21,8 +21,7 @@ namespace routine {
 text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group) {
   const std::optional<text::ByteSpan> span = m.group(group);
   if (!span) {
-    std::fprintf(stderr, "motif de détection sans groupe %zu\n", group);
-    std::abort();
+    text::fatal_error("motif de détection sans groupe " + std::to_string(group));
   }
   return *span;
 }

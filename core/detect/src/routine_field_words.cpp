@@ -1,10 +1,9 @@
 #include "routine_field_words.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
+#include "vq/text/errors.h"
 #include "vq/text/regex.h"
 
 namespace vq::detect::routine {
@@ -23,9 +22,7 @@ FieldWordTable build_field_word_table() {
       pattern += ')';
       auto compiled = text::Regex::compile(pattern);
       if (!compiled) {
-        std::fprintf(stderr, "mots du champ « %.*s » : %s\n", static_cast<int>(field.code.size()),
-                     field.code.data(), compiled.error().c_str());
-        std::abort();
+        text::fatal_error(text::step_error("mots du champ « " + std::string(field.code) + " »", compiled.error()));
       }
       table.emplace(&field, std::move(compiled).value());
     }

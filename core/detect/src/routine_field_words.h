@@ -17,6 +17,6 @@ namespace vq::detect::routine {
 
 // False only when `field`, a field of the built-in profiles, cannot match
 // anywhere in `text`; true for any other field.
-bool field_words_may_occur(const ProfileField& field, std::string_view text);
+[[nodiscard]] bool field_words_may_occur(const ProfileField& field, std::string_view text);
 
 }  // namespace vq::detect::routine

@@ -3,12 +3,11 @@
 // initial, a known first name, a function, a birth name or a law firm.
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "routine_passes.h"
 #include "rules.h"
 #include "vq/detect/propagation.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect::routine {
@@ -29,9 +28,7 @@ bool contains(const std::array<std::string_view, N>& words, std::string_view wor
 text::Regex compile_or_die(std::string_view name, std::string_view pattern) {
   auto compiled = text::Regex::compile(pattern);
   if (!compiled) {
-    std::fprintf(stderr, "motif « %.*s » : %s\n", static_cast<int>(name.size()), name.data(),
-                 compiled.error().c_str());
-    std::abort();
+    text::fatal_error(text::step_error("motif « " + std::string(name) + " »", compiled.error()));
   }
   return std::move(compiled).value();
 }

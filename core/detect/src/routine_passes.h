@@ -42,7 +42,7 @@ void user_term_pass(std::vector<Finding>& findings, std::string_view text, std::
 
 // The span of a group that every match of its pattern holds; a match without
 // it is a broken pattern, and the process stops.
-text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group);
+[[nodiscard]] text::ByteSpan required_group(const text::RegexMatch& m, std::size_t group);
 
 // add_finding for the whole match, or for group `group` when it took part.
 void add_each(std::vector<Finding>& findings, std::string_view text, const text::Regex& re, Category category,

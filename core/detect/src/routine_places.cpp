@@ -38,7 +38,7 @@ std::size_t extend_to_next_line(std::string_view text, std::size_t end) {
     if (text[pos] == ',') {
       return chars >= kMinComplementChars ? pos : end;
     }
-    text::next_code_point(text, pos);
+    (void)text::next_code_point(text, pos);  // only the move past it counts
   }
   return end;
 }

@@ -27,7 +27,7 @@ namespace vq::detect {
 
 // The Luhn test on a text of ASCII digits; false for an empty text or one
 // holding anything but '0' to '9'.
-bool luhn_valid(std::string_view digits);
+[[nodiscard]] bool luhn_valid(std::string_view digits);
 
 // Run right after the telephone pass, in this order.
 void iban_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r);

@@ -24,14 +24,14 @@ namespace vq::detect::detail {
 
 // The findings of the passes that read no option, in the routine's order:
 // what detect gives under an empty option list.
-std::vector<Finding> built_in_findings(std::string_view text);
+[[nodiscard]] std::vector<Finding> built_in_findings(std::string_view text);
 
 // What detect gives under `options`, its user terms looked for through
 // `search`. `built_in`, when given, is built_in_findings(text), made once for
 // this text: the routine then does not run those passes again.
 // Requires: search was built for text.
-std::vector<Finding> detect(std::string_view text, const DetectionOptions& options, WordSearch& search,
-                            std::optional<std::vector<Finding>> built_in = std::nullopt);
+[[nodiscard]] std::vector<Finding> detect(std::string_view text, const DetectionOptions& options, WordSearch& search,
+                                          std::optional<std::vector<Finding>> built_in = std::nullopt);
 
 // What propagate_findings gives, every value looked for through `search`,
 // but with the added findings left after the others rather than the list
@@ -45,7 +45,7 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
 // Folded first name -> the keys of the known persons who bear it. A first
 // name borne by two persons is never spread alone.
 using FirstNameKeys = std::unordered_map<std::string, std::set<std::string>>;
-FirstNameKeys first_name_keys(std::span<const Finding* const> known);
+[[nodiscard]] FirstNameKeys first_name_keys(std::span<const Finding* const> known);
 
 // What the overload above does with `first_name_keys` made over a longer
 // list than `known`: the values of the longer list that are left out of
@@ -55,11 +55,12 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
 
 // The forms of a known value that the spreading looks for, given the first
 // names of all the known values; none for a value that was itself spread.
-std::vector<std::string> spread_forms(const Finding& source, const FirstNameKeys& first_name_keys);
+[[nodiscard]] std::vector<std::string> spread_forms(const Finding& source, const FirstNameKeys& first_name_keys);
 
 // detect_block's end: `findings`, the routine's over text, spread in the
 // text and settled so that none overlaps another, ordered by start.
 // Requires: search was built for text.
-std::vector<Finding> settle_block(std::string_view text, std::vector<Finding> findings, WordSearch& search);
+[[nodiscard]] std::vector<Finding> settle_block(std::string_view text, std::vector<Finding> findings,
+                                                WordSearch& search);
 
 }  // namespace vq::detect::detail

@@ -67,7 +67,7 @@ text::ByteSpan text_range(std::string_view text, const SearchForm& f, std::size_
     end = text.size();
     if (start < text.size()) {
       std::size_t next = start;
-      text::next_code_point(text, next);
+      (void)text::next_code_point(text, next);  // only the move past it counts
       end = next;
     }
   }

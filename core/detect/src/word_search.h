@@ -30,12 +30,12 @@ struct SearchForm {
   std::vector<std::size_t> map;
 };
 
-SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks);
+[[nodiscard]] SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks);
 
 // Every whole-word occurrence of `needle` (already folded, words joined by
 // single blanks) in the text of `form`, read left to right without overlaps.
-std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const SearchForm& form,
-                                              std::string_view needle);
+[[nodiscard]] std::vector<text::ByteSpan> scan_word_matches(std::string_view text, const SearchForm& form,
+                                                            std::string_view needle);
 
 class WordSearch {
  public:
@@ -45,10 +45,10 @@ class WordSearch {
   WordSearch& operator=(const WordSearch&) = delete;
 
   // What propagate_names gives for `value`.
-  std::vector<text::ByteSpan> occurrences(std::string_view value);
+  [[nodiscard]] std::vector<text::ByteSpan> occurrences(std::string_view value);
 
   // What find_word_matches gives for `needle`.
-  std::vector<text::ByteSpan> word_matches(std::string_view needle, bool tolerate_line_breaks);
+  [[nodiscard]] std::vector<text::ByteSpan> word_matches(std::string_view needle, bool tolerate_line_breaks);
 
   // Calls `use` once for each distinct word (run of letters and digits) of
   // the text's folded form in the given reading, in no particular order.
@@ -69,10 +69,10 @@ class WordSearch {
     std::vector<std::size_t> first;
     std::vector<std::size_t> word_starts;
 
-    std::span<const std::size_t> starts_of(std::string_view word) const;
+    [[nodiscard]] std::span<const std::size_t> starts_of(std::string_view word) const;
   };
 
-  IndexedForm& indexed(bool tolerate_line_breaks);
+  [[nodiscard]] IndexedForm& indexed(bool tolerate_line_breaks);
 
   std::string_view text_;
   std::optional<IndexedForm> plain_;
@@ -80,19 +80,19 @@ class WordSearch {
 };
 
 // The needle of a value: folded, trimmed, words joined by single blanks.
-std::string normalised_needle(std::string_view value);
+[[nodiscard]] std::string normalised_needle(std::string_view value);
 
 // The last run of letters and digits of a needle; empty when it has none.
 // Every whole-word occurrence of the needle holds it as a whole word.
-std::string_view last_needle_word(std::string_view needle);
+[[nodiscard]] std::string_view last_needle_word(std::string_view needle);
 
 // Whether a needle is also looked for across line breaks inside words: when
 // it holds at least 5 letters and digits.
-bool wants_tolerant_reading(std::string_view needle);
+[[nodiscard]] bool wants_tolerant_reading(std::string_view needle);
 
 // The plain reading's ranges with those of the tolerant reading that overlap
 // none of them, sorted by (start, end).
-std::vector<text::ByteSpan> merge_readings(std::vector<text::ByteSpan> plain,
-                                           const std::vector<text::ByteSpan>& tolerant);
+[[nodiscard]] std::vector<text::ByteSpan> merge_readings(std::vector<text::ByteSpan> plain,
+                                                         const std::vector<text::ByteSpan>& tolerant);
 
 }  // namespace vq::detect::detail

@@ -15,8 +15,8 @@ namespace vq::office {
 
 // In the order the user reads them.
 // Requires: `sheets` are the workbook's sheet views (empty for other kinds).
-std::vector<std::string> analysis_warnings(const OfficeDocument& document, std::uint8_t kind,
-                                           std::span<const records::Block> blocks,
-                                           std::span<const records::Sheet> sheets);
+[[nodiscard]] std::vector<std::string> analysis_warnings(const OfficeDocument& document, std::uint8_t kind,
+                                                         std::span<const records::Block> blocks,
+                                                         std::span<const records::Sheet> sheets);
 
 }  // namespace vq::office

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text_decoding.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -53,7 +54,7 @@ std::string describe(int code) {
 }
 
 ArchiveFailure entry_failure(std::string_view name, std::string_view detail) {
-  return {ArchiveFailure::Reason::Entry, "entrée « " + std::string(name) + " » : " + std::string(detail)};
+  return {ArchiveFailure::Reason::Entry, text::step_error("entrée « " + std::string(name) + " »", detail)};
 }
 
 ArchiveFailure archive_failure(std::string detail) { return {ArchiveFailure::Reason::Entry, std::move(detail)}; }

@@ -33,6 +33,6 @@ struct ArchiveFailure {
 
 // The entries in archive order, directories skipped. Names are UTF-8 when
 // their bytes are, else read as code page 437.
-std::expected<std::vector<PackageEntry>, ArchiveFailure> read_archive(std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<std::vector<PackageEntry>, ArchiveFailure> read_archive(std::span<const std::byte> bytes);
 
 }  // namespace vq::office

@@ -69,7 +69,8 @@ std::optional<std::string> departement(std::string_view t) {
   // Overseas départements and territories have three digits.
   const std::size_t kept = code.starts_with("97") || code.starts_with("98") ? 3 : 2;
   std::size_t end = 0;
-  for (std::size_t i = 0; i < kept; ++i) text::next_code_point(code, end);
+  // The characters themselves are not needed, only the move past them.
+  for (std::size_t i = 0; i < kept; ++i) (void)text::next_code_point(code, end);
   return fmt::format("{}{}", code.substr(0, end), std::string(5 - kept, 'X'));
 }
 
@@ -126,7 +127,7 @@ std::string word_initials(std::string_view word) {
     const std::size_t piece_end = hyphen == std::string_view::npos ? word.size() : hyphen;
     if (piece_end > piece_start) {
       std::size_t first_end = piece_start;
-      text::next_code_point(word, first_end);
+      (void)text::next_code_point(word, first_end);  // only the move past it counts
       if (!out.empty()) out += '-';
       out += text::to_upper(word.substr(piece_start, first_end - piece_start));
       out += '.';

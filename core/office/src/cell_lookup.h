@@ -11,7 +11,7 @@ namespace vq::office {
 
 // The segment of a shared-string or inline-string cell; nothing for other
 // cells and for a string that has no segment.
-std::optional<std::uint32_t> string_cell_segment(const CellElement& cell, std::uint32_t part,
-                                                 const SegmentIndex& index);
+[[nodiscard]] std::optional<std::uint32_t> string_cell_segment(const CellElement& cell, std::uint32_t part,
+                                                               const SegmentIndex& index);
 
 }  // namespace vq::office

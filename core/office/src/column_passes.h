@@ -22,6 +22,7 @@ void add_workbook_findings(const Package& workbook, std::span<const records::Blo
 // Column findings "-k", same values "-v", then the person keys again; gives
 // the file's one sheet view.
 // Requires: `blocks` are the lines of the file, `detections` as above.
-records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vector<records::Detection>& detections);
+[[nodiscard]] records::Sheet add_csv_findings(std::span<const records::Block> blocks,
+                                            std::vector<records::Detection>& detections);
 
 }  // namespace vq::office

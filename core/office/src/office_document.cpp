@@ -6,6 +6,7 @@
 #include "text_lines.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/workbook.h"
+#include "vq/text/errors.h"
 
 namespace vq::office {
 namespace {
@@ -33,7 +34,7 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
   auto entries = read_archive(bytes);
   if (!entries) {
     if (entries.error().reason == ArchiveFailure::Reason::NotAnArchive) return std::unexpected(std::string(kNotAnArchive));
-    return std::unexpected("Archive : " + entries.error().detail);
+    return std::unexpected(text::step_error("Archive", entries.error().detail));
   }
   Package package;
   package.entries = std::move(*entries);

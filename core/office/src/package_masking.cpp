@@ -135,10 +135,11 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
 }  // namespace
 
 std::string char_substring(std::string_view text, std::size_t start, std::size_t count) {
+  // Only the position each read moves on matters here, not the character.
   std::size_t pos = 0;
-  for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) text::next_code_point(text, pos);
+  for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) (void)text::next_code_point(text, pos);
   const std::size_t first = pos;
-  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) text::next_code_point(text, pos);
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) (void)text::next_code_point(text, pos);
   return std::string(text.substr(first, pos - first));
 }
 

@@ -23,7 +23,7 @@ struct PartClasses {
   bool cached_values = false;  // chart caches of every kind, external-link caches
   bool persons = false;        // xl/persons/
 
-  static PartClasses of(std::string_view name);
+  [[nodiscard]] static PartClasses of(std::string_view name);
 };
 
 // One attribute of a rebuilt tag: its qualified name and its value ready to
@@ -36,7 +36,7 @@ struct OutAttribute {
 // The attributes of a tag as written; a value read between single quotes
 // gets &quot; for its double quotes. Attributes the parser cannot read are
 // left out.
-std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag);
+[[nodiscard]] std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag);
 
 void write_rebuilt_tag(std::string& out, std::string_view qualified_name, std::span<const OutAttribute> attributes,
                        bool empty);
@@ -57,7 +57,8 @@ struct TagNeeds {
 
 // The attributes of the tag rebuilt by the rules, or nothing when the tag is
 // to be written as read.
-std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag, const TagContext& context,
-                                                            TagNeeds needs);
+[[nodiscard]] std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
+                                                                          const TagContext& context,
+                                                                          TagNeeds needs);
 
 }  // namespace vq::office

@@ -13,7 +13,7 @@ namespace vq::office {
 // The relationship file with its targets rewritten (see scrub_side_entry),
 // or nothing when no target changes or the file cannot be read as XML.
 // `external_links`: the file belongs to an external link of a workbook.
-std::optional<std::string> rewrite_relationship_targets(std::string_view text, bool external_links,
+[[nodiscard]] std::optional<std::string> rewrite_relationship_targets(std::string_view text, bool external_links,
                                                         const TermsPattern& targets);
 
 }  // namespace vq::office

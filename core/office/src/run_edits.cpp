@@ -24,7 +24,7 @@ std::vector<BlockChar> block_chars(std::span<const TextPiece> pieces) {
     if (piece.kind == TextPiece::Kind::Run) event = piece.event;
     for (std::size_t pos = 0; pos < text.size();) {
       const std::size_t start = pos;
-      text::next_code_point(text, pos);
+      (void)text::next_code_point(text, pos);  // only the move past it counts
       chars.push_back({text.substr(start, pos - start), event});
     }
   }

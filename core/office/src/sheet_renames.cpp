@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "case_folding.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -61,7 +60,7 @@ bool is_valid_sheet_name(std::string_view name) {
   return !name.starts_with('\'') && !name.ends_with('\'');
 }
 
-bool same_sheet_name(std::string_view a, std::string_view b) { return fold_case(a) == fold_case(b); }
+bool same_sheet_name(std::string_view a, std::string_view b) { return text::fold_case(a) == text::fold_case(b); }
 
 std::string unique_sheet_name(std::uint32_t position, std::span<const SheetEntry> sheets,
                               std::span<const std::string> taken) {

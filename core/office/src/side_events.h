@@ -13,15 +13,15 @@ namespace vq::office {
 
 // The events of the whole text, or nothing at a fault of the markup or a
 // document type declaration.
-std::optional<std::vector<XmlEvent>> read_side_events(std::string_view text);
+[[nodiscard]] std::optional<std::vector<XmlEvent>> read_side_events(std::string_view text);
 
 // Whether the event is a start or empty-element tag.
-bool is_open_tag(const XmlEvent& event);
+[[nodiscard]] bool is_open_tag(const XmlEvent& event);
 
 // The text of a Text or CData event, references resolved.
-std::string event_text(const XmlEvent& event);
+[[nodiscard]] std::string event_text(const XmlEvent& event);
 
 // A namespace declaration: xmlns or xmlns:prefix.
-bool is_namespace_declaration(std::string_view qualified_name);
+[[nodiscard]] bool is_namespace_declaration(std::string_view qualified_name);
 
 }  // namespace vq::office

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "case_folding.h"
 #include "vq/office/terms_pattern.h"
 #include "vq/text/unicode.h"
 
@@ -114,7 +113,7 @@ std::vector<TermMatch> TermsMatcher::find_words(std::string_view text) const {
   bool any = false;
   std::uint32_t state = Automaton::kRoot;
   for (std::size_t i = 0; i < n; ++i) {
-    state = automaton_->step(state, fold_case(chars[i]));
+    state = automaton_->step(state, text::fold_case(chars[i]));
     const std::size_t end = i + 1;
     if (end < n && is_word_char(end)) continue;
     std::uint32_t node = automaton_->value_length[state] > 0 ? state : automaton_->next_output[state];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "case_folding.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -19,7 +18,7 @@ TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs) {
   TermsPattern terms;
   std::vector<std::string> values;
   for (const ReplacementPair* pair : kept) {
-    std::string key = fold_case(text::trim(pair->value));
+    std::string key = text::fold_case(text::trim(pair->value));
     if (terms.replacements.contains(key)) continue;
     values.push_back(key);
     terms.replacements.emplace(std::move(key), pair->replacement);
@@ -35,7 +34,7 @@ std::optional<std::string> substitute_terms(const TermsPattern& terms, std::stri
   bool replaced = false;
   for (const TermMatch& match : terms.pattern->find_words(text)) {
     // The matcher compares folded texts, so the match folds to its key.
-    const auto found = terms.replacements.find(fold_case(text.substr(match.start, match.end - match.start)));
+    const auto found = terms.replacements.find(text::fold_case(text.substr(match.start, match.end - match.start)));
     if (found == terms.replacements.end()) continue;
     out.append(text.substr(copied, match.start - copied));
     out += found->second;

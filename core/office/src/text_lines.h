@@ -19,10 +19,10 @@ enum class TextEncoding : std::uint8_t {
 TextEncoding text_encoding(std::string_view bytes);
 
 // Whether the bytes start with a UTF-8 or UTF-16 byte-order mark.
-bool has_byte_order_mark(std::string_view bytes);
+[[nodiscard]] bool has_byte_order_mark(std::string_view bytes);
 
 // UTF-8 (a leading mark dropped); UTF-16 behind its byte-order mark; any
 // other bytes as Windows-1252. Never fails.
-TextLines read_text_lines(std::string_view bytes);
+[[nodiscard]] TextLines read_text_lines(std::string_view bytes);
 
 }  // namespace vq::office

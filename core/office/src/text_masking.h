@@ -18,7 +18,7 @@ namespace vq::office {
 // the mark in the Windows code page. In a CSV or TSV file a replacement
 // that runs over separators keeps them and their quotes: it goes into its
 // first field, and its parts in the later fields are emptied.
-std::string mask_text_lines(std::string_view source, const TextLines& text, std::span<const records::Block> lines,
+[[nodiscard]] std::string mask_text_lines(std::string_view source, const TextLines& text, std::span<const records::Block> lines,
                             const BlockReplacements& replacements, bool csv);
 
 }  // namespace vq::office

@@ -18,11 +18,11 @@ struct RawAttribute {
 // past it; nothing at the end or at a value whose quote is never closed.
 // Words without "=" and a quoted value are skipped. Start `pos` at the
 // event's `name_length`.
-std::optional<RawAttribute> next_attribute(std::string_view content, std::size_t& pos);
+[[nodiscard]] std::optional<RawAttribute> next_attribute(std::string_view content, std::size_t& pos);
 
 // The text with the five predefined entities and character references
 // resolved; nothing when it is not UTF-8 or holds a reference that cannot
 // be resolved.
-std::optional<std::string> resolve_references(std::string_view raw);
+[[nodiscard]] std::optional<std::string> resolve_references(std::string_view raw);
 
 }  // namespace vq::office

@@ -28,15 +28,15 @@ class XmlReader {
 
   // The next event; nothing at the end of the input; a French description of
   // the fault (with its byte offset) when the markup cannot be read.
-  std::expected<std::optional<XmlEvent>, std::string> next();
+  [[nodiscard]] std::expected<std::optional<XmlEvent>, std::string> next();
 
  private:
-  std::expected<XmlEvent, std::string> read_markup();
-  std::expected<XmlEvent, std::string> read_delimited(XmlEventKind kind, std::size_t open_length,
-                                                      std::string_view close, const char* what);
-  std::expected<XmlEvent, std::string> read_doctype();
-  std::expected<XmlEvent, std::string> read_end_tag();
-  std::expected<XmlEvent, std::string> read_tag();
+  [[nodiscard]] std::expected<XmlEvent, std::string> read_markup();
+  [[nodiscard]] std::expected<XmlEvent, std::string> read_delimited(XmlEventKind kind, std::size_t open_length,
+                                                                    std::string_view close, const char* what);
+  [[nodiscard]] std::expected<XmlEvent, std::string> read_doctype();
+  [[nodiscard]] std::expected<XmlEvent, std::string> read_end_tag();
+  [[nodiscard]] std::expected<XmlEvent, std::string> read_tag();
 
   std::string_view bytes_;
   std::size_t pos_ = 0;

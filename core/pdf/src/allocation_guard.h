@@ -15,7 +15,7 @@ inline constexpr std::string_view kOutOfMemory = "Mémoire insuffisante pour tra
 
 // Requires: `work` returns a std::expected<T, std::string>.
 template <class Work>
-auto without_allocation_failure(Work&& work) -> decltype(work()) {
+[[nodiscard]] auto without_allocation_failure(Work&& work) -> decltype(work()) {
   try {
     return std::forward<Work>(work)();
   } catch (const std::bad_alloc&) {

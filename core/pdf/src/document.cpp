@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include "vq/text/errors.h"
+
 namespace vq::pdf {
 
 PdfDocument& PdfDocument::operator=(PdfDocument&& other) noexcept {
@@ -26,9 +28,9 @@ std::expected<PdfPage, std::string> PdfDocument::load_page(int index) const {
   if (auto checked = check_forms(index); !checked) return std::unexpected(checked.error());
   const auto& api = fpdf::pdfium();
   if (index < 0 || index >= page_count())
-    return std::unexpected("Page introuvable : " + fpdf::engine_error_text(fpdf::kErrPage));
+    return std::unexpected(text::step_error("Page introuvable", fpdf::engine_error_text(fpdf::kErrPage)));
   PageHandle page(api.FPDF_LoadPage(document_.get(), index));
-  if (!page) return std::unexpected("Page introuvable : " + fpdf::engine_error_text(fpdf::kErrPage));
+  if (!page) return std::unexpected(text::step_error("Page introuvable", fpdf::engine_error_text(fpdf::kErrPage)));
   return PdfPage(std::move(page), form_.get());
 }
 
@@ -46,7 +48,7 @@ std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> byte
   if (!document) {
     if (code < fpdf::kErrUnknown || code > fpdf::kErrPage) code = fpdf::kErrUnknown;
     if (code == fpdf::kErrPassword) return std::unexpected(std::string("Ce PDF est protégé par un mot de passe."));
-    return std::unexpected("PDF illisible : " + fpdf::engine_error_text(code));
+    return std::unexpected(text::step_error("PDF illisible", fpdf::engine_error_text(code)));
   }
   FormHandle form;
   if (api.FPDF_GetFormType(document.get()) != fpdf::kFormTypeNone) {

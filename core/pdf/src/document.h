@@ -20,9 +20,9 @@ namespace vq::pdf {
 
 class PdfPage {
  public:
-  fpdf::PAGE get() const { return page_.get(); }
+  [[nodiscard]] fpdf::PAGE get() const { return page_.get(); }
   // Null when the document has no form fields.
-  fpdf::FORMHANDLE form() const { return form_; }
+  [[nodiscard]] fpdf::FORMHANDLE form() const { return form_; }
 
  private:
   friend class PdfDocument;
@@ -37,18 +37,18 @@ class PdfDocument {
   PdfDocument& operator=(PdfDocument&&) noexcept;
   ~PdfDocument();
 
-  fpdf::DOCUMENT get() const { return document_.get(); }
-  int page_count() const;
+  [[nodiscard]] fpdf::DOCUMENT get() const { return document_.get(); }
+  [[nodiscard]] int page_count() const;
 
   // "Page introuvable : {engine error}" for an index past the last page or a
   // page the engine cannot load; the error of check_forms unchanged.
-  std::expected<PdfPage, std::string> load_page(int index) const;
+  [[nodiscard]] std::expected<PdfPage, std::string> load_page(int index) const;
 
   // Whether the engine may load page `index`: the forms it draws, read from
   // the document's bytes, neither loop nor multiply without bound (see
   // form_reach.h). Loops over pages call it to tell this refusal from the end
   // of the document.
-  std::expected<void, std::string> check_forms(int index) const;
+  [[nodiscard]] std::expected<void, std::string> check_forms(int index) const;
 
  private:
   friend std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
@@ -63,6 +63,6 @@ class PdfDocument {
 // Opens a PDF held in memory, without a password. The bytes must outlive the
 // document: the engine reads them lazily. Fails with "Ce PDF est protégé par
 // un mot de passe." or "PDF illisible : {engine error}".
-std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
 
 }  // namespace vq::pdf

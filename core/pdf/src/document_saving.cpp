@@ -1,5 +1,7 @@
 #include "document_saving.h"
 
+#include "vq/text/errors.h"
+
 namespace vq::pdf {
 namespace {
 
@@ -28,7 +30,7 @@ std::expected<DocumentHandle, std::string> new_document() {
     output.reset(api.FPDF_CreateNewDocument.unlocked());
     if (!output) code = api.FPDF_GetLastError.unlocked();
   }
-  if (!output) return std::unexpected("Nouveau document : " + fpdf::engine_error_text(code));
+  if (!output) return std::unexpected(text::step_error("Nouveau document", fpdf::engine_error_text(code)));
   return output;
 }
 

@@ -13,10 +13,10 @@
 namespace vq::pdf {
 
 // A new empty document. Error: "Nouveau document : {engine error}".
-std::expected<DocumentHandle, std::string> new_document();
+[[nodiscard]] std::expected<DocumentHandle, std::string> new_document();
 
 // The whole document as a complete (not incremental) file; absent when the
 // engine fails to save it.
-std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document);
+[[nodiscard]] std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document);
 
 }  // namespace vq::pdf

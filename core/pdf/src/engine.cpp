@@ -7,6 +7,7 @@
 #include "ocr_cache.h"
 #include "pdfium_api.h"
 #include "tesseract_recogniser.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -125,7 +126,7 @@ void PdfEngine::use_recogniser(std::shared_ptr<TextRecogniser> recogniser) {
 
 std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder) {
   auto bound = fpdf::bind_pdfium(folder / "libpdfium.so");
-  if (!bound) return std::unexpected("Chargement de PDFium impossible : " + bound.error());
+  if (!bound) return std::unexpected(text::step_error("Chargement de PDFium impossible", bound.error()));
   return PdfEngine(std::make_unique<PdfEngine::State>());
 }
 

@@ -131,21 +131,6 @@ struct Value {
   std::string_view text() const { return text_of(object->buffer, first()); }
 };
 
-std::size_t skip_value(const std::vector<Token>& tokens, std::size_t i) {
-  if (i >= tokens.size()) return i;
-  const Kind open = tokens[i].kind;
-  if (open == Kind::OpenDict || open == Kind::OpenArray) {
-    int depth = 0;
-    for (; i < tokens.size(); ++i) {
-      const Kind k = tokens[i].kind;
-      if (k == Kind::OpenDict || k == Kind::OpenArray) ++depth;
-      if ((k == Kind::CloseDict || k == Kind::CloseArray) && --depth == 0) return i + 1;
-    }
-    return i;
-  }
-  return i + 1;
-}
-
 }  // namespace
 
 struct FormReach::Reading {
@@ -259,9 +244,7 @@ struct FormReach::Reading {
     if (!place.in_file) return out;
     auto keyword = lexer.next();
     if (!keyword || keyword->kind != Kind::Keyword || text_of(out->buffer, *keyword) != "stream") return out;
-    std::size_t start = keyword->end;
-    if (start < file.size() && file[start] == '\r') ++start;
-    if (start < file.size() && file[start] == '\n') ++start;
+    const std::size_t start = stream_data_start(std::as_bytes(file), keyword->end);
     // The stream's length may be a reference, whose object is read here with
     // this one still unfinished: the data is found first without it.
     const std::string_view rest(reinterpret_cast<const char*>(file.data()) + start, file.size() - start);

@@ -37,7 +37,7 @@ class FormReach {
   // "Page {n} : structure de formulaires trop profonde ou récursive" when page
   // `index` (from 0) reaches a cycle of forms or more than kMaxFormDraws form
   // instances; a page this reading does not find passes.
-  std::expected<void, std::string> check_page(int index);
+  [[nodiscard]] std::expected<void, std::string> check_page(int index);
 
   struct Reading;
 

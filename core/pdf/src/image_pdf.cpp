@@ -6,6 +6,7 @@
 #include "document_saving.h"
 #include "handles.h"
 #include "pdfium_api.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -16,7 +17,7 @@ constexpr int kBitmapBGR = 2;
 
 std::string engine_failure(std::string_view step) {
   // The creation calls leave no error code of their own behind.
-  return std::string(step) + " : " + fpdf::engine_error_text(fpdf::kErrUnknown);
+  return text::step_error(step, fpdf::engine_error_text(fpdf::kErrUnknown));
 }
 
 int bitmap_format(PixelFormat format) {

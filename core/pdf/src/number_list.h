@@ -8,6 +8,6 @@
 namespace vq::pdf {
 
 // The numbers in decimal, joined by ", ": "1, 2, 10".
-std::string join_numbers(std::span<const std::uint32_t> numbers);
+[[nodiscard]] std::string join_numbers(std::span<const std::uint32_t> numbers);
 
 }  // namespace vq::pdf

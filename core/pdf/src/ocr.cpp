@@ -8,6 +8,7 @@
 #include "ocr_cache.h"
 #include "page_image_bitmap.h"
 #include "pdfium_api.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -20,7 +21,7 @@ constexpr float kMaxWidth = 3000.0f;
 constexpr long kMaxHeight = 20000;
 constexpr long kMaxPixels = 40'000'000;
 
-std::string render_error(std::string_view detail) { return "Rendu OCR : " + std::string(detail); }
+std::string render_error(std::string_view detail) { return text::step_error("Rendu OCR", detail); }
 
 // Renders the page on opaque white with its annotations and form fields, and
 // reduces it to grey, which is all the recogniser reads.
@@ -81,10 +82,10 @@ std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& e
   {
     std::lock_guard lock(fpdf::engine_call_mutex());
     auto recogniser = engine_recogniser(engine);
-    if (!recogniser) return std::unexpected("OCR impossible : " + recogniser.error());
+    if (!recogniser) return std::unexpected(text::step_error("OCR impossible", recogniser.error()));
     recognised = (*recogniser)->recognise(image);
   }
-  if (!recognised) return std::unexpected("OCR impossible : " + recognised.error());
+  if (!recognised) return std::unexpected(text::step_error("OCR impossible", recognised.error()));
 
   std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
   order_lines(lines);

@@ -24,8 +24,8 @@
 namespace vq::pdf {
 
 // Errors: "Rendu OCR : …", "OCR impossible : …".
-std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
-                                                           const PdfPage& page, std::uint16_t page_index);
+[[nodiscard]] std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
+                                                                         const PdfPage& page, std::uint16_t page_index);
 
 struct RenderSize {
   int width = 0;
@@ -39,28 +39,31 @@ using GreyRender = std::function<std::expected<GreyImage, std::string>(RenderSiz
 // As ocr_page, with the page drawn by `render` instead of by PDFium, for a
 // page that PDFium cannot read whole and so would draw without what it
 // misses. The result shares ocr_page's cache.
-std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine, std::uint64_t document_key,
-                                                                    std::uint16_t page_index, float page_width,
-                                                                    float page_height, const GreyRender& render);
+[[nodiscard]] std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine,
+                                                                                  std::uint64_t document_key,
+                                                                                  std::uint16_t page_index,
+                                                                                  float page_width, float page_height,
+                                                                                  const GreyRender& render);
 
 // 250 dots per inch, the width held between 1200 and 3000 pixels, the height
 // following the page's proportions. "Rendu OCR : …" for a page whose box is
 // empty, not finite, or so narrow or tall that the bitmap would be absurd.
-std::expected<RenderSize, std::string> ocr_render_size(float page_width, float page_height);
+[[nodiscard]] std::expected<RenderSize, std::string> ocr_render_size(float page_width, float page_height);
 
 // Words kept: finite boxes and text that is valid UTF-8 and not blank (the
 // text is trimmed). Lines left without words are dropped.
-std::vector<OcrLine> clean_lines(std::vector<OcrLine> lines);
+[[nodiscard]] std::vector<OcrLine> clean_lines(std::vector<OcrLine> lines);
 
 // Top to bottom; lines whose first words' tops lie within 0.005 of the
 // highest line of their band read left to right. Stable.
 void order_lines(std::vector<OcrLine>& lines);
 
 // Relative width of one character, to share a word's box among its letters.
-float char_width_weight(char32_t c);
+[[nodiscard]] float char_width_weight(char32_t c);
 
 // The page's characters: CR LF between lines and a space between words, as
 // generated separators; word boxes scaled to the page (width, height points).
-std::vector<PageChar> synthesise_chars(std::span<const OcrLine> lines, float page_width, float page_height);
+[[nodiscard]] std::vector<PageChar> synthesise_chars(std::span<const OcrLine> lines, float page_width,
+                                                     float page_height);
 
 }  // namespace vq::pdf

@@ -27,7 +27,7 @@ class OcrCache {
   OcrCache(const OcrCache&) = delete;
   OcrCache& operator=(const OcrCache&) = delete;
 
-  std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
+  [[nodiscard]] std::optional<std::vector<PageChar>> find(std::uint64_t document, std::uint16_t page) const;
   void store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars);
 
  private:
@@ -36,11 +36,11 @@ class OcrCache {
 };
 
 // The engine's cache.
-OcrCache& ocr_cache(PdfEngine& engine);
+[[nodiscard]] OcrCache& ocr_cache(PdfEngine& engine);
 
 // The recogniser used by OCR: Tesseract ("fra+eng", LSTM), initialised on
 // first use, unless another was given (PdfEngine::use_recogniser).
 // Requires: the engine call lock is held (the OCR step takes it).
-std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine);
+[[nodiscard]] std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine);
 
 }  // namespace vq::pdf

@@ -6,11 +6,12 @@
 
 #include "document_saving.h"
 #include "redaction_steps.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
 
-std::string page_error() { return "Page : " + fpdf::engine_error_text(fpdf::kErrPage); }
+std::string page_error() { return text::step_error("Page", fpdf::engine_error_text(fpdf::kErrPage)); }
 
 // Edits pages [0, count) of `document`, which are pages [first, first +
 // count) of `source`.

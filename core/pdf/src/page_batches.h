@@ -28,9 +28,9 @@ class PageEditing {
   virtual ~PageEditing() = default;
   // Before the pages edited in `document` (the source or a working one):
   // what they need of it, such as fonts.
-  virtual std::expected<void, std::string> begin(fpdf::DOCUMENT document) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> begin(fpdf::DOCUMENT document) = 0;
   // Page `index` of the source, loaded in `document`.
-  virtual std::expected<void, std::string> edit(fpdf::DOCUMENT document, fpdf::PAGE page, int index) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> edit(fpdf::DOCUMENT document, fpdf::PAGE page, int index) = 0;
   // After the document's pages went into the new one, before it is closed.
   virtual void end() {}
 };
@@ -42,8 +42,8 @@ using GatherPages = std::function<bool(fpdf::DOCUMENT into, fpdf::DOCUMENT from)
 // of check_forms unchanged, "Page : {engine error}" for a page that cannot be
 // loaded, "Copie des pages : …" when the pages cannot be imported, and
 // new_document's.
-std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const PdfDocument& source,
-                                                                        PageEditing& editing,
-                                                                        const GatherPages& gather);
+[[nodiscard]] std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const PdfDocument& source,
+                                                                                      PageEditing& editing,
+                                                                                      const GatherPages& gather);
 
 }  // namespace vq::pdf

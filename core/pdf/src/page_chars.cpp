@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ocr.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pdf {
@@ -109,7 +110,7 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
 
 std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage& page) {
   TextPageHandle text_page(fpdf::pdfium().FPDFText_LoadPage(page.get()));
-  if (!text_page) return std::unexpected("Lecture du texte : " + fpdf::engine_error_text(fpdf::kErrUnknown));
+  if (!text_page) return std::unexpected(text::step_error("Lecture du texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
   return extract_page_chars(text_page.get());
 }
 

@@ -21,11 +21,11 @@ namespace vq::pdf {
 void append_engine_char(std::string& out, char32_t code);
 
 // Whether any character is drawn (not generated) and not blank.
-bool has_drawn_text(const std::vector<PageChar>& chars);
+[[nodiscard]] bool has_drawn_text(const std::vector<PageChar>& chars);
 
 // One PageChar per character of the engine's text page, in its reading order.
 // Fields the engine cannot give are left absent, 0 or false.
-std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page);
+[[nodiscard]] std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page);
 
 struct FontStyle {
   bool bold = false;
@@ -35,7 +35,7 @@ struct FontStyle {
 
 // Style from the engine's font name, descriptor flags and weight (-1 when
 // unknown). Requires: font_name already lower-cased.
-FontStyle font_style(std::string_view font_name, int flags, int weight);
+[[nodiscard]] FontStyle font_style(std::string_view font_name, int flags, int weight);
 
 struct PageChars {
   std::vector<PageChar> chars;
@@ -46,15 +46,15 @@ struct PageChars {
 // otherwise OCR when the page holds any object; otherwise the (empty or
 // blank) text layer. "Lecture du texte : …" when the text page cannot be
 // loaded; OCR errors pass through unchanged.
-std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
-                                                 const PdfPage& page, std::uint16_t page_index);
+[[nodiscard]] std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
+                                                               const PdfPage& page, std::uint16_t page_index);
 
 // The two steps of page_chars, for a caller that looks at the text layer
 // before choosing: the text layer alone ("Lecture du texte : …"), then what
 // page_chars makes of it.
-std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage& page);
-std::expected<PageChars, std::string> chars_from_layer(PdfEngine& engine, std::uint64_t document_key,
-                                                       const PdfPage& page, std::uint16_t page_index,
-                                                       std::vector<PageChar> layer);
+[[nodiscard]] std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage& page);
+[[nodiscard]] std::expected<PageChars, std::string> chars_from_layer(PdfEngine& engine, std::uint64_t document_key,
+                                                                     const PdfPage& page, std::uint16_t page_index,
+                                                                     std::vector<PageChar> layer);
 
 }  // namespace vq::pdf

@@ -5,6 +5,7 @@
 #include "allocation_guard.h"
 #include "document.h"
 #include "page_image_bitmap.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // opened is that large.
 constexpr double kMaxPixels = 400'000'000.0;
 
-std::string render_error(std::string_view detail) { return "Rendu : " + std::string(detail); }
+std::string render_error(std::string_view detail) { return text::step_error("Rendu", detail); }
 
 }  // namespace
 

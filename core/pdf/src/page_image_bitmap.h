@@ -26,6 +26,7 @@ struct PageBitmap {
 // the caller to prefix: the bitmap cannot be made or prepared, or the engine
 // hands back one of another size or layout.
 // Requires: width > 0 and height > 0.
-std::expected<PageBitmap, std::string> draw_page(const PdfPage& page, int width, int height, bool with_form_fields);
+[[nodiscard]] std::expected<PageBitmap, std::string> draw_page(const PdfPage& page, int width, int height,
+                                                               bool with_form_fields);
 
 }  // namespace vq::pdf

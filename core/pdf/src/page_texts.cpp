@@ -8,6 +8,7 @@
 #include "ocr.h"
 #include "page_chars.h"
 #include "poppler_reading.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -40,7 +41,7 @@ static std::expected<std::vector<std::string>, std::string> read_page_texts_ungu
     auto page = document->load_page(index);
     if (!page) break;
     TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
-    if (!text_page) return std::unexpected("Texte : " + fpdf::engine_error_text(fpdf::kErrUnknown));
+    if (!text_page) return std::unexpected(text::step_error("Texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
     texts.push_back(whole_text(text_page.get()));
   }
   return texts;
@@ -57,7 +58,7 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
   for (const std::uint16_t index : pages) {
     if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
-    if (!page) return std::unexpected("Page : " + fpdf::engine_error_text(fpdf::kErrPage));
+    if (!page) return std::unexpected(text::step_error("Page", fpdf::engine_error_text(fpdf::kErrPage)));
     auto chars = ocr_page(engine, key, *page, index);
     if (!chars) return std::unexpected(chars.error());
     texts.push_back(page_text_with_offsets(*chars).text);

@@ -29,15 +29,15 @@ struct PageReading {
 
 // Whether `finding`, over the text of `page`, covers at least one character
 // box: the analysis shows only those.
-bool covers_a_box(const PageReading& page, const detect::Finding& finding);
+[[nodiscard]] bool covers_a_box(const PageReading& page, const detect::Finding& finding);
 
 // One detection per finding that covers at least one character box, page by
 // page; `findings` holds one list per page, in the order of `pages`. A
 // finding dropped for want of a box keeps its number, so the ids of the
 // others do not depend on it.
 // Requires: findings.size() == pages.size(); offsets into each page's text.
-std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
-                                                std::vector<std::vector<detect::Finding>> findings);
+[[nodiscard]] std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
+                                                              std::vector<std::vector<detect::Finding>> findings);
 
 struct DetectedPages {
   std::vector<records::Detection> detections;
@@ -46,11 +46,11 @@ struct DetectedPages {
 
 // The document detection over the page texts, with the person keys unified
 // over the findings that cover a box, then page_detections.
-DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms);
+[[nodiscard]] DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms);
 
 // A rectangle of a page read by OCR grown around the recognised word, whose
 // estimated box is tight: 12 % of its height to the left, 30 % to the right,
 // 10 % above and below.
-records::PageRect widen_ocr_box(const records::PageRect& box);
+[[nodiscard]] records::PageRect widen_ocr_box(const records::PageRect& box);
 
 }  // namespace vq::pdf

@@ -1,14 +1,18 @@
-// The tokens of PDF syntax (ISO 32000-1, 7.2), read from bytes in memory:
-// names, numbers, keywords, strings and the brackets of dictionaries and
-// arrays, each as a byte range of the data. Shared by the readers of files
-// (the cleanup of saved files, the check of a page's forms). A Lexer is used
-// by one thread at a time; it only reads its data.
+// The byte-level syntax of PDF (ISO 32000-1, 7.2) that the readers of files
+// share (the cleanup of saved files, the check of a page's forms, the raw
+// reading of stream data): the tokens, read from bytes in memory — names,
+// numbers, keywords, strings and the brackets of dictionaries and arrays,
+// each as a byte range of the data —, the extent of a value among tokens, and
+// the keywords around a stream's data and where that data begins. A Lexer is
+// used by one thread at a time; it only reads its data. The free functions
+// are pure; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace vq::pdf {
 
@@ -19,8 +23,8 @@ struct Token {
   std::size_t begin, end;
 };
 
-inline bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-inline bool is_delimiter(std::uint8_t c) {
+[[nodiscard]] inline bool is_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+[[nodiscard]] inline bool is_delimiter(std::uint8_t c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
          c == '%';
 }
@@ -28,7 +32,7 @@ inline bool is_delimiter(std::uint8_t c) {
 class Lexer {
  public:
   explicit Lexer(std::span<const std::uint8_t> data) : d_(data) {}
-  std::size_t pos() const { return pos_; }
+  [[nodiscard]] std::size_t pos() const { return pos_; }
   void seek(std::size_t pos) { pos_ = pos; }
 
   void skip_space() {
@@ -44,7 +48,7 @@ class Lexer {
   }
 
   // Absent at the end of the data or on bytes that are no PDF token.
-  std::optional<Token> next() {
+  [[nodiscard]] std::optional<Token> next() {
     skip_space();
     if (pos_ >= d_.size()) return std::nullopt;
     const std::size_t begin = pos_;
@@ -84,12 +88,44 @@ class Lexer {
   }
 
  private:
-  Token take(Kind kind, std::size_t begin, std::size_t length) {
+  [[nodiscard]] Token take(Kind kind, std::size_t begin, std::size_t length) {
     pos_ = begin + length;
     return Token{kind, begin, pos_};
   }
   std::span<const std::uint8_t> d_;
   std::size_t pos_ = 0;
 };
+
+// One past the value starting at tokens[i]: a dictionary or array with all
+// it holds (up to the end of the tokens when left open), or a single token.
+// A reference "n g R" is three values here; readers that take it as one
+// check for it first.
+[[nodiscard]] inline std::size_t skip_value(std::span<const Token> tokens, std::size_t i) {
+  if (i >= tokens.size()) return i;
+  const Kind open = tokens[i].kind;
+  if (open == Kind::OpenDict || open == Kind::OpenArray) {
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+      const Kind k = tokens[i].kind;
+      if (k == Kind::OpenDict || k == Kind::OpenArray) ++depth;
+      if ((k == Kind::CloseDict || k == Kind::CloseArray) && --depth == 0) return i + 1;
+    }
+    return i;
+  }
+  return i + 1;
+}
+
+inline constexpr std::string_view kStreamKeyword = "stream";
+inline constexpr std::string_view kEndStreamKeyword = "endstream";
+
+// Where the data of a stream begins, `after_keyword` being one past its
+// "stream" keyword: past the end-of-line marker, a CR and LF pair or a LF
+// (ISO 32000-1, 7.3.8.1), and past a lone CR as well, which some writers put.
+[[nodiscard]] inline std::size_t stream_data_start(std::span<const std::byte> file, std::size_t after_keyword) {
+  std::size_t start = after_keyword;
+  if (start < file.size() && file[start] == std::byte{'\r'}) ++start;
+  if (start < file.size() && file[start] == std::byte{'\n'}) ++start;
+  return start;
+}
 
 }  // namespace vq::pdf

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+
+#include "vq/text/errors.h"
 
 namespace vq::pdf::fpdf {
 namespace {
@@ -25,8 +25,7 @@ const Api& pdfium() {
   const Api* api = g_api.load(std::memory_order_acquire);
   if (api == nullptr) {
     // A PDF operation before the engine was loaded is a programming error.
-    std::fputs("vq::pdf: PDFium called before load_pdf_engine\n", stderr);
-    std::abort();
+    text::fatal_error("vq::pdf: PDFium called before load_pdf_engine");
   }
   return *api;
 }

@@ -31,7 +31,7 @@ namespace vq::pdf::fpdf {
 
 // The one lock around every PDFium call. Also held while the text recogniser
 // runs, since Tesseract is no more reentrant than PDFium.
-std::mutex& engine_call_mutex();
+[[nodiscard]] std::mutex& engine_call_mutex();
 
 [[nodiscard]] inline std::unique_lock<std::mutex> lock_engine() { return std::unique_lock(engine_call_mutex()); }
 
@@ -49,7 +49,7 @@ class Bound<R(Args...)> {
   }
 
   // Requires: the caller holds engine_call_mutex().
-  R unlocked(Args... args) const { return fn_(args...); }
+  [[nodiscard]] R unlocked(Args... args) const { return fn_(args...); }
 
   void bind(Pointer fn) { fn_ = fn; }
 
@@ -67,15 +67,15 @@ struct Api {
 // Fails with a French detail: the loader's message, the missing function, or
 // that the library is already bound (then nothing is opened). When two threads
 // race, the first stored table wins and the other library is closed again.
-std::expected<const Api*, std::string> bind_pdfium(const std::filesystem::path& library);
+[[nodiscard]] std::expected<const Api*, std::string> bind_pdfium(const std::filesystem::path& library);
 
 // Whether bind_pdfium has succeeded in this process.
-bool pdfium_bound();
+[[nodiscard]] bool pdfium_bound();
 
 // Requires: pdfium_bound().
-const Api& pdfium();
+[[nodiscard]] const Api& pdfium();
 
 // French description of a FPDF_GetLastError code; codes outside 1..6 read as 1.
-std::string engine_error_text(unsigned long code);
+[[nodiscard]] std::string engine_error_text(unsigned long code);
 
 }  // namespace vq::pdf::fpdf

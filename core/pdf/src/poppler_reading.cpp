@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "poppler_module/poppler_module.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -62,7 +63,7 @@ PopplerDocument::~PopplerDocument() {
 
 std::expected<std::unique_ptr<PopplerDocument>, std::string> PopplerDocument::open(std::span<const std::byte> pdf) {
   const Module& m = module();
-  if (!m.error.empty()) return std::unexpected("Lecture par poppler impossible : " + m.error);
+  if (!m.error.empty()) return std::unexpected(text::step_error("Lecture par poppler impossible", m.error));
   if (pdf.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
   std::lock_guard lock(poppler_mutex());
   VqPopplerDocument* document = m.open(reinterpret_cast<const char*>(pdf.data()), static_cast<int>(pdf.size()));

@@ -37,22 +37,22 @@ class PopplerDocument {
   // locked by a password, or too large for its interface. The error, when
   // the module cannot be loaded: "Lecture par poppler impossible : {detail}".
   // The bytes are not copied. Requires: `pdf` outlives the document.
-  static std::expected<std::unique_ptr<PopplerDocument>, std::string> open(std::span<const std::byte> pdf);
+  [[nodiscard]] static std::expected<std::unique_ptr<PopplerDocument>, std::string> open(std::span<const std::byte> pdf);
   ~PopplerDocument();
   PopplerDocument(const PopplerDocument&) = delete;
   PopplerDocument& operator=(const PopplerDocument&) = delete;
 
-  int page_count() const;
+  [[nodiscard]] int page_count() const;
 
   // The text of page `index` (from 0) within its crop box, as UTF-8; empty
   // for a page poppler cannot read.
-  std::string page_text(int index) const;
+  [[nodiscard]] std::string page_text(int index) const;
 
   // Page `index` drawn on white at `width` pixels across, the height
   // following the page's proportions, as `page_width` points wide (the width
   // the rest of the system gives the page, rotation applied). Errors are a
   // French detail for the caller to prefix.
-  std::expected<GreyImage, std::string> render_grey(int index, int width, float page_width) const;
+  [[nodiscard]] std::expected<GreyImage, std::string> render_grey(int index, int width, float page_width) const;
 
  private:
   explicit PopplerDocument(VqPopplerDocument* document) : document_(document) {}

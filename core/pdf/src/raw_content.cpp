@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "file_syntax.h"
 #include "pdf_lexer.h"
 #include "raw_streams.h"
 #include "vq/text/unicode.h"

@@ -16,11 +16,11 @@ namespace vq::pdf {
 
 // The data of every "stream … endstream" of the file, in file order; each
 // stream's leading CR and LF after the keyword are left out.
-std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byte> file);
+[[nodiscard]] std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byte> file);
 
 // Whether the dictionary of the stream whose data is `data` (a part of
 // `file`) says /Subtype /Image. A dictionary that cannot be read says no.
-bool is_image_stream(std::span<const std::byte> file, std::span<const std::byte> data);
+[[nodiscard]] bool is_image_stream(std::span<const std::byte> file, std::span<const std::byte> data);
 
 // Hands `take` what a zlib stream (with its header) inflates to, chunk by
 // chunk; when inflating fails part-way, what came out before the failure.
@@ -42,6 +42,6 @@ class Utf16beReader {
 
 // Big-endian UTF-16 pairs as UTF-8; an odd last byte is ignored and unpaired
 // surrogates become U+FFFD.
-std::string utf16be_text(std::span<const std::byte> bytes);
+[[nodiscard]] std::string utf16be_text(std::span<const std::byte> bytes);
 
 }  // namespace vq::pdf

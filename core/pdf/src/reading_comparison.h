@@ -10,11 +10,11 @@ namespace vq::pdf {
 
 // The words of a text: runs between white space that hold a letter or a
 // digit. Requires: valid UTF-8.
-std::size_t word_count(std::string_view text);
+[[nodiscard]] std::size_t word_count(std::string_view text);
 
 // Whether the second reading holds clearly more words than the first: ten
 // more at least and a quarter more, far beyond what the engines' different
 // cutting of words and hyphens gives on a page both read whole.
-bool reads_clearly_more(std::size_t second_words, std::size_t first_words);
+[[nodiscard]] bool reads_clearly_more(std::size_t second_words, std::size_t first_words);
 
 }  // namespace vq::pdf

@@ -8,6 +8,7 @@
 #include "document_saving.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
+#include "vq/text/errors.h"
 
 namespace vq::pdf {
 namespace {
@@ -123,7 +124,7 @@ class PageRedaction : public PageEditing {
 
 std::string step_error(std::string_view label) {
   // These engine calls leave no error code of their own behind.
-  return std::string(label) + " : " + fpdf::engine_error_text(fpdf::kErrUnknown);
+  return text::step_error(label, fpdf::engine_error_text(fpdf::kErrUnknown));
 }
 
 static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,

@@ -33,23 +33,23 @@ using PageItems = std::span<const records::ReplacementItem* const>;
 
 // The drawn characters that the page's items cover; engine-inserted spaces and
 // line breaks are never removed.
-CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars);
+[[nodiscard]] CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars);
 
 // Whether one of the characters is removed; an index past the flags is not.
-bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& removed);
+[[nodiscard]] bool holds_removed(std::span<const std::size_t> indexes, const CharFlags& removed);
 
 // Item by item: its line rectangles, its area, its boxes; the first zone of
 // each of these three sources carries the item's pseudonym.
-std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars);
+[[nodiscard]] std::vector<RedactionZone> page_zones(PageItems items, std::span<const PageChar> chars);
 
 // Strict overlap: touching edges do not count.
-bool overlaps(const records::PageRect& zone, const records::PageRect& bounds);
+[[nodiscard]] bool overlaps(const records::PageRect& zone, const records::PageRect& bounds);
 
 // The zones' rectangles, in their order.
-std::vector<records::PageRect> zone_rects(std::span<const RedactionZone> zones);
+[[nodiscard]] std::vector<records::PageRect> zone_rects(std::span<const RedactionZone> zones);
 
 // Whether one of the zones overlaps the bounds.
-bool under_a_zone(std::span<const records::PageRect> zones, const records::PageRect& bounds);
+[[nodiscard]] bool under_a_zone(std::span<const records::PageRect> zones, const records::PageRect& bounds);
 
 // --- The page being written (redacted_pdf_writer.cpp) -----------------------
 
@@ -59,7 +59,7 @@ class ObjectChars {
   ObjectChars() = default;  // no object has characters
   explicit ObjectChars(fpdf::TEXTPAGE text_page);
   // Ascending indexes; empty for an object without characters.
-  std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
+  [[nodiscard]] std::span<const std::size_t> of(fpdf::PAGEOBJECT text_object) const;
 
  private:
   std::unordered_map<fpdf::PAGEOBJECT, std::vector<std::size_t>> chars_;
@@ -85,12 +85,12 @@ struct PageWork {
   std::vector<records::PageRect> zone_rects;
   records::ExportReport* report = nullptr;
 
-  std::size_t page_number() const { return std::size_t{index} + 1; }
+  [[nodiscard]] std::size_t page_number() const { return std::size_t{index} + 1; }
   void warn(std::string text) const { report->warnings.push_back(std::move(text)); }
 };
 
 // "{label} : {detail}" for an engine step that failed without an error code.
-std::string step_error(std::string_view label);
+[[nodiscard]] std::string step_error(std::string_view label);
 
 // The page's characters as the writer reads them, and those of each of its
 // text objects, through one text page closed again before returning; the
@@ -99,11 +99,11 @@ struct PageTextLayer {
   std::vector<PageChar> chars;
   ObjectChars object_chars;
 };
-std::expected<PageTextLayer, std::string> read_page_text(fpdf::PAGE page);
+[[nodiscard]] std::expected<PageTextLayer, std::string> read_page_text(fpdf::PAGE page);
 
 // A character's angle as the engine gives it (degrees, clockwise), in
 // radians of page space (counter-clockwise).
-float page_space_radians(float engine_degrees);
+[[nodiscard]] float page_space_radians(float engine_degrees);
 
 // Turns the object about the origin by a character's angle as the engine
 // gives it (not below 0.01 degree), then moves it by (x, y).
@@ -115,37 +115,37 @@ void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float 
 // their dictionary and lose their data, other objects become null); the file
 // keeps its length and offsets. False when the file does not read as the
 // engine's output.
-bool drop_saved_extras(std::vector<std::byte>& pdf);
+[[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf);
 
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------
 
 // Whether the form holds, up to nine levels deep, a text object with a
 // removed character.
-bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, const CharFlags& removed,
-                       unsigned depth);
+[[nodiscard]] bool walk_page_objects(const ObjectChars& object_chars, fpdf::PAGEOBJECT form, const CharFlags& removed,
+                                     unsigned depth);
 
 // Whether the form holds, up to nine levels deep, an image that one of the
 // zones overlaps on the page. Masking such an image in place would not reach
 // the file: the form keeps drawing its own copy of the pixels.
-bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<records::PageRect>& zones);
+[[nodiscard]] bool holds_image_under_zones(fpdf::PAGEOBJECT form, const std::vector<records::PageRect>& zones);
 
 // `inner` applied first, then `outer` (PDF's row-vector order).
-fpdf::Matrix concat(const fpdf::Matrix& inner, const fpdf::Matrix& outer);
+[[nodiscard]] fpdf::Matrix concat(const fpdf::Matrix& inner, const fpdf::Matrix& outer);
 
 // Where a matrix takes the unit square: left, bottom, right, top.
-records::PageRect unit_square_bounds(const fpdf::Matrix& m);
+[[nodiscard]] records::PageRect unit_square_bounds(const fpdf::Matrix& m);
 
 // Inserts at index, or appends when index is past the end. The page owns the
 // object on success; on failure it is destroyed.
-bool insert_object_at(fpdf::PAGE page, std::size_t index, ObjectHandle object);
+[[nodiscard]] bool insert_object_at(fpdf::PAGE page, std::size_t index, ObjectHandle object);
 
 // Moves the children of the top-level form object at index onto the page, in
 // its place and in their order.
-bool flatten_form_object(fpdf::PAGE page, int index);
+[[nodiscard]] bool flatten_form_object(fpdf::PAGE page, int index);
 
 // Up to four passes of flattening the form objects that hide a removed
 // character or an image under a zone; may replace work.chars and work.removed.
-std::expected<void, std::string> flatten_nested_blocks(PageWork& work);
+[[nodiscard]] std::expected<void, std::string> flatten_nested_blocks(PageWork& work);
 
 // --- Object selection and text rewriting (text_rewriting.cpp) ---------------
 
@@ -166,36 +166,37 @@ struct ObjectSelection {
 };
 
 // The upright rectangle around the four corners: left, bottom, right, top.
-records::PageRect quad_bounds(const fpdf::QuadPoints& q);
+[[nodiscard]] records::PageRect quad_bounds(const fpdf::QuadPoints& q);
 
 // Left, bottom, right, top; absent when the engine cannot give them.
-std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object);
+[[nodiscard]] std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object);
 
 
 // The text objects to rewrite and the images to mask; warns about removed
 // characters that stay out of reach.
-ObjectSelection select_objects(PageWork& work);
+[[nodiscard]] ObjectSelection select_objects(PageWork& work);
 
 // Highest object index first; stable.
 void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 // The runs of characters that stay in a rewritten object, blank runs dropped.
-std::vector<std::vector<std::size_t>> text_runs(std::span<const std::size_t> object_chars,
-                                                std::span<const PageChar> chars, const CharFlags& removed);
+[[nodiscard]] std::vector<std::vector<std::size_t>> text_runs(std::span<const std::size_t> object_chars,
+                                                              std::span<const PageChar> chars,
+                                                              const CharFlags& removed);
 
 // The advance of each character of the run after the first, along the
 // baseline of the first.
-std::vector<float> run_positions(std::span<const std::size_t> run, std::span<const PageChar> chars);
+[[nodiscard]] std::vector<float> run_positions(std::span<const std::size_t> run, std::span<const PageChar> chars);
 
-std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
+[[nodiscard]] std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
 
 // --- Texts of marked content (content_marks.cpp) ---------------------------
 
 // The folded texts of the page's items, blank ones left out, each once.
-std::vector<std::string> removed_values(PageItems items, std::span<const PageChar> chars);
+[[nodiscard]] std::vector<std::string> removed_values(PageItems items, std::span<const PageChar> chars);
 
 // Whether the text holds one of the folded values as a whole word.
-bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
+[[nodiscard]] bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
 
 // Takes the /ActualText, /Alt, /E and /Name that name a removed value out of
 // the marks of the page's objects (a /Name is the title of an optional
@@ -211,25 +212,27 @@ struct PixelRect {
 
 // The pixels under a zone of an image drawn upright over its bounds; absent
 // when the zone does not overlap the bounds or no pixel remains after clamping.
-std::optional<PixelRect> zone_pixel_rect(const records::PageRect& zone, const records::PageRect& bounds,
-                                         std::uint32_t width, std::uint32_t height);
+[[nodiscard]] std::optional<PixelRect> zone_pixel_rect(const records::PageRect& zone, const records::PageRect& bounds,
+                                                       std::uint32_t width, std::uint32_t height);
 
 // The zone as it falls on an upright copy of an image drawn mirrored across
 // its bounds (negative a: right to left; negative d: bottom row on top).
-records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds, bool mirrored_x,
-                                  bool mirrored_y);
+[[nodiscard]] records::PageRect unmirrored_zone(const records::PageRect& zone, const records::PageRect& bounds,
+                                                bool mirrored_x,
+                                                bool mirrored_y);
 
 // An engine bitmap's bytes as 8-bit RGBA rows from the top; absent for an
 // unknown format or too few bytes.
-std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_t> buffer, int format,
-                                                     std::uint32_t width, std::uint32_t height, std::size_t stride);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> rgba_pixels(std::span<const std::uint8_t> buffer, int format,
+                                                                   std::uint32_t width, std::uint32_t height,
+                                                                   std::size_t stride);
 
-std::expected<void, std::string> mask_images(PageWork& work, std::span<const std::size_t> images);
+[[nodiscard]] std::expected<void, std::string> mask_images(PageWork& work, std::span<const std::size_t> images);
 
 // --- Cover rectangles and labels (cover_rects.cpp) --------------------------
 
 // The zone grown by its margin, left <= right and bottom <= top.
-records::PageRect cover_rect(const RedactionZone& zone);
+[[nodiscard]] records::PageRect cover_rect(const RedactionZone& zone);
 
 struct LabelPlacement {
   float size = 10;
@@ -238,11 +241,11 @@ struct LabelPlacement {
   bool operator==(const LabelPlacement&) const = default;
 };
 
-LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageChar> chars);
+[[nodiscard]] LabelPlacement label_placement(const RedactionZone& zone, std::span<const PageChar> chars);
 
 // The size at which a label measured `width` points wide at `size` fits the zone.
-float fitted_label_size(float size, float width, const records::PageRect& zone);
+[[nodiscard]] float fitted_label_size(float size, float width, const records::PageRect& zone);
 
-std::expected<void, std::string> draw_covers(PageWork& work);
+[[nodiscard]] std::expected<void, std::string> draw_covers(PageWork& work);
 
 }  // namespace vq::pdf

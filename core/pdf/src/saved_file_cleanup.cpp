@@ -21,7 +21,6 @@
 #include <optional>
 #include <string_view>
 
-#include "file_syntax.h"
 #include "pdf_lexer.h"
 #include "redaction_steps.h"
 
@@ -55,20 +54,9 @@ class Reader {
 
   // One past the value starting at tokens[i]: a dictionary or array with all
   // it holds, a reference (number, number, R), or a single token.
-  std::size_t skip_value(const std::vector<Token>& tokens, std::size_t i) const {
-    if (i >= tokens.size()) return i;
-    const Kind open = tokens[i].kind;
-    if (open == Kind::OpenDict || open == Kind::OpenArray) {
-      int depth = 0;
-      for (; i < tokens.size(); ++i) {
-        const Kind k = tokens[i].kind;
-        if (k == Kind::OpenDict || k == Kind::OpenArray) ++depth;
-        if ((k == Kind::CloseDict || k == Kind::CloseArray) && --depth == 0) return i + 1;
-      }
-      return i;
-    }
+  std::size_t skip_entry_value(const std::vector<Token>& tokens, std::size_t i) const {
     if (is_reference(tokens, i)) return i + 3;
-    return i + 1;
+    return skip_value(tokens, i);
   }
 
   bool is_reference(const std::vector<Token>& tokens, std::size_t i) const {
@@ -84,7 +72,7 @@ class Reader {
     std::vector<Entry> out;
     if (tokens.empty() || tokens[0].kind != Kind::OpenDict) return out;
     for (std::size_t i = 1; i < tokens.size() && tokens[i].kind == Kind::Name;) {
-      const std::size_t end = skip_value(tokens, i + 1);
+      const std::size_t end = skip_entry_value(tokens, i + 1);
       out.push_back({i, i + 1, end});
       i = end;
     }

@@ -21,6 +21,6 @@ namespace vq::pdf {
 inline constexpr float kTesseractMinConfidence = 60.0f;
 
 // Fails with a French detail when the language data cannot be loaded.
-std::expected<std::unique_ptr<TextRecogniser>, std::string> make_tesseract_recogniser();
+[[nodiscard]] std::expected<std::unique_ptr<TextRecogniser>, std::string> make_tesseract_recogniser();
 
 }  // namespace vq::pdf

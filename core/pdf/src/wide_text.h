@@ -14,10 +14,10 @@
 namespace vq::pdf {
 
 // Null-terminated UTF-16 for FPDFText_SetText.
-std::vector<unsigned short> wide_text(std::string_view utf8);
+[[nodiscard]] std::vector<unsigned short> wide_text(std::string_view utf8);
 
 // The UTF-8 text of units an engine call filled in, up to the first null
 // unit or the end of the span.
-std::string narrow_text(std::span<const unsigned short> units);
+[[nodiscard]] std::string narrow_text(std::span<const unsigned short> units);
 
 }  // namespace vq::pdf

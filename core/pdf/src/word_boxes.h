@@ -14,6 +14,6 @@ namespace vq::pdf {
 // ends one; so does a character off the word's line, left of its start, or
 // past a gap of 0.35 of the taller height) and returns each word's box as
 // the interface draws it on a page `page_height` points tall.
-std::vector<records::ViewRect> word_boxes(std::span<const PageChar> chars, float page_height);
+[[nodiscard]] std::vector<records::ViewRect> word_boxes(std::span<const PageChar> chars, float page_height);
 
 }  // namespace vq::pdf

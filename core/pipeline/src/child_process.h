@@ -23,8 +23,8 @@ struct ChildOutcome {
 // and of each process it starts (bytes; an allocation past it fails there).
 // The error is the system's description when the child cannot be started.
 // Requires: argv is not empty.
-std::expected<ChildOutcome, std::string> run_child(const std::vector<std::string>& argv,
-                                                   std::chrono::milliseconds timeout,
-                                                   std::uint64_t address_space_limit = 0);
+[[nodiscard]] std::expected<ChildOutcome, std::string> run_child(const std::vector<std::string>& argv,
+                                                                 std::chrono::milliseconds timeout,
+                                                                 std::uint64_t address_space_limit = 0);
 
 }  // namespace vq::pipeline

@@ -33,7 +33,7 @@ struct ConverterSettings {
 // program ends with a status other than 0, by a signal or by the time limit,
 // or leaves no output; CannotStart with not_regular_message when `source`
 // names a device, a FIFO or a folder, which the program is not given.
-std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
+[[nodiscard]] std::expected<std::vector<std::byte>, ConversionFailure> convert_with_libreoffice(
     const std::filesystem::path& source, const ConverterSettings& settings);
 
 // No file the pipeline reads comes near this size: scans of a few hundred
@@ -44,12 +44,12 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 // the error is strerror's text, not_regular_message for anything but a
 // regular file, or "« {nom} » est trop volumineux : plus de 1 Go." past
 // kMaxReadBytes, checked before reading and while reading.
-std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole_file(const std::filesystem::path& path);
 
 // "« {nom} » n'est pas un fichier ordinaire.", with the path's last name.
-std::string not_regular_message(const std::filesystem::path& path);
+[[nodiscard]] std::string not_regular_message(const std::filesystem::path& path);
 
 // The system Env with its converter set as given (tests point it elsewhere).
-std::unique_ptr<Env> make_system_env(ConverterSettings settings);
+[[nodiscard]] std::unique_ptr<Env> make_system_env(ConverterSettings settings);
 
 }  // namespace vq::pipeline

@@ -43,29 +43,29 @@ struct DocumentFormat {
 };
 
 // The family whose service reads a loaded document.
-DocumentFamily family_of(const SourceFormat& format);
+[[nodiscard]] DocumentFamily family_of(const SourceFormat& format);
 
 // Whether the document is a picture, which is always read by OCR.
-bool is_picture(const SourceFormat& format);
+[[nodiscard]] bool is_picture(const SourceFormat& format);
 
 // Every known extension, once.
-std::span<const DocumentFormat> document_formats();
+[[nodiscard]] std::span<const DocumentFormat> document_formats();
 
 // The row of a lower-cased extension; nothing for an unknown one.
-const DocumentFormat* find_format(std::string_view extension);
+[[nodiscard]] const DocumentFormat* find_format(std::string_view extension);
 
 // The message for an extension that no row reads: the row's refusal, or the
 // list of the supported formats for an unknown extension.
-std::string refusal_message(std::string_view extension);
+[[nodiscard]] std::string refusal_message(std::string_view extension);
 
 // The extension of the output of a file in this format.
-std::string_view output_extension(const DocumentFormat& format);
+[[nodiscard]] std::string_view output_extension(const DocumentFormat& format);
 
 // Whether restoring reads files with this extension itself: those read as
 // they are, whose family's service then restores or refuses them.
-bool is_restored_by_family(const DocumentFormat& format);
+[[nodiscard]] bool is_restored_by_family(const DocumentFormat& format);
 
 // The refusal of a file that no service restores.
-std::string_view unrestorable_message();
+[[nodiscard]] std::string_view unrestorable_message();
 
 }  // namespace vq::pipeline

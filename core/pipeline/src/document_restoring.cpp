@@ -7,6 +7,7 @@
 #include "engine_services.h"
 #include "file_kind.h"
 #include "vq/table/restore.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -23,7 +24,7 @@ std::expected<records::RestoredDocument, std::string> restore_with(DocumentServi
                                                           std::span<const table::Correspondence> entries, Env& env) {
   const std::string extension = lower_extension(path);
   auto bytes = env.read_file(path);
-  if (!bytes) return std::unexpected("Lecture impossible : " + bytes.error());
+  if (!bytes) return std::unexpected(text::step_error("Lecture impossible", bytes.error()));
 
   const DocumentFormat* format = find_format(extension);
   if (format == nullptr || !is_restored_by_family(*format)) return std::unexpected(std::string(unrestorable_message()));

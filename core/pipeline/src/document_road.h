@@ -29,32 +29,36 @@
 
 namespace vq::pipeline {
 
-std::expected<LoadedDocument, std::string> load_with(DocumentServices& services, const std::filesystem::path& path,
-                                                     Env& env);
+[[nodiscard]] std::expected<LoadedDocument, std::string> load_with(DocumentServices& services,
+                                                                   const std::filesystem::path& path,
+                                                                   Env& env);
 
-std::expected<records::Analysis, std::string> analyse_with(DocumentServices& services, const LoadedDocument& document,
-                                                           const detect::TermList& terms);
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_with(DocumentServices& services,
+                                                                         const LoadedDocument& document,
+                                                                         const detect::TermList& terms);
 
-std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services, const LoadedDocument& document,
-                                                          std::span<const records::Detection> detections,
-                                                          const std::unordered_set<std::string>& selected,
-                                                          bool pseudonymise, PseudonymMemory& memory);
+[[nodiscard]] std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services,
+                                                                        const LoadedDocument& document,
+                                                                        std::span<const records::Detection> detections,
+                                                                        const std::unordered_set<std::string>& selected,
+                                                                        bool pseudonymise, PseudonymMemory& memory);
 
-std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,
+[[nodiscard]] std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,
                                                           const std::filesystem::path& path,
                                                           std::span<const table::Correspondence> entries, Env& env);
 
-std::expected<std::vector<table::Correspondence>, std::string> process_with(
+[[nodiscard]] std::expected<std::vector<table::Correspondence>, std::string> process_with(
     DocumentServices& services, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env);
 
 // The verification of what an output still shows: each value (as
 // values_to_check gives them) found in a text gives one problem, worded by
 // the text's place.
-records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown);
+[[nodiscard]] records::Verification verify_shown_texts(std::span<const std::string> values,
+                                                       std::span<const ShownText> shown);
 
 // Upper-case pseudonym to the longest of its entry's values; a later entry
 // for the same pseudonym replaces an earlier one.
-std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries);
+[[nodiscard]] std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries);
 
 }  // namespace vq::pipeline

@@ -56,37 +56,37 @@ class DocumentService {
 
   // The document of the file at `path`, whose extension's row is `format`.
   // Errors are the whole French message.
-  virtual std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path,
+  [[nodiscard]] virtual std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path,
                                                           const DocumentFormat& format, Env& env) = 0;
 
-  virtual std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
+  [[nodiscard]] virtual std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                                 const detect::TermList& terms) = 0;
 
   // The message refusing any output of the document, asked before anything
   // is numbered; nothing when the family writes outputs.
-  virtual std::optional<std::string> output_refusal(const LoadedDocument& document) = 0;
+  [[nodiscard]] virtual std::optional<std::string> output_refusal(const LoadedDocument& document) = 0;
 
-  virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
+  [[nodiscard]] virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                           std::span<const records::ReplacementItem> items,
                                                           bool pseudonymise) = 0;
 
   // The values the output must no longer show: values_to_check of the
   // selected findings (export_verification.h). A family whose outputs
   // replace cells whole adds the texts those cells showed.
-  virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
+  [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
 
   // What the output written for `document` still shows; `ocr_pages` (from
   // 0) are the pages whose treated findings were read by OCR in the source.
-  virtual std::expected<std::vector<ShownText>, std::string> shown_texts(
+  [[nodiscard]] virtual std::expected<std::vector<ShownText>, std::string> shown_texts(
       const LoadedDocument& document, std::span<const std::byte> written,
       std::span<const std::uint16_t> ocr_pages) = 0;
 
   // The bytes of the output file, from the verified written output.
-  virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                                     std::vector<std::byte> written) = 0;
 
   // `file` is the whole pseudonymised file, whose extension's row is `format`.
-  virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
+  [[nodiscard]] virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,
                                                                const DocumentFormat& format,
                                                                std::span<const table::Correspondence> entries) = 0;
 };
@@ -99,6 +99,6 @@ class DocumentServices {
 
 // "Lecture impossible : {}" with the Env's description when the file cannot
 // be read.
-std::expected<std::vector<std::byte>, std::string> read_whole(const std::filesystem::path& path, Env& env);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_whole(const std::filesystem::path& path, Env& env);
 
 }  // namespace vq::pipeline

@@ -1,7 +1,6 @@
 #include "engine_services.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "vq/text/errors.h"
 
 namespace vq::pipeline {
 
@@ -17,8 +16,7 @@ DocumentService& EngineServices::service(DocumentFamily family) {
       return office_;
   }
   // Only a value outside the enumeration gets here: a programming error.
-  std::fputs("vq::pipeline: unknown document family\n", stderr);
-  std::abort();
+  text::fatal_error("vq::pipeline: unknown document family");
 }
 
 }  // namespace vq::pipeline

@@ -19,7 +19,7 @@ class EngineServices final : public DocumentServices {
   EngineServices(const EngineServices&) = delete;
   EngineServices& operator=(const EngineServices&) = delete;
 
-  DocumentService& service(DocumentFamily family) override;
+  [[nodiscard]] DocumentService& service(DocumentFamily family) override;
 
  private:
   PdfService pdf_;

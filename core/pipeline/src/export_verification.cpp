@@ -174,7 +174,7 @@ bool find_whole_word(std::string_view haystack, std::string_view needle) {
     if (open && close) return true;
     // One character on from the occurrence's first, so overlapping ones are tried.
     std::size_t resume = at;
-    text::next_code_point(haystack, resume);
+    (void)text::next_code_point(haystack, resume);  // only the move past it counts
     at = haystack.find(needle, resume);
   }
   return false;

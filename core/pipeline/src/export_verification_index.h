@@ -24,7 +24,7 @@ class WholeWordIndex {
   // found[i] tells whether needle i occurs in the haystack with no letter or
   // digit (Unicode alphabetic or numeric) just before or just after it.
   // Requires: the haystack is valid UTF-8.
-  std::vector<bool> find_in(std::string_view haystack) const;
+  [[nodiscard]] std::vector<bool> find_in(std::string_view haystack) const;
 
  private:
   struct Node {
@@ -34,7 +34,7 @@ class WholeWordIndex {
     std::int32_t output_link = -1;  // the nearest node on the fail chain that ends a needle
   };
 
-  std::int32_t child(std::int32_t node, unsigned char byte) const;
+  [[nodiscard]] std::int32_t child(std::int32_t node, unsigned char byte) const;
 
   // The root's moves for every byte (0: stay), read for most bytes of a text.
   std::array<std::int32_t, 256> root_moves_{};

@@ -15,6 +15,6 @@ struct PageSize {
 
 inline constexpr float kPointsPerPixel = 0.48f;
 
-PageSize image_page_size(std::uint32_t width_pixels, std::uint32_t height_pixels);
+[[nodiscard]] PageSize image_page_size(std::uint32_t width_pixels, std::uint32_t height_pixels);
 
 }  // namespace vq::pipeline

@@ -14,7 +14,7 @@
 
 namespace vq::pipeline {
 
-std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> wrap_image_in_pdf(pdf::EngineSession& session,
                                                              const image::DecodedImage& image, PageSize page);
 
 }  // namespace vq::pipeline

@@ -17,13 +17,13 @@ namespace vq::pipeline {
 
 // values_to_check, and the text each treated cell showed: a cell replaced
 // whole must no longer show it anywhere, the shared-string table included.
-std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected);
+[[nodiscard]] std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected);
 
 // The output read back as a document of `kind`: its blocks, then every
 // entry of a package (its texts and attribute values, the other entries'
 // bytes, embedded packages), so that a value left where no block reaches is
 // found too. Errors: the reader's, unchanged.
-std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<const std::byte> written,
+[[nodiscard]] std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<const std::byte> written,
                                                                       std::uint8_t kind);
 
 }  // namespace vq::pipeline

@@ -13,21 +13,21 @@ namespace vq::pipeline {
 
 class OfficeService final : public DocumentService {
  public:
-  std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
+  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
                                                   Env& env) override;
-  std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
+  [[nodiscard]] std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                         const detect::TermList& terms) override;
-  std::optional<std::string> output_refusal(const LoadedDocument& document) override;
-  std::vector<std::string> checked_values(std::span<const records::Detection* const> selected) override;
-  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
+  [[nodiscard]] std::optional<std::string> output_refusal(const LoadedDocument& document) override;
+  [[nodiscard]] std::vector<std::string> checked_values(std::span<const records::Detection* const> selected) override;
+  [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
                                                   bool pseudonymise) override;
-  std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
+  [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages) override;
-  std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
+  [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;
-  std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
+  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 };
 

@@ -7,30 +7,30 @@
 #include <cstddef>
 #include <expected>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "vq/image/encoding.h"
 #include "vq/pdf/page_image.h"
-#include "vq/pipeline/document_loading.h"
+#include "vq/text/errors.h"
 
 namespace vq::pipeline {
 
 inline constexpr int kJpegQuality = 92;
 
-inline image::RgbPixels rgb_pixels(const pdf::RgbImage& image) { return {image.pixels, image.width, image.height}; }
+[[nodiscard]] inline image::RgbPixels rgb_pixels(const pdf::RgbImage& image) { return {image.pixels, image.width, image.height}; }
 
 // "Encodage PNG : …" on failure.
-inline std::expected<std::vector<std::byte>, std::string> encode_png(const pdf::RgbImage& image) {
+[[nodiscard]] inline std::expected<std::vector<std::byte>, std::string> encode_png(const pdf::RgbImage& image) {
   auto encoded = image::encode_png(rgb_pixels(image));
-  if (!encoded) return std::unexpected(pdf_error_context("Encodage PNG", std::move(encoded.error())));
+  if (!encoded) return std::unexpected(text::step_error("Encodage PNG", encoded.error()));
   return encoded;
 }
 
 // "Encodage JPEG : …" on failure.
-inline std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbImage& image, int quality) {
+[[nodiscard]] inline std::expected<std::vector<std::byte>, std::string> encode_jpeg(const pdf::RgbImage& image,
+                                                                                    int quality) {
   auto encoded = image::encode_jpeg(rgb_pixels(image), quality);
-  if (!encoded) return std::unexpected(jpeg_error_context(std::move(encoded.error())));
+  if (!encoded) return std::unexpected(text::step_error("Encodage JPEG", encoded.error()));
   return encoded;
 }
 

@@ -23,12 +23,12 @@ struct PathComponent {
 };
 
 // Requires: the path outlives the result, which views its bytes.
-std::vector<PathComponent> path_components(const std::filesystem::path& path);
+[[nodiscard]] std::vector<PathComponent> path_components(const std::filesystem::path& path);
 
 // The last component when it is a name: nothing for "", "/", "a/.." or ".".
-std::optional<std::string_view> last_name(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::string_view> last_name(const std::filesystem::path& path);
 
 // Byte-equal, or equal component by component.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace vq::pipeline

@@ -14,20 +14,20 @@ class PdfService final : public DocumentService {
  public:
   explicit PdfService(pdf::EngineSession& session) : session_(session) {}
 
-  std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
+  [[nodiscard]] std::expected<LoadedDocument, std::string> load(const std::filesystem::path& path, const DocumentFormat& format,
                                                   Env& env) override;
-  std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
+  [[nodiscard]] std::expected<records::Analysis, std::string> analyse(const LoadedDocument& document,
                                                         const detect::TermList& terms) override;
-  std::optional<std::string> output_refusal(const LoadedDocument& document) override;
-  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
+  [[nodiscard]] std::optional<std::string> output_refusal(const LoadedDocument& document) override;
+  [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
                                                   bool pseudonymise) override;
-  std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
+  [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages) override;
-  std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
+  [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;
-  std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
+  [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 
  private:
@@ -37,7 +37,7 @@ class PdfService final : public DocumentService {
 // What a written PDF still shows: each page's text layer (pages from 1), its
 // raw content, then what OCR reads on `ocr_pages` (from 0), in that order.
 // Errors: those of read_page_texts and read_ocr_page_texts, unchanged.
-std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
+[[nodiscard]] std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
                                                                    std::span<const std::byte> pdf,
                                                                    std::span<const std::uint16_t> ocr_pages);
 

@@ -14,21 +14,21 @@
 namespace vq::pipeline {
 
 // As Env::file_type, through stat(2).
-std::expected<FileType, std::string> system_file_type(const std::filesystem::path& path);
+[[nodiscard]] std::expected<FileType, std::string> system_file_type(const std::filesystem::path& path);
 
 // As Env::list_folder, through readdir(3).
-std::expected<std::vector<std::filesystem::path>, std::string> system_list_folder(
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> system_list_folder(
     const std::filesystem::path& folder);
 
 // As Env::create_new_file.
-std::expected<void, CreateFailure> system_create_new_file(const std::filesystem::path& path,
-                                                          std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<void, CreateFailure> system_create_new_file(const std::filesystem::path& path,
+                                                                        std::span<const std::byte> bytes);
 
 // As Env::replace_file.
-std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes);
+[[nodiscard]] std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
+                                                                   std::span<const std::byte> bytes);
 
 // As Env::file_identity, through stat(2) and realpath(3).
-FileIdentity system_file_identity(const std::filesystem::path& path);
+[[nodiscard]] FileIdentity system_file_identity(const std::filesystem::path& path);
 
 }  // namespace vq::pipeline

@@ -33,36 +33,36 @@ class JsonReader {
   explicit JsonReader(std::string_view in) : in_(in) {}
 
   void skip_blanks();
-  bool at_end() const { return pos_ >= in_.size(); }
+  [[nodiscard]] bool at_end() const { return pos_ >= in_.size(); }
   // Refuses anything but blanks after the value.
-  JsonRead<bool> expect_end();
+  [[nodiscard]] JsonRead<bool> expect_end();
 
   // Checks that a value starts here and opens with `opening` ('{', '[', '"');
   // otherwise an "invalid type" fault naming `expected`.
-  JsonRead<bool> expect_kind(char opening, std::string_view expected);
+  [[nodiscard]] JsonRead<bool> expect_kind(char opening, std::string_view expected);
   // Whether the value here opens with `opening`; requires a value to start here.
-  bool opens_with(char opening) const { return !at_end() && in_[pos_] == opening; }
+  [[nodiscard]] bool opens_with(char opening) const { return !at_end() && in_[pos_] == opening; }
   // An "invalid type" fault for the value standing here.
-  JsonFault type_fault(std::string_view expected) const;
+  [[nodiscard]] JsonFault type_fault(std::string_view expected) const;
 
   // Steps into the '{' or '[' standing here.
-  JsonRead<bool> enter();
+  [[nodiscard]] JsonRead<bool> enter();
   // After enter() on '[': moves to the next element; false once ']' is read.
-  JsonRead<bool> next_element(bool& first);
+  [[nodiscard]] JsonRead<bool> next_element(bool& first);
   // After enter() on '{': the next member's name with its ':' read; nullopt
   // once '}' is read.
-  JsonRead<std::optional<std::string>> next_member(bool& first);
+  [[nodiscard]] JsonRead<std::optional<std::string>> next_member(bool& first);
 
-  JsonRead<std::string> read_text(std::string_view expected);
+  [[nodiscard]] JsonRead<std::string> read_text(std::string_view expected);
   // Unsigned integers written without sign, fraction or exponent.
-  JsonRead<std::uint32_t> read_u32();
-  JsonRead<std::uint64_t> read_u64();
+  [[nodiscard]] JsonRead<std::uint32_t> read_u32();
+  [[nodiscard]] JsonRead<std::uint64_t> read_u64();
   // Any well-formed value, kept nowhere.
-  JsonRead<bool> skip_value();
+  [[nodiscard]] JsonRead<bool> skip_value();
 
   // Reads an array, each element with `read_one`.
   template <class T, class F>
-  JsonRead<std::vector<T>> read_list(F read_one) {
+  [[nodiscard]] JsonRead<std::vector<T>> read_list(F read_one) {
     auto k = expect_kind('[', "a sequence");
     if (!k) return std::unexpected(k.error());
     auto e = enter();
@@ -86,31 +86,32 @@ class JsonReader {
   }
 
   // Bytes read so far.
-  std::size_t offset() const { return pos_; }
+  [[nodiscard]] std::size_t offset() const { return pos_; }
   // "{what} at line {} column {}".
-  std::string describe(const JsonFault& fault) const;
+  [[nodiscard]] std::string describe(const JsonFault& fault) const;
 
  private:
-  std::unexpected<JsonFault> fault(std::string what, std::size_t offset) const;
-  std::unexpected<JsonFault> fault_here(std::string what) const;
+  [[nodiscard]] std::unexpected<JsonFault> fault(std::string what, std::size_t offset) const;
+  [[nodiscard]] std::unexpected<JsonFault> fault_here(std::string what) const;
   // What arrays and objects share: past the ',' to the next item, or false
   // once `close` is read.
-  JsonRead<bool> next_item(bool& first, char close, std::string_view eof_fault, std::string_view separator_fault);
-  std::string_view kind_here() const;
-  bool starts_value() const;
-  JsonRead<char32_t> read_hex4();
-  JsonRead<bool> read_string(std::string* out);
-  JsonRead<bool> skip_literal(std::string_view word);
+  [[nodiscard]] JsonRead<bool> next_item(bool& first, char close, std::string_view eof_fault,
+                                         std::string_view separator_fault);
+  [[nodiscard]] std::string_view kind_here() const;
+  [[nodiscard]] bool starts_value() const;
+  [[nodiscard]] JsonRead<char32_t> read_hex4();
+  [[nodiscard]] JsonRead<bool> read_string(std::string* out);
+  [[nodiscard]] JsonRead<bool> skip_literal(std::string_view word);
 
   struct NumberToken {
     std::string_view digits;  // integer part, without sign
     bool negative = false;
     bool integral = true;  // no fraction, no exponent
   };
-  JsonRead<NumberToken> read_number();
+  [[nodiscard]] JsonRead<NumberToken> read_number();
 
   template <class U>
-  JsonRead<U> read_unsigned(std::string_view expected);
+  [[nodiscard]] JsonRead<U> read_unsigned(std::string_view expected);
 
   std::string_view in_;
   std::size_t pos_ = 0;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "vq/detect/pseudonym.h"
+#include "vq/text/errors.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
@@ -121,7 +122,7 @@ std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
     return outcome;
   }
   auto pattern = text::Regex::compile(restore_pattern(std::move(prefixes)));
-  if (!pattern) return std::unexpected("motif de restauration : " + pattern.error());
+  if (!pattern) return std::unexpected(text::step_error("motif de restauration", pattern.error()));
 
   outcome.text.reserve(input.size());
   std::unordered_set<std::string_view> listed;

@@ -11,6 +11,7 @@
 #include "secret_memory.h"
 #include "secure_random.h"
 #include "table_json_writer.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::table {
@@ -164,7 +165,7 @@ std::expected<Table, std::string> unseal_table(std::span<const std::uint8_t> fil
   }
 
   auto table = parse_table_json(std::span<const std::uint8_t>(plain.data(), plain.size()));
-  if (!table) return std::unexpected("Table de correspondance illisible : " + table.error());
+  if (!table) return std::unexpected(text::step_error("Table de correspondance illisible", table.error()));
   return std::move(*table);
 }
 

@@ -25,7 +25,7 @@ struct ZeroingAllocator {
   template <class U>
   ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  [[nodiscard]] T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
     wipe(p, n * sizeof(T));
     std::allocator<T>().deallocate(p, n);

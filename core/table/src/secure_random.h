@@ -10,6 +10,6 @@
 namespace vq::table::detail {
 
 // Fills `out`, or fails with "Aléa indisponible : …" and the system's reason.
-std::expected<void, std::string> fill_random(std::span<std::uint8_t> out);
+[[nodiscard]] std::expected<void, std::string> fill_random(std::span<std::uint8_t> out);
 
 }  // namespace vq::table::detail

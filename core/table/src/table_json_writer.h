@@ -89,7 +89,7 @@ void emit_table_json(Sink& sink, const Table& table) {
   sink.put("]}");
 }
 
-inline std::size_t table_json_size(const Table& table) {
+[[nodiscard]] inline std::size_t table_json_size(const Table& table) {
   CountingSink counter;
   emit_table_json(counter, table);
   return counter.size;

@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "regex_dialect.h"
+#include "vq/text/errors.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
@@ -182,7 +183,7 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
                                    &error, &offset, context);
   pcre2_compile_context_free(context);
   if (code == nullptr) {
-    return std::unexpected("Expression régulière impossible à compiler : " + engine_message(error));
+    return std::unexpected(step_error("Expression régulière impossible à compiler", engine_message(error)));
   }
   // Without JIT (no executable memory, unsupported CPU) the interpreter does
   // the same work, only slower.

@@ -12,6 +12,6 @@ namespace vq::text::detail {
 // Pc, Join_Control); `\s` and `\S` become the White_Space property, inside
 // and outside character classes. Everything else is copied as written; the
 // numbering of capture groups does not change.
-std::string translate_dialect(std::string_view pattern);
+[[nodiscard]] std::string translate_dialect(std::string_view pattern);
 
 }  // namespace vq::text::detail

@@ -75,7 +75,7 @@ TEST(NumberSelection, MemoryCarriesKeysAndCountersAcrossDocuments) {
       finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),
       finding("p0-2", Category::email, "EMAIL:a@b.fr", "a@b.fr"),
   };
-  number_selection(first, all_ids(first), true, memory);
+  (void)number_selection(first, all_ids(first), true, memory);  // only its effect on the memory is looked at
   const PseudonymMemory after_first = memory;
 
   const std::vector<Detection> second = {

@@ -16,15 +16,15 @@ struct VqPopplerDocument;
 
 // Null when poppler cannot open the bytes or they are locked; the bytes are
 // not copied and must outlive the document.
-VqPopplerDocument* vq_poppler_open(const char* data, int size);
+[[nodiscard]] VqPopplerDocument* vq_poppler_open(const char* data, int size);
 void vq_poppler_close(VqPopplerDocument* document);
 
 // -1 on failure.
-int vq_poppler_page_count(VqPopplerDocument* document);
+[[nodiscard]] int vq_poppler_page_count(VqPopplerDocument* document);
 
 // The page's text within its crop box as UTF-8, in a buffer to release with
 // vq_poppler_free; null (size 0) for a page poppler cannot read.
-char* vq_poppler_page_text(VqPopplerDocument* document, int index, std::size_t* size);
+[[nodiscard]] char* vq_poppler_page_text(VqPopplerDocument* document, int index, std::size_t* size);
 
 // The page drawn on white in grey at `dots_per_inch`, one byte a pixel, rows
 // packed, in a buffer to release with vq_poppler_free; null on failure.

@@ -56,7 +56,7 @@ struct DocTypeEntry {
 };
 
 // Exact, case-sensitive look-ups; "auto" and "" find nothing.
-std::optional<DocTypeEntry> doctype_by_id(std::string_view id);
-const Profile* profile_by_id(std::string_view id);
+[[nodiscard]] std::optional<DocTypeEntry> doctype_by_id(std::string_view id);
+[[nodiscard]] const Profile* profile_by_id(std::string_view id);
 
 }  // namespace vq::detect

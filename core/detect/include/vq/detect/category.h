@@ -45,15 +45,15 @@ extern const std::array<std::string_view, kCategoryCount> SAME_VALUE_NOUNS;
 // Folded words that never form a person's name on their own.
 extern const std::array<std::string_view, 88> PERSON_STOP_WORDS;
 
-std::string_view category_key(Category c);
-std::string_view category_label(Category c);
-std::string_view category_prefix(Category c);
-std::uint8_t category_priority(Category c);
-std::string_view category_noun(Category c);
+[[nodiscard]] std::string_view category_key(Category c);
+[[nodiscard]] std::string_view category_label(Category c);
+[[nodiscard]] std::string_view category_prefix(Category c);
+[[nodiscard]] std::uint8_t category_priority(Category c);
+[[nodiscard]] std::string_view category_noun(Category c);
 
 // The category whose key equals `key` byte for byte.
-std::optional<Category> category_from_key(std::string_view key);
+[[nodiscard]] std::optional<Category> category_from_key(std::string_view key);
 
-bool is_person_stop_word(std::string_view folded_word);
+[[nodiscard]] bool is_person_stop_word(std::string_view folded_word);
 
 }  // namespace vq::detect

@@ -46,6 +46,6 @@ struct ResolvedClassification {
 // whose whole text is `text`: an explicit id is kept when the catalogue knows
 // it, "auto" chooses by keywords (type) and by field occurrences (profile).
 // Never fails; `terms` is not changed.
-ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms);
+[[nodiscard]] ResolvedClassification resolve_doctype_and_profile(std::string_view text, const TermList& terms);
 
 }  // namespace vq::detect

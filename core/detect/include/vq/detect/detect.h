@@ -22,17 +22,17 @@ namespace vq::detect {
 // the order the rules produce them. Findings may overlap; the same value may
 // be found twice. Offsets are byte offsets into `text`. Never fails.
 // Requires: text is valid UTF-8.
-std::vector<Finding> detect(std::string_view text, const TermList& options);
+[[nodiscard]] std::vector<Finding> detect(std::string_view text, const TermList& options);
 
 // `detect`, then the further occurrences of every value found, then one
 // finding per byte at most: the result never overlaps and is ordered by
 // start. Never fails.
 // Requires: text is valid UTF-8.
-std::vector<Finding> detect_block(std::string_view text, const TermList& terms);
+[[nodiscard]] std::vector<Finding> detect_block(std::string_view text, const TermList& terms);
 
 // detect_block under options already read, such as those a classification
 // settled (ResolvedClassification::options).
 // Requires: text is valid UTF-8.
-std::vector<Finding> detect_block_under(std::string_view text, const DetectionOptions& options);
+[[nodiscard]] std::vector<Finding> detect_block_under(std::string_view text, const DetectionOptions& options);
 
 }  // namespace vq::detect

@@ -40,6 +40,6 @@ struct DetectionOptions {
   std::optional<std::string> profile_setting;
 };
 
-DetectionOptions read_detection_options(const TermList& terms);
+[[nodiscard]] DetectionOptions read_detection_options(const TermList& terms);
 
 }  // namespace vq::detect

@@ -47,7 +47,7 @@ using FindingShown = std::function<bool(std::size_t block, const Finding& findin
 // shown are unified over the document. Without `shown`, every finding can.
 // Never fails.
 // Requires: every text is valid UTF-8.
-DocumentFindings detect_document(std::span<const std::string_view> blocks, const TermList& terms,
-                                 const FindingShown& shown = {});
+[[nodiscard]] DocumentFindings detect_document(std::span<const std::string_view> blocks, const TermList& terms,
+                                               const FindingShown& shown = {});
 
 }  // namespace vq::detect

@@ -23,19 +23,19 @@ struct ProfileField;
 // The text of the expression for a label fragment: the match runs from the
 // label (with the number word it needs) to the end of the separator, that is
 // to where the value starts.
-std::string profile_field_expression(std::string_view pattern, bool strong);
+[[nodiscard]] std::string profile_field_expression(std::string_view pattern, bool strong);
 
 // The cached expression of a field of the built-in profiles. A built-in
 // field that does not compile is a programming error: the process stops.
-const text::Regex& profile_field_regex(const ProfileField& field);
+[[nodiscard]] const text::Regex& profile_field_regex(const ProfileField& field);
 
 // The cached expression of a strong field made from a user's words, or
 // nullptr when the words make an expression too large for the engine (the
 // field then finds nothing; the refusal is cached too).
-const text::Regex* user_field_regex(std::string_view pattern);
+[[nodiscard]] const text::Regex* user_field_regex(std::string_view pattern);
 
 // Number of distinct keys ("true|pattern", "false|pattern") in the cache.
-std::size_t field_regex_cache_size();
+[[nodiscard]] std::size_t field_regex_cache_size();
 
 // The end of the identifier value that starts exactly at byte `pos` of
 // `text`, or nullopt when no acceptable value starts there: a token of ASCII
@@ -46,9 +46,9 @@ std::size_t field_regex_cache_size();
 // Trailing ( ) , . : ; » are left out, and a group that loses some ends the
 // value.
 // Requires: pos <= text.size(), on a character boundary; text valid UTF-8.
-std::optional<std::size_t> read_identifier_value(std::string_view text, std::size_t pos);
+[[nodiscard]] std::optional<std::size_t> read_identifier_value(std::string_view text, std::size_t pos);
 
 // The first numeric date inside `value`, as a byte range of it.
-std::optional<text::ByteSpan> find_numeric_date(std::string_view value);
+[[nodiscard]] std::optional<text::ByteSpan> find_numeric_date(std::string_view value);
 
 }  // namespace vq::detect

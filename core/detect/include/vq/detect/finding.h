@@ -33,6 +33,6 @@ void add_finding(std::vector<Finding>& findings, std::string_view text, std::siz
                  std::size_t end, Category category, std::string_view reason);
 
 // The normalised value that follows the prefix in a finding's key.
-std::string normalised_value(std::string_view value, Category category);
+[[nodiscard]] std::string normalised_value(std::string_view value, Category category);
 
 }  // namespace vq::detect

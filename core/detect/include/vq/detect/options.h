@@ -36,24 +36,24 @@ struct DateOptions {
 };
 
 // The trimmed value of the first term whose key is `name`.
-std::optional<std::string> option_value(const TermList& terms, std::string_view name);
+[[nodiscard]] std::optional<std::string> option_value(const TermList& terms, std::string_view name);
 
 // Whether the term is a setting ("dates", "champ", "profil", "doctype",
 // "champs_off") rather than a text to find.
-bool is_setting_term(std::string_view term);
+[[nodiscard]] bool is_setting_term(std::string_view term);
 
 // The category and trimmed value of a user term. Only the keys of the
 // categories a user may add (terme, personne, societe, lieu, adresse,
 // identifiant, date, telephone, email) are read; any other key gives "terme".
-std::pair<Category, std::string> parse_term(std::string_view term);
+[[nodiscard]] std::pair<Category, std::string> parse_term(std::string_view term);
 
 // The document type named by the first "doctype" setting, or nullptr.
-const DocType* doctype_option(const TermList& terms);
+[[nodiscard]] const DocType* doctype_option(const TermList& terms);
 
-DateOptions dates_option(const TermList& terms);
+[[nodiscard]] DateOptions dates_option(const TermList& terms);
 
 // The field codes of a "champs_off" value: items split at ',', trimmed,
 // upper-cased, empty ones skipped.
-std::vector<std::string> split_disabled_fields(std::string_view value);
+[[nodiscard]] std::vector<std::string> split_disabled_fields(std::string_view value);
 
 }  // namespace vq::detect

@@ -65,14 +65,14 @@ struct DetectionRegexes {
 
 inline constexpr std::size_t kDetectionRegexCount = 33;
 
-const DetectionRegexes& DETECTION_REGEXES();
+[[nodiscard]] const DetectionRegexes& DETECTION_REGEXES();
 
 // Group 1 is the town after a court designation ('tribunal judiciaire de Lyon').
-const text::Regex& COURT_TOWN_REGEX();
+[[nodiscard]] const text::Regex& COURT_TOWN_REGEX();
 
 // A person announced by a form's label and a colon ('Patient : Émilie REY'):
 // group 1 is the label as written, group 2 the name words on the same line.
-const text::Regex& LABELLED_NAME_REGEX();
+[[nodiscard]] const text::Regex& LABELLED_NAME_REGEX();
 
 // Small patterns that the detection routine compiles once, at first use.
 // Splits a list of names taken by the plural-civility pattern.

@@ -25,7 +25,7 @@ struct PersonNameParts {
 };
 
 // The given names and surname key of a person's name as written.
-PersonNameParts person_name_parts(std::string_view text);
+[[nodiscard]] PersonNameParts person_name_parts(std::string_view text);
 
 // What the unification reads of one finding of a document. The views must
 // outlive the call.
@@ -37,6 +37,6 @@ struct PersonKeySource {
 
 // For each source, in order, the key it takes instead of its own, or nullopt
 // when it keeps its own. Only sources of category personne ever change.
-std::vector<std::optional<std::string>> unified_person_keys(std::span<const PersonKeySource> sources);
+[[nodiscard]] std::vector<std::optional<std::string>> unified_person_keys(std::span<const PersonKeySource> sources);
 
 }  // namespace vq::detect

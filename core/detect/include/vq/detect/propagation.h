@@ -25,7 +25,7 @@ inline constexpr std::size_t kUppercaseNonNameCount = 90;
 
 // Upper-case words that are never names, compared byte for byte.
 extern const std::array<std::string_view, kUppercaseNonNameCount> UPPERCASE_NON_NAMES;
-bool is_uppercase_non_name(std::string_view word);
+[[nodiscard]] bool is_uppercase_non_name(std::string_view word);
 
 // Adds to `findings` every further occurrence of the values of `known` (whose
 // offsets may refer to another text), keyed like their source, then sorts the
@@ -38,19 +38,19 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
 // the kind and amount of white space between words, in increasing order; for
 // values of 5 or more letters and digits also those cut by a line break
 // inside a word.
-std::vector<text::ByteSpan> propagate_names(std::string_view text, std::string_view value);
+[[nodiscard]] std::vector<text::ByteSpan> propagate_names(std::string_view text, std::string_view value);
 
 // One search pass of propagate_names for a needle already folded and with its
 // words joined by single blanks.
-std::vector<text::ByteSpan> find_word_matches(std::string_view text, std::string_view needle,
-                                              bool tolerate_line_breaks);
+[[nodiscard]] std::vector<text::ByteSpan> find_word_matches(std::string_view text, std::string_view needle,
+                                                            bool tolerate_line_breaks);
 
 // The word of a person's value taken as the surname: of the words of at
 // least 3 characters, the first without a lower-case letter, else the last;
 // none when fewer than two such words.
-std::optional<std::string> pick_surname(std::string_view value);
+[[nodiscard]] std::optional<std::string> pick_surname(std::string_view value);
 
 // The known first names written before the surname, as written in value.
-std::vector<std::string> first_names_of(std::string_view value);
+[[nodiscard]] std::vector<std::string> first_names_of(std::string_view value);
 
 }  // namespace vq::detect

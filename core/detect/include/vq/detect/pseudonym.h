@@ -34,24 +34,24 @@ struct PseudonymParts {
 };
 
 // Whether `text` can be a pseudonym's prefix: not empty, only 'A'-'Z' and '_'.
-bool is_pseudonym_prefix(std::string_view text);
+[[nodiscard]] bool is_pseudonym_prefix(std::string_view text);
 
 // "[PERSONNE_1]".
 // Requires: is_pseudonym_prefix(prefix).
-std::string format_pseudonym(std::string_view prefix, std::uint64_t number);
+[[nodiscard]] std::string format_pseudonym(std::string_view prefix, std::uint64_t number);
 
 // The prefix a finding's key numbers under: the part of the key before its
 // first ':' when it is a pseudonym prefix (the code of a profile or user
 // field, "NUM_DOSSIER"), otherwise the category's pseudonym prefix.
-std::string_view pseudonym_prefix(std::string_view key, Category category);
+[[nodiscard]] std::string_view pseudonym_prefix(std::string_view key, Category category);
 
 // The inside of a pseudonym, brackets taken off, split at its last '_': what
 // comes before it and what comes after it, unchecked. nullopt without '_'.
-std::optional<PseudonymParts> split_pseudonym(std::string_view inside);
+[[nodiscard]] std::optional<PseudonymParts> split_pseudonym(std::string_view inside);
 
 // The parts of a text that is exactly one pseudonym as format_pseudonym
 // writes it, with any number of digits; nullopt for anything else, blanks or
 // punctuation around it included.
-std::optional<PseudonymParts> read_pseudonym(std::string_view text);
+[[nodiscard]] std::optional<PseudonymParts> read_pseudonym(std::string_view text);
 
 }  // namespace vq::detect

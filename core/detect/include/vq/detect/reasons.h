@@ -25,12 +25,12 @@ inline constexpr std::string_view kSpreadReasonStart = "Même ";
 
 static_assert(kUserTermReason.starts_with(kUserTermReasonStart));
 
-inline bool is_user_term_reason(std::string_view reason) { return reason.starts_with(kUserTermReasonStart); }
+[[nodiscard]] inline bool is_user_term_reason(std::string_view reason) { return reason.starts_with(kUserTermReasonStart); }
 
-inline bool is_spread_reason(std::string_view reason) { return reason.starts_with(kSpreadReasonStart); }
+[[nodiscard]] inline bool is_spread_reason(std::string_view reason) { return reason.starts_with(kSpreadReasonStart); }
 
 // "Même nom que « Jean DUPONT »": the reason of an occurrence spread from a
 // value of `category` written `source_value` (its blanks already collapsed).
-std::string spread_reason(Category category, std::string_view source_value);
+[[nodiscard]] std::string spread_reason(Category category, std::string_view source_value);
 
 }  // namespace vq::detect

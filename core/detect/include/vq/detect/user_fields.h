@@ -25,17 +25,17 @@ struct UserField {
 
 // One record per valid "champ" term ("champ", U+001F, label '|' words), in
 // the order of the terms; malformed terms are passed over silently.
-std::vector<UserField> user_field_entries(const TermList& terms);
+[[nodiscard]] std::vector<UserField> user_field_entries(const TermList& terms);
 
 // The key prefix derived from a label: 'Numéro d'adhérent' -> "NUMERO_D_ADHEREN";
 // "CHAMP" when the label has no ASCII letter once folded.
-std::string user_field_code(std::string_view label);
+[[nodiscard]] std::string user_field_code(std::string_view label);
 
 // The label pattern of a user field: its words split at white space, each
 // read literally, joined by blanks ("[ ]+").
-std::string user_field_pattern(std::string_view words);
+[[nodiscard]] std::string user_field_pattern(std::string_view words);
 
 // The process-wide copy of `text`: equal texts give the same address.
-std::string_view intern_pattern(std::string_view text);
+[[nodiscard]] std::string_view intern_pattern(std::string_view text);
 
 }  // namespace vq::detect

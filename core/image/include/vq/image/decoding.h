@@ -23,7 +23,7 @@ inline constexpr std::size_t kDecodeAllocationLimit = 512u * 1024u * 1024u;
 // Byte order of a pixel, first byte first; X is an unused byte.
 enum class PixelLayout : std::uint8_t { Gray8, Bgr8, Bgrx8, Bgra8 };
 
-std::size_t bytes_per_pixel(PixelLayout layout);
+[[nodiscard]] std::size_t bytes_per_pixel(PixelLayout layout);
 
 // Pixel memory from malloc or from a decoder's own allocator, released by the
 // matching function.
@@ -31,12 +31,12 @@ class PixelBuffer {
  public:
   PixelBuffer() = default;
   // An empty buffer when the memory is not available.
-  static PixelBuffer allocate(std::size_t size);
-  static PixelBuffer adopt(std::uint8_t* data, std::size_t size, void (*release)(void*));
+  [[nodiscard]] static PixelBuffer allocate(std::size_t size);
+  [[nodiscard]] static PixelBuffer adopt(std::uint8_t* data, std::size_t size, void (*release)(void*));
 
-  std::uint8_t* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-  bool empty() const { return data_ == nullptr; }
+  [[nodiscard]] std::uint8_t* data() const { return data_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return data_ == nullptr; }
 
  private:
   std::unique_ptr<std::uint8_t, void (*)(void*)> data_{nullptr, std::free};
@@ -56,6 +56,6 @@ struct DecodedImage {
 // message: "Image illisible ou format non pris en charge : …" when the
 // format is not recognised or the decoder refuses the image, "Image
 // illisible : …" when its pixels cannot be decoded.
-std::expected<DecodedImage, std::string> decode_image(std::span<const std::byte> file);
+[[nodiscard]] std::expected<DecodedImage, std::string> decode_image(std::span<const std::byte> file);
 
 }  // namespace vq::image

@@ -22,10 +22,10 @@ struct RgbPixels {
 };
 
 // Requires: samples.size() == width × height × 3.
-std::expected<std::vector<std::byte>, std::string> encode_png(const RgbPixels& image);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> encode_png(const RgbPixels& image);
 
 // `quality` from 1 to 100, as libjpeg reads it.
 // Requires: samples.size() == width × height × 3.
-std::expected<std::vector<std::byte>, std::string> encode_jpeg(const RgbPixels& image, int quality);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> encode_jpeg(const RgbPixels& image, int quality);
 
 }  // namespace vq::image

@@ -47,7 +47,7 @@ class CellTextReader {
   // when blank, a text the cell holds itself only when it is not. Nothing
   // when the part holds no such cell (the first cell of that address
   // counts), or `part` is no position in `parts`.
-  std::optional<CellText> read(std::uint32_t part, std::string_view address);
+  [[nodiscard]] std::optional<CellText> read(std::uint32_t part, std::string_view address);
 
  private:
   using CellsByAddress = std::unordered_map<std::string, CellElement, TextHash, std::equal_to<>>;
@@ -60,8 +60,9 @@ class CellTextReader {
 };
 
 // One lookup through a reader of its own.
-std::optional<CellText> read_cell_text(std::span<const PackageEntry> entries, std::span<const XmlPart> parts,
-                                       std::span<const TextSegment> segments, std::uint32_t part,
-                                       std::string_view address);
+[[nodiscard]] std::optional<CellText> read_cell_text(std::span<const PackageEntry> entries,
+                                                     std::span<const XmlPart> parts,
+                                                     std::span<const TextSegment> segments, std::uint32_t part,
+                                                     std::string_view address);
 
 }  // namespace vq::office

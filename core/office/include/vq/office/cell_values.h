@@ -63,7 +63,7 @@ struct SegmentIndex {
   std::unordered_map<std::uint32_t, std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>>
       by_cell;
 
-  std::optional<std::uint32_t> cell_segment(std::uint32_t part, std::string_view reference) const;
+  [[nodiscard]] std::optional<std::uint32_t> cell_segment(std::uint32_t part, std::string_view reference) const;
 };
 
 struct SegmentText {
@@ -83,39 +83,42 @@ struct CellText {
 // The events of an XML part that is not a text part, read like a text part;
 // reading stops at the first fault, or at a document type declaration, and
 // keeps what was read before it.
-std::vector<XmlEvent> parse_xml_events(std::string_view bytes);
+[[nodiscard]] std::vector<XmlEvent> parse_xml_events(std::string_view bytes);
 
 // The cells of a worksheet part; cells without a readable reference are left
 // out.
-std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events);
+[[nodiscard]] std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events);
 
 // (row, column) of a reference such as "B12"; nothing for "$B$12", "B",
 // "12", "B0" or "R1C1".
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std::string_view reference);
+[[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std::string_view reference);
 
 // Whether a number format code shows a date or a time.
-bool is_date_format(std::string_view code);
+[[nodiscard]] bool is_date_format(std::string_view code);
 
 // The date styles of xl/styles.xml and the day zero of xl/workbook.xml; no
 // date style when the workbook has no style part.
-DateStyles read_number_formats(std::span<const PackageEntry> entries);
+[[nodiscard]] DateStyles read_number_formats(std::span<const PackageEntry> entries);
 
 // What a number or date cell shows: dd/mm/yyyy, hh:mm or both under a date
 // style and for an ISO date cell (`t="d"`), otherwise the number with a
 // decimal comma and at most ten decimals; a value that is no number is shown
 // trimmed, as written.
-std::string format_cell_value(const CellElement& cell, const DateStyles& date_styles);
+[[nodiscard]] std::string format_cell_value(const CellElement& cell, const DateStyles& date_styles);
 
-SegmentIndex build_segment_index(std::span<const XmlPart> parts, std::span<const TextSegment> segments);
+[[nodiscard]] SegmentIndex build_segment_index(std::span<const XmlPart> parts, std::span<const TextSegment> segments);
 
 // The text of a shared-string or inline-string cell, with its segment;
 // nothing for other cells and for a string that has no segment.
-std::optional<SegmentText> cell_string_text(const CellElement& cell, std::uint32_t part, const SegmentIndex& index,
-                                            std::span<const TextSegment> segments);
+[[nodiscard]] std::optional<SegmentText> cell_string_text(const CellElement& cell, std::uint32_t part,
+                                                          const SegmentIndex& index,
+                                                          std::span<const TextSegment> segments);
 
 // The text a cell shows in the grid, with its segment when it comes from
 // one; nothing for a cell that shows nothing or only white space.
-std::optional<CellText> cell_display_text(const CellElement& cell, std::uint32_t part, const SegmentIndex& index,
-                                          std::span<const TextSegment> segments, const DateStyles& date_styles);
+[[nodiscard]] std::optional<CellText> cell_display_text(const CellElement& cell, std::uint32_t part,
+                                                        const SegmentIndex& index,
+                                                        std::span<const TextSegment> segments,
+                                                        const DateStyles& date_styles);
 
 }  // namespace vq::office

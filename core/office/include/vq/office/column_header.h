@@ -13,6 +13,6 @@ namespace vq::office {
 
 // The category of the cells under this header, or nothing. Case, accents,
 // surrounding blanks and trailing "*", ":" or "." do not matter.
-std::optional<detect::Category> classify_column_header(std::string_view header);
+[[nodiscard]] std::optional<detect::Category> classify_column_header(std::string_view header);
 
 }  // namespace vq::office

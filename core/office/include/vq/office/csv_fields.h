@@ -29,16 +29,16 @@ struct FieldRange {
 // ';', ',', tab or '|': the one that occurs most often outside quotes in the
 // first line that is not blank, the later of the four on equal counts; ';'
 // when none occurs.
-char32_t detect_csv_separator(std::span<const records::Block> lines);
+[[nodiscard]] char32_t detect_csv_separator(std::span<const records::Block> lines);
 
 // The fields of one line, in order; an empty line has one empty field.
-std::vector<FieldRange> split_csv_line(std::string_view line, char32_t separator);
-std::vector<FieldRange> split_csv_line(std::span<const char32_t> line, char32_t separator);
+[[nodiscard]] std::vector<FieldRange> split_csv_line(std::string_view line, char32_t separator);
+[[nodiscard]] std::vector<FieldRange> split_csv_line(std::span<const char32_t> line, char32_t separator);
 
 // The characters of a text, to cut fields out of it by their ranges.
-std::vector<char32_t> line_characters(std::string_view line);
+[[nodiscard]] std::vector<char32_t> line_characters(std::string_view line);
 
 // The UTF-8 text of a run of characters.
-std::string string_from_chars(std::span<const char32_t> characters);
+[[nodiscard]] std::string string_from_chars(std::span<const char32_t> characters);
 
 }  // namespace vq::office

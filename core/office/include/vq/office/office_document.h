@@ -73,19 +73,19 @@ struct Package {
 struct OfficeDocument {
   std::variant<TextLines, Package> form;
 
-  const TextLines* text_lines() const { return std::get_if<TextLines>(&form); }
-  const Package* package() const { return std::get_if<Package>(&form); }
+  [[nodiscard]] const TextLines* text_lines() const { return std::get_if<TextLines>(&form); }
+  [[nodiscard]] const Package* package() const { return std::get_if<Package>(&form); }
 
   bool operator==(const OfficeDocument&) const = default;
 };
 
 // Reads a document of the given kind. Text kinds never fail; a package fails
 // with a French sentence for the user. The bytes are not changed.
-std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
+[[nodiscard]] std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
                                                                  std::uint8_t kind);
 
 // One block per line of a text document; for a package one block per
 // segment, then one per sheet name, numbered from 0 in that order.
-std::vector<records::Block> document_blocks(const OfficeDocument& document);
+[[nodiscard]] std::vector<records::Block> document_blocks(const OfficeDocument& document);
 
 }  // namespace vq::office

@@ -34,13 +34,13 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
 // the whole cell. Items that point nowhere are counted and change nothing.
 // Fails with the reader's message, or "Archive : …" when the archive cannot
 // be written.
-std::expected<records::RedactionOutput, std::string> mask_office_package(
+[[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
     bool pseudonymise);
 
 // At most `count` characters (Unicode scalar values) of the text from
 // character `start` on; shorter or empty where the text ends first.
 // Requires: text is valid UTF-8.
-std::string char_substring(std::string_view text, std::size_t start, std::size_t count);
+[[nodiscard]] std::string char_substring(std::string_view text, std::size_t start, std::size_t count);
 
 }  // namespace vq::office

@@ -20,38 +20,39 @@
 namespace vq::office {
 
 // Whether two entry names are equal, ASCII letters compared without case.
-bool same_entry_name(std::string_view a, std::string_view b);
+[[nodiscard]] bool same_entry_name(std::string_view a, std::string_view b);
 
 // The first entry, in archive order, whose name is `name` in any ASCII case.
 // Every lookup of a part by its name goes through here.
-std::optional<std::size_t> find_entry(std::span<const PackageEntry> entries, std::string_view name);
+[[nodiscard]] std::optional<std::size_t> find_entry(std::span<const PackageEntry> entries, std::string_view name);
 
 // The kind's main part: "word/document.xml", "xl/workbook.xml" or
 // "ppt/presentation.xml"; empty for text kinds.
-std::string_view main_part_name(std::uint8_t kind);
+[[nodiscard]] std::string_view main_part_name(std::uint8_t kind);
 
 // The XML entries outside the kind's folder that the main part's
 // relationships point at, sorted by index. Office shows them like the parts
 // inside the folder, so they are read for text too.
-std::vector<std::size_t> related_outside_parts(std::uint8_t kind, std::span<const PackageEntry> entries);
+[[nodiscard]] std::vector<std::size_t> related_outside_parts(std::uint8_t kind, std::span<const PackageEntry> entries);
 
 // The index of the next text part at or after `position`, in archive order.
 // `related` is what related_outside_parts gave for these entries.
-std::optional<std::size_t> next_text_part(std::uint8_t kind, std::span<const PackageEntry> entries,
-                                          std::size_t position, std::span<const std::size_t> related);
+[[nodiscard]] std::optional<std::size_t> next_text_part(std::uint8_t kind, std::span<const PackageEntry> entries,
+                                                        std::size_t position, std::span<const std::size_t> related);
 
 // The ASCII digits of the file name read as one number; 0 without digits or
 // above 4294967295.
-std::uint32_t part_number(std::string_view name);
+[[nodiscard]] std::uint32_t part_number(std::string_view name);
 
 // (class, number, name): class 0, 1, 2 or 5 by the kind's table.
-std::tuple<std::uint32_t, std::uint32_t, std::string> part_sort_key(std::uint8_t kind, std::string_view name);
+[[nodiscard]] std::tuple<std::uint32_t, std::uint32_t, std::string> part_sort_key(std::uint8_t kind,
+                                                                                  std::string_view name);
 
 // Sorts text-part indices by the sort key of their entries; equal keys keep
 // their order.
 void sort_text_parts(std::uint8_t kind, std::span<const PackageEntry> entries, std::vector<std::size_t>& indices);
 
 // The French label of every block read from the part.
-std::string part_label(std::uint8_t kind, std::string_view name);
+[[nodiscard]] std::string part_label(std::uint8_t kind, std::string_view name);
 
 }  // namespace vq::office

@@ -31,7 +31,7 @@ using NewEntries = std::unordered_map<std::string, std::string, TextHash, std::e
 // when it has some there, else with its own. Fails with "Archive : {detail}"
 // where the archive would need ZIP64 (more than 65,535 entries, an entry or
 // the archive past 4 GiB) or a name is longer than a header holds.
-std::expected<std::vector<std::byte>, std::string> write_package(std::span<const PackageEntry> entries,
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> write_package(std::span<const PackageEntry> entries,
                                                                  const NewEntries& new_entries);
 
 }  // namespace vq::office

@@ -47,7 +47,8 @@ void add_segment_edits(const TextSegment& segment, std::span<const RangeReplacem
 // quotes. A records part of a pivot cache is written as its root alone when
 // the pattern exists: the cache definition then asks to be refreshed on
 // loading, which rebuilds the records from the sheet.
-std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
-                             const TermsPattern& terms);
+[[nodiscard]] std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits,
+                                           std::span<const SheetRename> renames,
+                                           const TermsPattern& terms);
 
 }  // namespace vq::office

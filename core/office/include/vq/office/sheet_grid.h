@@ -34,21 +34,23 @@ struct SheetRequest {
 };
 
 // The one sheet, "Tableau", of a CSV file, from its line blocks.
-records::Sheet csv_sheet(std::span<const records::Block> lines, char32_t separator,
-                         std::optional<RowWindow> window = std::nullopt);
+[[nodiscard]] records::Sheet csv_sheet(std::span<const records::Block> lines, char32_t separator,
+                                       std::optional<RowWindow> window = std::nullopt);
 
 // One sheet per sheet entry of the workbook, in workbook order. With a
 // request only that sheet is read; the others keep their name and hidden
 // flag so that positions stay those of the workbook.
-std::vector<records::Sheet> workbook_sheets(const Package& workbook,
-                                            std::optional<SheetRequest> request = std::nullopt);
+[[nodiscard]] std::vector<records::Sheet> workbook_sheets(const Package& workbook,
+                                                          std::optional<SheetRequest> request = std::nullopt);
 
 // The cells of one sheet of a document for rows first to last, read afresh
 // from its bytes: a workbook when `kind` is the Excel kind, otherwise a CSV
 // file, whose one sheet is returned whatever `sheet` says. Fails with the
 // reader's message, or "Onglet introuvable" past the last sheet.
-std::expected<std::vector<records::Cell>, std::string> sheet_cells(std::span<const std::byte> bytes,
-                                                                   std::uint32_t sheet, std::uint32_t first_row,
-                                                                   std::uint32_t last_row, std::uint8_t kind);
+[[nodiscard]] std::expected<std::vector<records::Cell>, std::string> sheet_cells(std::span<const std::byte> bytes,
+                                                                                 std::uint32_t sheet,
+                                                                                 std::uint32_t first_row,
+                                                                                 std::uint32_t last_row,
+                                                                                 std::uint8_t kind);
 
 }  // namespace vq::office

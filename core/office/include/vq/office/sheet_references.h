@@ -24,20 +24,22 @@ namespace vq::office {
 // compared byte for byte; the first rename of a name counts. The new
 // reference is always quoted: Dupont!A1 -> 'Onglet 1'!A1.
 // Requires: text is valid UTF-8.
-std::string rewrite_sheet_references(std::string_view text, std::span<const SheetRename> renames);
+[[nodiscard]] std::string rewrite_sheet_references(std::string_view text, std::span<const SheetRename> renames);
 
 // The new value of an attribute that names a sheet: a workbook sheet's
 // `name`, any `sheet`, any `location`, a pivot source's `ref`; nothing when
 // the attribute names no sheet or keeps its value.
 // Requires: value is valid UTF-8.
-std::optional<std::string> rename_attribute_value(std::string_view element, std::string_view attribute,
-                                                  std::string_view value, std::span<const SheetRename> renames);
+[[nodiscard]] std::optional<std::string> rename_attribute_value(std::string_view element, std::string_view attribute,
+                                                                std::string_view value,
+                                                                std::span<const SheetRename> renames);
 
 // The text of a formula element with its sheet references renamed and the
 // content of its string literals substituted ("" inside a literal stays part
 // of it), escaped for XML ('&', '<', '>'); nothing when it does not change.
 // Requires: formula is valid UTF-8.
-std::optional<std::string> rewrite_formula_text(std::string_view formula, std::span<const SheetRename> renames,
-                                                const TermsPattern& terms);
+[[nodiscard]] std::optional<std::string> rewrite_formula_text(std::string_view formula,
+                                                              std::span<const SheetRename> renames,
+                                                              const TermsPattern& terms);
 
 }  // namespace vq::office

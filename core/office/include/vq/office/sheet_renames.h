@@ -26,17 +26,17 @@ struct SheetRename {
 
 // Whether Excel takes the name for a new sheet: one to 31 characters, none
 // of / \ ? * : [ ], no apostrophe at either end.
-bool is_valid_sheet_name(std::string_view name);
+[[nodiscard]] bool is_valid_sheet_name(std::string_view name);
 
 // Whether two sheet names are one for Excel, which ignores case in every
 // script.
-bool same_sheet_name(std::string_view a, std::string_view b);
+[[nodiscard]] bool same_sheet_name(std::string_view a, std::string_view b);
 
 // "Onglet {position + 1}", followed by " bis" as often as needed to differ
 // from the other sheets' names and from `taken`; past 31 characters
 // "Onglet {position + 1} ({k})" with the smallest k from 2 that differs.
-std::string unique_sheet_name(std::uint32_t position, std::span<const SheetEntry> sheets,
-                              std::span<const std::string> taken = {});
+[[nodiscard]] std::string unique_sheet_name(std::uint32_t position, std::span<const SheetEntry> sheets,
+                                            std::span<const std::string> taken = {});
 
 // One rename for every sheet whose name block (number `segment_count` plus
 // the sheet's position) is a key of `block_replacements`, in sheet order;
@@ -47,7 +47,8 @@ std::string unique_sheet_name(std::uint32_t position, std::span<const SheetEntry
 // names given before it; otherwise, and always in masking, it is
 // unique_sheet_name. A rename may leave a name as it was.
 // Requires: sheet names and replacement texts are valid UTF-8.
-std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements, std::size_t segment_count,
-                                            std::span<const SheetEntry> sheets, bool pseudonymise);
+[[nodiscard]] std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements,
+                                                          std::size_t segment_count,
+                                                          std::span<const SheetEntry> sheets, bool pseudonymise);
 
 }  // namespace vq::office

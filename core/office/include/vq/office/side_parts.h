@@ -73,13 +73,13 @@ inline constexpr std::string_view kLinkedWorkbookName = "classeur-lie.xlsx";
 //   (namespace declarations aside) with their treated values replaced.
 // Property parts that cannot be read as XML are written empty; other
 // entries that cannot be read keep their bytes.
-std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits);
+[[nodiscard]] std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits);
 
 // The new text of one title of the extended properties: the new name of a
 // renamed sheet when it is that sheet's old name, else the text with its
 // references to renamed sheets ("Dupont!Zone_d_impression") rewritten;
 // nothing when it does not change.
 // Requires: title is valid UTF-8.
-std::optional<std::string> rename_sheet_titles(std::string_view title, std::span<const SheetRename> renames);
+[[nodiscard]] std::optional<std::string> rename_sheet_titles(std::string_view title, std::span<const SheetRename> renames);
 
 }  // namespace vq::office

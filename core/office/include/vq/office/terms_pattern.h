@@ -43,14 +43,14 @@ struct TermMatch {
 class TermsMatcher {
  public:
   // Requires: every value is folded (fold_case), not empty, valid UTF-8.
-  static TermsMatcher build(std::span<const std::string> folded_values);
+  [[nodiscard]] static TermsMatcher build(std::span<const std::string> folded_values);
 
   // The whole-word occurrences, left to right, not overlapping: at each
   // position the longest value whose neighbours (the characters just before
   // and just after it, where there are any) are neither letters nor digits;
   // the search goes on after a match taken, else from the next character.
   // Requires: text is valid UTF-8.
-  std::vector<TermMatch> find_words(std::string_view text) const;
+  [[nodiscard]] std::vector<TermMatch> find_words(std::string_view text) const;
 
   struct Automaton;
 
@@ -71,16 +71,16 @@ struct TermsPattern {
 // longest value as recorded comes first (equal lengths: list order) and
 // gives the replacement. An empty list gives no pattern.
 // Requires: values are valid UTF-8.
-TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs);
+[[nodiscard]] TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs);
 
 // The text with every whole-word occurrence of a replaced value replaced;
 // nothing when there is no pattern or nothing was replaced.
 // Requires: text is valid UTF-8.
-std::optional<std::string> substitute_terms(const TermsPattern& terms, std::string_view text);
+[[nodiscard]] std::optional<std::string> substitute_terms(const TermsPattern& terms, std::string_view text);
 
 // The text as XML character data or attribute value: '&', '<', '>', '"' and
 // '\'' written as the five predefined entities. An entity already present
 // is escaped like any other text.
-std::string xml_escape(std::string_view text);
+[[nodiscard]] std::string xml_escape(std::string_view text);
 
 }  // namespace vq::office

@@ -34,16 +34,17 @@ struct SensitiveColumns {
 
 // The sheets of xl/workbook.xml in workbook order, each with the text part
 // its relationship names.
-std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entries, std::span<const XmlPart> parts);
+[[nodiscard]] std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entries,
+                                                           std::span<const XmlPart> parts);
 
 // The sheets whose header row holds a column header that
 // classify_column_header recognises. The header row is the first row holding
 // strings that holds such a header, among the first rows holding strings:
 // headers often sit under a title line, while a name far down a column is
 // data.
-std::vector<SensitiveColumns> find_sensitive_columns(std::span<const XmlPart> parts,
-                                                     std::span<const TextSegment> segments,
-                                                     std::span<const SheetEntry> sheets);
+[[nodiscard]] std::vector<SensitiveColumns> find_sensitive_columns(std::span<const XmlPart> parts,
+                                                                   std::span<const TextSegment> segments,
+                                                                   std::span<const SheetEntry> sheets);
 
 // Appends one segment per formula cell whose cached result is a non-blank
 // text, sheet by sheet.

@@ -44,9 +44,9 @@ struct XmlEvent {
   std::uint32_t name_length = 0;
 
   // The qualified name of a tag; empty for the kinds that have none.
-  std::string_view qualified_name() const;
+  [[nodiscard]] std::string_view qualified_name() const;
   // The qualified name after its last ':'.
-  std::string_view local_name() const;
+  [[nodiscard]] std::string_view local_name() const;
 
   bool operator==(const XmlEvent&) const = default;
 };
@@ -85,7 +85,7 @@ struct TextSegment {
   // value again when the workbook is opened. Set by the workbook readers.
   bool replace_whole_cell = false;
 
-  std::string text() const;
+  [[nodiscard]] std::string text() const;
 
   bool operator==(const TextSegment&) const = default;
 };
@@ -99,21 +99,22 @@ struct TextSegment {
 // appends nothing, on markup the reader cannot read and on a document type
 // declaration: packages never carry one, and its entities would make other
 // readers show a text this one does not see.
-std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
-                                                  std::string_view label, std::uint32_t part_position,
-                                                  std::vector<TextSegment>& segments);
+[[nodiscard]] std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name,
+                                                                std::string_view bytes,
+                                                                std::string_view label, std::uint32_t part_position,
+                                                                std::vector<TextSegment>& segments);
 
 // The value of the first attribute, in written order, whose qualified or
 // local name is `name`, references resolved; nothing when none matches or
 // its value cannot be decoded. Attributes that cannot be parsed are skipped.
 // Requires: `tag` is a StartTag or EmptyTag event.
-std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name);
+[[nodiscard]] std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name);
 
 // The text of a Text event: its bytes as UTF-8 with the five predefined
 // entities and character references resolved; when the bytes are not UTF-8
 // or hold a reference that cannot be resolved (&nbsp;), the bytes as written,
 // each ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string unescape_text(const XmlEvent& text);
+[[nodiscard]] std::string unescape_text(const XmlEvent& text);
 
 // Appends the event's markup, as it was read, to `out`.
 void append_event(std::string& out, const XmlEvent& event);

@@ -39,7 +39,7 @@ class EngineSession {
   ~EngineSession();
 
   // Requires: not moved from.
-  PdfEngine& engine() const { return *engine_; }
+  [[nodiscard]] PdfEngine& engine() const { return *engine_; }
 
  private:
   friend class PdfEngine;
@@ -76,6 +76,6 @@ class PdfEngine {
 // Binds folder/"libpdfium.so" and initialises the library. Every failure reads
 // "Chargement de PDFium impossible : " and a detail (the loader's message,
 // the missing function, or that the engine is already bound).
-std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder);
 
 }  // namespace vq::pdf

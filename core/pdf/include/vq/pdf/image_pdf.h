@@ -36,7 +36,8 @@ struct ImagePlacement {
 // The saved document's bytes. The pixels are copied once, into the image
 // object. Errors: "Création du PDF : …", "Création de la page : …",
 // "Image : …", "Enregistrement : …", each with the engine's detail.
-std::expected<std::vector<std::byte>, std::string> image_page_pdf(EngineSession& session, const ImagePixels& image,
-                                                                  const ImagePlacement& placement);
+[[nodiscard]] std::expected<std::vector<std::byte>, std::string> image_page_pdf(EngineSession& session,
+                                                                                const ImagePixels& image,
+                                                                                const ImagePlacement& placement);
 
 }  // namespace vq::pdf

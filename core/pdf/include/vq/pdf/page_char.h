@@ -38,7 +38,7 @@ struct PageChar {
 
 // SipHash-1-3 with both keys 0 over the byte length (u64, little-endian)
 // followed by the bytes. Identifies a document in the OCR cache.
-std::uint64_t document_key(std::span<const std::byte> bytes);
+[[nodiscard]] std::uint64_t document_key(std::span<const std::byte> bytes);
 
 struct PageText {
   std::string text;
@@ -46,11 +46,11 @@ struct PageText {
   std::vector<std::size_t> offsets;
 };
 
-PageText page_text_with_offsets(std::span<const PageChar> chars);
+[[nodiscard]] PageText page_text_with_offsets(std::span<const PageChar> chars);
 
 // Whether one character of a page belongs to a word, for extending a hand
 // selection to whole words: not generated, not empty, and made only of
 // letters, numbers, '-', '\'' or U+2019.
-bool is_word_like(std::string_view char_text, bool generated);
+[[nodiscard]] bool is_word_like(std::string_view char_text, bool generated);
 
 }  // namespace vq::pdf

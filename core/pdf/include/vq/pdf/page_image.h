@@ -24,7 +24,8 @@ struct RgbImage {
 // The page `index` drawn on white, `width` pixels across and as tall as the
 // page's proportions make it. Errors: those of open_pdf unchanged,
 // "Page introuvable : …" and "Rendu : …".
-std::expected<RgbImage, std::string> render_page_rgb(EngineSession& session, std::span<const std::byte> pdf,
-                                                     int index, std::uint32_t width);
+[[nodiscard]] std::expected<RgbImage, std::string> render_page_rgb(EngineSession& session,
+                                                                   std::span<const std::byte> pdf,
+                                                                   int index, std::uint32_t width);
 
 }  // namespace vq::pdf

@@ -22,21 +22,21 @@ namespace vq::pdf {
 // in reading order, whatever the page's box or rotation. Pages are read from
 // the first until one cannot be loaded. Errors: those of open_pdf unchanged,
 // "Texte : {detail}" when a page's text layer cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
-                                                                     std::span<const std::byte> pdf);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
+                                                                                   std::span<const std::byte> pdf);
 
 // Each page's text as poppler reads it, an engine independent of PDFium: a
 // content stream that PDFium cannot parse may still show its text there, and
 // in every viewer built on poppler. Empty when poppler cannot open the
 // document; the error "Lecture par poppler impossible : …" when poppler
 // itself cannot be loaded. Thread-safe; no PDFium engine.
-std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf);
 
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
 // page that cannot be loaded.
-std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
-                                                                         std::span<const std::byte> pdf,
-                                                                         std::span<const std::uint16_t> pages);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,
+                                                                                       std::span<const std::byte> pdf,
+                                                                                       std::span<const std::uint16_t> pages);
 
 }  // namespace vq::pdf

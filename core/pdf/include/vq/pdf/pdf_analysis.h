@@ -41,13 +41,14 @@ struct PageNote {
 
 // The note's sentence in the given wording; nothing when that wording has
 // none for it. Pure.
-std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording wording);
+[[nodiscard]] std::optional<std::string> page_note_text(const PageNote& note, AnalysisWording wording);
 
 // `terms` are the user's terms and settings; the warnings are the page notes
 // in `wording`. Errors are those of opening the document and of reading a
 // page (text layer or OCR), unchanged; nothing partial is returned.
-std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session, std::span<const std::byte> pdf,
-                                                          const detect::TermList& terms,
-                                                          AnalysisWording wording = AnalysisWording::pages);
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_pdf(EngineSession& session,
+                                                                        std::span<const std::byte> pdf,
+                                                                        const detect::TermList& terms,
+                                                                        AnalysisWording wording = AnalysisWording::pages);
 
 }  // namespace vq::pdf

@@ -26,7 +26,7 @@ namespace vq::pdf {
 // result counts the text objects replaced.
 // Errors: those of open_pdf unchanged, else "{step} : {detail}" for the
 // engine step that failed; nothing is returned then.
-std::expected<records::RestoredDocument, std::string> restore_pdf(
+[[nodiscard]] std::expected<records::RestoredDocument, std::string> restore_pdf(
     EngineSession& session, std::span<const std::byte> pdf, const std::unordered_map<std::string, std::string>& values);
 
 }  // namespace vq::pdf

@@ -42,7 +42,7 @@ class TextRecogniser {
  public:
   virtual ~TextRecogniser() = default;
   // Lines in the recogniser's own order; the error is a French detail.
-  virtual std::expected<std::vector<OcrLine>, std::string> recognise(const PageImage& image) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<OcrLine>, std::string> recognise(const PageImage& image) = 0;
 };
 
 }  // namespace vq::pdf

@@ -29,14 +29,14 @@ struct RangeRect {
 
 // Characters start..end (end excluded, clamped to the list), one rectangle
 // per run of characters on one line read left to right, in opening order.
-std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records::CharIndex start,
-                                        records::CharIndex end);
+[[nodiscard]] std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records::CharIndex start,
+                                                      records::CharIndex end);
 
 // The word boxes of one page, OCR included, as the interface draws them.
 // Errors: those of opening the document, "Page introuvable : …", and those of
 // reading the page.
-std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(EngineSession& session,
-                                                                           std::span<const std::byte> pdf,
-                                                                           std::uint16_t page_index);
+[[nodiscard]] std::expected<std::vector<records::ViewRect>, std::string> page_word_rects(EngineSession& session,
+                                                                                         std::span<const std::byte> pdf,
+                                                                                         std::uint16_t page_index);
 
 }  // namespace vq::pdf

@@ -33,9 +33,9 @@ struct RedactionZone {
 // The report's warnings number pages from 1. Errors: those of open_pdf
 // unchanged, else "{step} : {detail}" for the engine step that failed;
 // nothing is returned then.
-std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
-                                                                        std::span<const std::byte> bytes,
-                                                                        std::span<const records::ReplacementItem> items,
-                                                                        bool pseudonymise);
+[[nodiscard]] std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
+                                                                                      std::span<const std::byte> bytes,
+                                                                                      std::span<const records::ReplacementItem> items,
+                                                                                      bool pseudonymise);
 
 }  // namespace vq::pdf

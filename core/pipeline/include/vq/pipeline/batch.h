@@ -33,7 +33,7 @@ enum class ItemStatus : std::uint8_t {
 
 inline constexpr std::array<std::string_view, 5> ITEM_STATUS_WORDS{"ok", "a_relire", "refuse", "erreur", "annule"};
 
-inline std::string_view item_status_word(ItemStatus status) {
+[[nodiscard]] inline std::string_view item_status_word(ItemStatus status) {
   return ITEM_STATUS_WORDS[static_cast<std::size_t>(status)];
 }
 
@@ -55,7 +55,7 @@ struct Item {
 // Whether a batch treats the file by its extension (any case): pdf, doc, rtf,
 // odt, xls, ods, txt, csv, tsv, md, png, jpg, jpeg, tif, tiff, bmp, webp, docx,
 // docm, xlsx, xlsm, pptx, pptm. The file system is not consulted.
-bool is_batch_file(const std::filesystem::path& path);
+[[nodiscard]] bool is_batch_file(const std::filesystem::path& path);
 
 // The files of one folder that a batch treats, one level deep, in the order
 // the system lists them: regular files (symbolic links followed) accepted by
@@ -65,7 +65,7 @@ bool is_batch_file(const std::filesystem::path& path);
 class BatchWalker {
  public:
   // The next accepted file, the folder joined with its name; nothing at the end.
-  std::optional<std::filesystem::path> next();
+  [[nodiscard]] std::optional<std::filesystem::path> next();
 
  private:
   friend std::expected<BatchWalker, std::string> walk_batch_folder(const std::filesystem::path& folder, Env& env);
@@ -81,7 +81,7 @@ class BatchWalker {
 // Lists the folder; the error is the system's description of why it cannot
 // be listed.
 // Requires: `env` outlives the walker.
-std::expected<BatchWalker, std::string> walk_batch_folder(const std::filesystem::path& folder, Env& env);
+[[nodiscard]] std::expected<BatchWalker, std::string> walk_batch_folder(const std::filesystem::path& folder, Env& env);
 
 // Releases the walker and its listing.
 inline void drop_batch_walker(BatchWalker walker) { static_cast<void>(walker); }

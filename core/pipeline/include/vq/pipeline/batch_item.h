@@ -30,7 +30,7 @@ namespace vq::pipeline {
 // file is ever overwritten. Returns the correspondence entries of the
 // pseudonyms used (none when masking), or the French message of the step
 // that failed; after an error `memory` is as it was before the call.
-std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
+[[nodiscard]] std::expected<std::vector<table::Correspondence>, std::string> process_document_to_folder(
     pdf::EngineSession& session, const std::filesystem::path& path, const std::filesystem::path& folder,
     bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env);
 

@@ -20,8 +20,8 @@ namespace vq::pipeline {
 
 // `terms` are the user's terms and settings. Errors of the analysis are
 // returned unchanged.
-std::expected<records::Analysis, std::string> analyse_document(pdf::EngineSession& session,
-                                                               const LoadedDocument& document,
-                                                               const detect::TermList& terms);
+[[nodiscard]] std::expected<records::Analysis, std::string> analyse_document(pdf::EngineSession& session,
+                                                                             const LoadedDocument& document,
+                                                                             const detect::TermList& terms);
 
 }  // namespace vq::pipeline

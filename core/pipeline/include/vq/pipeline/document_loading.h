@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kNoFileKind = 255;
 
 // The file kind of an extension in any case, without the dot; kNoFileKind for
 // any other extension, the empty one included.
-std::uint8_t file_kind(std::string_view extension);
+[[nodiscard]] std::uint8_t file_kind(std::string_view extension);
 
 // What the bytes of a LoadedDocument are: a PDF, an Office or text document
 // of a file kind, or an image wrapped in a one-page PDF. Each alternative is
@@ -65,17 +65,10 @@ struct LoadedDocument {
 // Reads, converts or refuses the file at `path`; every failure is one French
 // message for the user and leaves nothing behind. File and process access
 // goes through `env`.
-std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
-                                                         const std::filesystem::path& path, Env& env);
+[[nodiscard]] std::expected<LoadedDocument, std::string> load_document(pdf::EngineSession& session,
+                                                                       const std::filesystem::path& path, Env& env);
 
 // Releases the document's bytes and output extension.
 void drop_loaded_document(LoadedDocument document);
-
-// "label : detail" for a failed engine step; the engine's error is its
-// diagnostic text.
-std::string pdf_error_context(std::string_view step_label, std::string engine_error);
-
-// "Encodage JPEG : detail" for a failed JPEG encoding.
-std::string jpeg_error_context(std::string encoder_error);
 
 }  // namespace vq::pipeline

@@ -24,7 +24,7 @@ namespace vq::pipeline {
 // overwritten) and any other extension gets the list of restorable formats.
 // A file that cannot be read gives "Lecture impossible : …" whatever its
 // extension. Each pseudonym is restored to the longest of its entry's values.
-std::expected<records::RestoredDocument, std::string> restore_document(
+[[nodiscard]] std::expected<records::RestoredDocument, std::string> restore_document(
     pdf::EngineSession& session, const std::filesystem::path& path, std::span<const table::Correspondence> entries,
     Env& env);
 

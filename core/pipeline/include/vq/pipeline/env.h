@@ -60,26 +60,26 @@ class Env {
   virtual ~Env();
 
   // The whole file; the error is the system's description of the failure.
-  virtual std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) = 0;
 
   // A Word package (.docx) made from the word-processing file at `path`.
-  virtual std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) = 0;
 
   // What `path` names, symbolic links followed; the error is the system's
   // description (a dangling link is an error).
-  virtual std::expected<FileType, std::string> file_type(const std::filesystem::path& path) = 0;
+  [[nodiscard]] virtual std::expected<FileType, std::string> file_type(const std::filesystem::path& path) = 0;
 
   // The names of the folder's entries in the order the system lists them,
   // without "." and "..". A listing that fails part-way keeps what it read.
-  virtual std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
+  [[nodiscard]] virtual std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
       const std::filesystem::path& folder) = 0;
 
   // Writes `bytes` as a new file at `path`, complete or not at all: whatever
   // already holds the name (a file, a folder, a link, even a dangling one) is
   // left untouched, and no symbolic link is followed into place.
-  virtual std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                             std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
+                                                                           std::span<const std::byte> bytes) = 0;
 
   // Makes `bytes` the whole content of the file at `path`, whether or not the
   // name is taken: a reader sees the old file or the new one, never a part.
@@ -87,13 +87,13 @@ class Env {
   // and are renamed over `path`; a symbolic link at `path` is itself replaced,
   // never followed. On failure `path` is as it was and the temporary file is
   // gone; the error is the system's description.
-  virtual std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                        std::span<const std::byte> bytes) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                                      std::span<const std::byte> bytes) = 0;
 
   // What `path` names now, for telling whether two paths of one operation
   // are the same file. Never fails: what cannot be resolved is compared by
   // its absolute, lexically normal form.
-  virtual FileIdentity file_identity(const std::filesystem::path& path) = 0;
+  [[nodiscard]] virtual FileIdentity file_identity(const std::filesystem::path& path) = 0;
 };
 
 // A file that one operation reads or writes, with the words a message names
@@ -108,8 +108,8 @@ struct OperationFile {
 // exist yet) as a file the operation reads or as an earlier destination:
 // "{Destination} ne peut pas être {autre}.", as in "La sortie ne peut pas
 // être le fichier d'origine.".
-std::expected<void, std::string> refuse_clashing_files(Env& env, std::span<const OperationFile> reads,
-                                                       std::span<const OperationFile> writes);
+[[nodiscard]] std::expected<void, std::string> refuse_clashing_files(Env& env, std::span<const OperationFile> reads,
+                                                                     std::span<const OperationFile> writes);
 
 // Every call handed on to another Env.
 class ForwardingEnv : public Env {
@@ -117,22 +117,22 @@ class ForwardingEnv : public Env {
   // Requires: `target` outlives this Env.
   explicit ForwardingEnv(Env& target) : target_(target) {}
 
-  std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override;
-  std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
+  [[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override;
+  [[nodiscard]] std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) override;
-  std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override;
-  std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
+  [[nodiscard]] std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override;
+  [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
       const std::filesystem::path& folder) override;
-  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes) override;
-  std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                std::span<const std::byte> bytes) override;
-  FileIdentity file_identity(const std::filesystem::path& path) override;
+  [[nodiscard]] std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
+                                                                   std::span<const std::byte> bytes) override;
+  [[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                              std::span<const std::byte> bytes) override;
+  [[nodiscard]] FileIdentity file_identity(const std::filesystem::path& path) override;
 
  private:
   Env& target_;
 };
 
-Env& default_env();
+[[nodiscard]] Env& default_env();
 
 }  // namespace vq::pipeline

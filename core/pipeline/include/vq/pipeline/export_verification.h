@@ -28,36 +28,36 @@ namespace vq::pipeline {
 // digits dropped ("1 23" -> "123", "7 - 89" -> "789"); any other run of
 // white space one space. Ill-formed UTF-8 is read with U+FFFD in place of
 // each ill-formed sequence.
-std::string normalize_for_match(std::string_view text);
+[[nodiscard]] std::string normalize_for_match(std::string_view text);
 
 // The normalised values that hold at least 3 letters or digits, in order.
-std::vector<std::string> keep_significant_values(std::span<const std::string> values);
+[[nodiscard]] std::vector<std::string> keep_significant_values(std::span<const std::string> values);
 
 // Whether the needle occurs, byte for byte, with no letter or digit just
 // before or just after it. Requires: both valid UTF-8, the needle not empty.
-bool find_whole_word(std::string_view haystack, std::string_view needle);
+[[nodiscard]] bool find_whole_word(std::string_view haystack, std::string_view needle);
 
 // The normalised texts of the selected findings, in order, that must be gone
 // from the output. Hand-drawn zones and hand-picked cells have no text of
 // their own to search. A text that the user left unticked elsewhere in the
 // document is searched all the same: an output must not pass while one of
 // its treated values is still readable.
-std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected);
+[[nodiscard]] std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected);
 
 // What is searched: keep_significant_values, sorted by bytes, duplicates
 // removed. Its size is a Verification's checked_values.
-std::vector<std::string> significant_values(std::span<const std::string> values);
+[[nodiscard]] std::vector<std::string> significant_values(std::span<const std::string> values);
 
 // A normalised text with every pseudonym the output builder writes
 // ("[telephone_6000]" once normalised) blanked: the number of the six
 // thousandth pseudonym is not a treated 6000 still shown.
-std::string without_pseudonyms(std::string_view text);
+[[nodiscard]] std::string without_pseudonyms(std::string_view text);
 
 // For formats that read their own output back: `searched` are normalised
 // texts, in order (pseudonyms in them are not searched); each value found in one of them gives one problem
 // "« {value} » est encore présent dans le document produit.".
-records::Verification verify_searched_texts(std::span<const std::string> values,
-                                            std::span<const std::string> searched);
+[[nodiscard]] records::Verification verify_searched_texts(std::span<const std::string> values,
+                                                          std::span<const std::string> searched);
 
 // Reads the written PDF back and searches `values` (as values_to_check gives
 // them) in it. `ocr_pages` are the pages, from 0, whose treated findings were
@@ -65,9 +65,9 @@ records::Verification verify_searched_texts(std::span<const std::string> values,
 // no error (ok is false); the errors are those of opening the PDF and of OCR
 // unchanged, "Texte : …" for a page text layer that cannot be loaded and
 // "Page : …" for an OCR page that cannot be loaded.
-std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
-                                                                    std::span<const std::byte> pdf,
-                                                                    std::span<const std::string> values,
-                                                                    std::span<const std::uint16_t> ocr_pages);
+[[nodiscard]] std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
+                                                                                  std::span<const std::byte> pdf,
+                                                                                  std::span<const std::string> values,
+                                                                                  std::span<const std::uint16_t> ocr_pages);
 
 }  // namespace vq::pipeline

@@ -46,7 +46,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 // the output back, unchanged; "Page introuvable : …", "Rendu : …",
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output. After an
 // error `memory` keeps what was numbered.
-std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
+[[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,
                                                      bool pseudonymise, PseudonymMemory& memory);

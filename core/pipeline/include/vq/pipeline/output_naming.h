@@ -30,17 +30,20 @@ namespace vq::pipeline {
 // compared byte for byte or component by component.
 // `pseudonymise` picks the word "pseudonymise", otherwise "masque";
 // `extension` has no dot.
-std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
-                                  bool pseudonymise, std::string_view extension, Env& env);
+[[nodiscard]] std::filesystem::path output_path(const std::filesystem::path& folder,
+                                                const std::filesystem::path& source,
+                                                bool pseudonymise, std::string_view extension, Env& env);
 
 // Writes `bytes` as a new file under the name output_path chooses; when that
 // name is taken by the time the file is created (a file appeared, or a
 // dangling link holds it), the next number is tried, so nothing is ever
 // overwritten. Returns the path written, or "Écriture impossible : {}" with
 // the system's description.
-std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
-                                                                   const std::filesystem::path& source,
-                                                                   bool pseudonymise, std::string_view extension,
-                                                                   std::span<const std::byte> bytes, Env& env);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
+                                                                                 const std::filesystem::path& source,
+                                                                                 bool pseudonymise,
+                                                                                 std::string_view extension,
+                                                                                 std::span<const std::byte> bytes,
+                                                                                 Env& env);
 
 }  // namespace vq::pipeline

@@ -55,8 +55,8 @@ struct NumberedSelection {
 // generalised value take no pseudonym and no entry. The numbering and the
 // entries are made in both modes; only the replacements differ.
 // Requires: `detections` outlives the result.
-NumberedSelection number_selection(std::span<const records::Detection> detections,
-                                   const std::unordered_set<std::string>& selected, bool pseudonymise,
-                                   PseudonymMemory& memory);
+[[nodiscard]] NumberedSelection number_selection(std::span<const records::Detection> detections,
+                                                 const std::unordered_set<std::string>& selected, bool pseudonymise,
+                                                 PseudonymMemory& memory);
 
 }  // namespace vq::pipeline

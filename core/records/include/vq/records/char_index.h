@@ -20,7 +20,7 @@ namespace vq::records {
 struct CharIndex {
   std::size_t value = 0;
 
-  constexpr CharIndex() = default;
+  [[nodiscard]] constexpr CharIndex() = default;
   constexpr explicit CharIndex(std::size_t index) : value(index) {}
 
   friend constexpr auto operator<=>(CharIndex, CharIndex) = default;

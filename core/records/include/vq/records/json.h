@@ -13,11 +13,11 @@
 
 namespace vq::records {
 
-std::string to_json(const Analysis& analysis);
-std::string to_json(const Detection& detection);
-std::string to_json(const detect::DocClassification& classification);
-std::string to_json(const Sheet& sheet);
-std::string to_json(const ExportReport& report);
-std::string to_json(const Verification& verification);
+[[nodiscard]] std::string to_json(const Analysis& analysis);
+[[nodiscard]] std::string to_json(const Detection& detection);
+[[nodiscard]] std::string to_json(const detect::DocClassification& classification);
+[[nodiscard]] std::string to_json(const Sheet& sheet);
+[[nodiscard]] std::string to_json(const ExportReport& report);
+[[nodiscard]] std::string to_json(const Verification& verification);
 
 }  // namespace vq::records

@@ -26,7 +26,7 @@ struct ViewRect {
 
 // The rectangle as the interface draws it over a page `page_height` points
 // high.
-constexpr ViewRect view_rect(const PageRect& r, float page_height) {
+[[nodiscard]] constexpr ViewRect view_rect(const PageRect& r, float page_height) {
   return ViewRect{r.x0, page_height - r.y1, r.x1 - r.x0, r.y1 - r.y0};
 }
 

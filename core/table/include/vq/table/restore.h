@@ -32,15 +32,15 @@ struct RestoreOutcome {
 // UTF-8 or when the table's prefixes make a pattern too large for the
 // regular-expression engine ("motif de restauration : …"), far beyond the
 // prefixes the system produces.
-std::expected<RestoreOutcome, std::string> restore_text(std::string_view text,
-                                                        std::span<const Correspondence> entries);
+[[nodiscard]] std::expected<RestoreOutcome, std::string> restore_text(std::string_view text,
+                                                                      std::span<const Correspondence> entries);
 
 // Of the values a pseudonym stands for, the one put back: the text with the
 // most characters, ties to the later one; "" for none.
-std::string longest_by_chars(std::span<const std::string> texts);
+[[nodiscard]] std::string longest_by_chars(std::span<const std::string> texts);
 
 // The pattern piece for one character of an upper-case prefix: a class of
 // the accented forms for A, E, I, O and U, the character itself otherwise.
-std::string accent_class(char32_t c);
+[[nodiscard]] std::string accent_class(char32_t c);
 
 }  // namespace vq::table

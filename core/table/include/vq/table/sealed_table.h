@@ -39,8 +39,8 @@ class TableKey {
   TableKey& operator=(const TableKey&) = delete;
   ~TableKey();
 
-  std::span<std::uint8_t, kTableKeySize> bytes() { return bytes_; }
-  std::span<const std::uint8_t, kTableKeySize> bytes() const { return bytes_; }
+  [[nodiscard]] std::span<std::uint8_t, kTableKeySize> bytes() { return bytes_; }
+  [[nodiscard]] std::span<const std::uint8_t, kTableKeySize> bytes() const { return bytes_; }
 
  private:
   std::array<std::uint8_t, kTableKeySize> bytes_{};
@@ -49,17 +49,19 @@ class TableKey {
 // Argon2id (version 0x13), 32-byte output, no secret, no associated data.
 // Parameters the function refuses give "Paramètres de chiffrement invalides : …",
 // any other failure "Dérivation de la clé impossible : …".
-std::expected<TableKey, std::string> derive_table_key(std::string_view password,
-                                                      std::span<const std::uint8_t, kTableSaltSize> salt,
-                                                      std::uint32_t memory_kib, std::uint32_t time_cost,
-                                                      std::uint32_t lanes);
+[[nodiscard]] std::expected<TableKey, std::string> derive_table_key(std::string_view password,
+                                                                    std::span<const std::uint8_t, kTableSaltSize> salt,
+                                                                    std::uint32_t memory_kib, std::uint32_t time_cost,
+                                                                    std::uint32_t lanes);
 
 // The whole file for `table`; refuses passwords under eight characters.
 // Two calls never give the same bytes (fresh salt and nonce each time).
-std::expected<std::vector<std::uint8_t>, std::string> seal_table(const Table& table, std::string_view password);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> seal_table(const Table& table,
+                                                                               std::string_view password);
 
 // The table held in `file`; any password is tried, the empty one included.
 // A wrong password and a modified file give the same message.
-std::expected<Table, std::string> unseal_table(std::span<const std::uint8_t> file, std::string_view password);
+[[nodiscard]] std::expected<Table, std::string> unseal_table(std::span<const std::uint8_t> file,
+                                                             std::string_view password);
 
 }  // namespace vq::table

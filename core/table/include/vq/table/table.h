@@ -34,16 +34,16 @@ struct Table {
 };
 
 // Version 1, created now (whole seconds; a clock before 1970 gives 0).
-Table new_table(std::string_view document, std::vector<Correspondence> entries);
+[[nodiscard]] Table new_table(std::string_view document, std::vector<Correspondence> entries);
 
 // Compact JSON: members in declared order, no blanks, minimal escapes
 // (documented in doc/sealed_table_format.md).
-std::string table_to_json(const Table& table);
+[[nodiscard]] std::string table_to_json(const Table& table);
 
 // Reads a table from JSON text, objects or positional arrays, members in any
 // order. The error names the first fault and ends "at line L column C".
-std::expected<Table, std::string> parse_table_json(std::span<const std::uint8_t> json);
-std::expected<Table, std::string> parse_table_json(std::string_view json);
+[[nodiscard]] std::expected<Table, std::string> parse_table_json(std::span<const std::uint8_t> json);
+[[nodiscard]] std::expected<Table, std::string> parse_table_json(std::string_view json);
 
 // Folds `incoming` into `target`: one entry per pseudonym (byte-exact
 // comparison); an existing entry gains the values it lacks and keeps its
@@ -52,9 +52,9 @@ void merge_into_table(std::vector<Correspondence>& target, std::span<const Corre
 
 // UTF-8 with byte-order mark, header "pseudonyme;categorie;valeurs", one LF-ended
 // line per entry with every field quoted and the values joined by " | ".
-std::string export_table_csv(std::span<const Correspondence> entries);
+[[nodiscard]] std::string export_table_csv(std::span<const Correspondence> entries);
 
 // The field between double quotes, inner quotes doubled, CR and LF each made a space.
-std::string csv_quote(std::string_view field);
+[[nodiscard]] std::string csv_quote(std::string_view field);
 
 }  // namespace vq::table

@@ -37,9 +37,9 @@ struct ByteSpan {
   std::size_t start = 0;
   std::size_t end = 0;
 
-  std::size_t size() const { return end - start; }
-  bool empty() const { return end == start; }
-  std::string_view in(std::string_view subject) const { return subject.substr(start, end - start); }
+  [[nodiscard]] std::size_t size() const { return end - start; }
+  [[nodiscard]] bool empty() const { return end == start; }
+  [[nodiscard]] std::string_view in(std::string_view subject) const { return subject.substr(start, end - start); }
   bool operator==(const ByteSpan&) const = default;
 };
 
@@ -48,14 +48,14 @@ class RegexMatch {
  public:
   explicit RegexMatch(std::vector<std::optional<ByteSpan>> groups) : groups_(std::move(groups)) {}
 
-  ByteSpan span() const { return *groups_.front(); }
+  [[nodiscard]] ByteSpan span() const { return *groups_.front(); }
   // The span of group `index`, or nullopt when the group did not take part in
   // the match or does not exist.
-  std::optional<ByteSpan> group(std::size_t index) const {
+  [[nodiscard]] std::optional<ByteSpan> group(std::size_t index) const {
     return index < groups_.size() ? groups_[index] : std::nullopt;
   }
   // Number of groups, group 0 included.
-  std::size_t group_count() const { return groups_.size(); }
+  [[nodiscard]] std::size_t group_count() const { return groups_.size(); }
 
  private:
   std::vector<std::optional<ByteSpan>> groups_;
@@ -65,29 +65,29 @@ class Regex {
  public:
   // Compiles `pattern` once; the error is the engine's message, for instance
   // when a pattern is too large for the engine.
-  static std::expected<Regex, std::string> compile(std::string_view pattern);
+  [[nodiscard]] static std::expected<Regex, std::string> compile(std::string_view pattern);
 
   // The first match that starts at or after byte `start`; `\b` and look-behind
   // still see the bytes before `start`.
   // Requires: subject is valid UTF-8; start <= subject.size() on a character
   // boundary (otherwise: no match).
-  std::optional<RegexMatch> find(std::string_view subject, std::size_t start = 0) const;
+  [[nodiscard]] std::optional<RegexMatch> find(std::string_view subject, std::size_t start = 0) const;
 
   // Whether the pattern matches anywhere in the subject.
-  bool is_match(std::string_view subject) const;
+  [[nodiscard]] bool is_match(std::string_view subject) const;
 
   // Every non-overlapping match, left to right: whole-match spans, or the
   // matches with their groups. An empty match right where the previous match
   // ended is not reported; after an empty match the search moves on one
   // character.
-  std::vector<ByteSpan> find_all(std::string_view subject) const;
-  std::vector<RegexMatch> captures_all(std::string_view subject) const;
+  [[nodiscard]] std::vector<ByteSpan> find_all(std::string_view subject) const;
+  [[nodiscard]] std::vector<RegexMatch> captures_all(std::string_view subject) const;
 
   // Number of capture groups, group 0 not counted.
-  std::size_t capture_count() const;
+  [[nodiscard]] std::size_t capture_count() const;
 
   // The pattern as given to compile().
-  const std::string& pattern() const;
+  [[nodiscard]] const std::string& pattern() const;
 
   struct Compiled;
 
@@ -97,10 +97,10 @@ class Regex {
 };
 
 // `text` written so that the engine reads every character literally.
-std::string regex_escape(std::string_view text);
+[[nodiscard]] std::string regex_escape(std::string_view text);
 
 // How many searches, in this process, stopped early on the engine's work or
 // stack limit (each counted as "no further match").
-std::uint64_t regex_limit_hits();
+[[nodiscard]] std::uint64_t regex_limit_hits();
 
 }  // namespace vq::text

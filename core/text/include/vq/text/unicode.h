@@ -1,7 +1,8 @@
 // The Unicode floor every subsystem stands on: the folded form of a text and
-// its comparison key, case mapping, blank collapsing, Unicode predicates,
-// UTF-8 decoding, the UTF-8 <-> UTF-16 pair, the lossy reading of bytes that
-// need not be UTF-8, and byte offset <-> character index conversion.
+// its comparison key, case mapping and simple case folding, blank collapsing,
+// Unicode predicates, UTF-8 decoding, the UTF-8 <-> UTF-16 pair, the lossy
+// reading of bytes that need not be UTF-8, and byte offset <-> character
+// index conversion.
 //
 // A character here is a Unicode scalar value: a code point of valid UTF-8.
 // Texts are UTF-8; results are UTF-8 unless said otherwise.
@@ -29,73 +30,82 @@ namespace vq::text {
 
 // Canonical decomposition, combining marks dropped, full lower case applied
 // one code point at a time, U+2019 read as an apostrophe: 'L’ÉTÉ' -> "l'ete".
-std::string fold_text(std::string_view text);
+[[nodiscard]] std::string fold_text(std::string_view text);
 
 // fold_text, then only Unicode letters and numbers kept:
 // 'Jean-Pierre DUPONT' -> "jeanpierredupont".
-std::string match_key(std::string_view text);
+[[nodiscard]] std::string match_key(std::string_view text);
 
 // The text without Unicode White_Space at either end.
-std::string_view trim(std::string_view text);
+[[nodiscard]] std::string_view trim(std::string_view text);
 
 // The words of the text between runs of Unicode White_Space, joined by single
 // blanks: 'Jean \n DUPONT ' -> "Jean DUPONT". The words' bytes are kept as
 // they are.
-std::string single_spaced(std::string_view text);
+[[nodiscard]] std::string single_spaced(std::string_view text);
 
 // Full Unicode case mapping of the whole text in the root locale: "straße"
 // -> "STRASSE", "ΟΔΟΣ" -> "οδος" with its final sigma. Accents stay; for
 // comparing texts use fold_text.
-std::string to_upper(std::string_view text);
-std::string to_lower(std::string_view text);
+[[nodiscard]] std::string to_upper(std::string_view text);
+[[nodiscard]] std::string to_lower(std::string_view text);
+
+// Unicode simple case folding, one code point to one code point, the way a
+// case-insensitive search compares texts: a position in a folded text is the
+// same character position in the text it came from. 'Σ', 'ς' -> 'σ';
+// 'ẞ' -> 'ß'; a code point without a folding is itself.
+[[nodiscard]] char32_t fold_case(char32_t c);
+
+// Every code point of the text folded.
+[[nodiscard]] std::string fold_case(std::string_view text);
 
 // Number of code points.
-std::size_t char_count(std::string_view text);
+[[nodiscard]] std::size_t char_count(std::string_view text);
 
 // Code point predicates.
-bool is_white_space(char32_t c);      // White_Space property
-bool is_alphabetic(char32_t c);       // Alphabetic property
-bool is_alphanumeric(char32_t c);     // Alphabetic, or general category Nd, Nl, No
-bool is_uppercase(char32_t c);        // Uppercase property
-bool is_lowercase(char32_t c);        // Lowercase property
-bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
+[[nodiscard]] bool is_white_space(char32_t c);      // White_Space property
+[[nodiscard]] bool is_alphabetic(char32_t c);       // Alphabetic property
+[[nodiscard]] bool is_alphanumeric(char32_t c);     // Alphabetic, or general category Nd, Nl, No
+[[nodiscard]] bool is_uppercase(char32_t c);        // Uppercase property
+[[nodiscard]] bool is_lowercase(char32_t c);        // Lowercase property
+[[nodiscard]] bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
 // The value 0 to 9 of a decimal digit (general category Nd); -1 for any
 // other character.
-int decimal_digit_value(char32_t c);
+[[nodiscard]] int decimal_digit_value(char32_t c);
 
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
 // Requires: pos < text.size() and text is valid UTF-8.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
+[[nodiscard]] char32_t next_code_point(std::string_view text, std::size_t& pos);
 
 // Decodes the code point that ends at byte `pos`, moving `pos` to its start.
 // Requires: 0 < pos <= text.size() and text is valid UTF-8.
-char32_t previous_code_point(std::string_view text, std::size_t& pos);
+[[nodiscard]] char32_t previous_code_point(std::string_view text, std::size_t& pos);
 
 // The first character boundary at or after byte `pos`: `pos` itself when a
 // character starts there, otherwise past the continuation bytes.
 // Requires: pos <= text.size().
-std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos);
+[[nodiscard]] std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos);
 
 // Whether the whole text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
 
 // Appends the UTF-8 form of `c`.
 // Requires: c is a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
 
 // The UTF-16 form of the text, characters read as next_code_point reads them.
-std::u16string utf8_to_utf16(std::string_view text);
+[[nodiscard]] std::u16string utf8_to_utf16(std::string_view text);
 
 // The UTF-8 form of UTF-16 units, each lone surrogate read as U+FFFD. Null
 // units are characters like any other. Any units are accepted.
-std::string utf16_to_utf8(std::u16string_view units);
+[[nodiscard]] std::string utf16_to_utf8(std::u16string_view units);
 
 // Bytes shown as text, for those that need not be UTF-8 (file names on
 // Linux, the raw bytes of a file): every ill-formed sequence replaced by
 // U+FFFD, one replacement per maximal ill-formed subpart (Unicode's
 // recommended practice), so "\xE2\x82" is one U+FFFD and "\xFF\xFE" two.
 // Well-formed bytes are kept as they are. Any bytes are accepted.
-std::string lossy_utf8(std::string_view bytes);
+[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
 
 // Converts between byte offsets into one text and character indexes, as
 // often as needed: the detection engine reports byte offsets, the records
@@ -105,19 +115,19 @@ class CharOffsets {
  public:
   explicit CharOffsets(std::string_view text);
 
-  std::size_t char_count() const { return starts_.size() - 1; }
+  [[nodiscard]] std::size_t char_count() const { return starts_.size() - 1; }
 
   // How many characters start before `byte_offset`: the index of the
   // character that starts there, or of the next one when the offset falls
   // inside a character, so that a byte span [start, end) becomes the
   // characters it touches.
   // Requires: byte_offset <= the text's size.
-  std::size_t char_index(std::size_t byte_offset) const;
+  [[nodiscard]] std::size_t char_index(std::size_t byte_offset) const;
 
   // The byte where character `index` starts; the text's size for
   // index == char_count().
   // Requires: index <= char_count().
-  std::size_t byte_offset(std::size_t index) const { return starts_[index]; }
+  [[nodiscard]] std::size_t byte_offset(std::size_t index) const { return starts_[index]; }
 
  private:
   std::vector<std::size_t> starts_;  // where each character starts, then the text's size
