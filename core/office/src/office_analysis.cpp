@@ -11,6 +11,7 @@
 #include "column_passes.h"
 #include "vq/detect/document_detection.h"
 #include "vq/office/office_document.h"
+#include "vq/office/package_parts.h"
 #include "vq/office/sheet_grid.h"
 #include "vq/text/unicode.h"
 
@@ -18,18 +19,8 @@ namespace vq::office {
 namespace {
 
 std::string format_name(std::uint8_t kind) {
-  switch (kind) {
-    case kWordKind:
-      return "docx";
-    case kExcelKind:
-      return "xlsx";
-    case kPowerPointKind:
-      return "pptx";
-    case kCsvKind:
-      return "csv";
-    default:
-      return "texte";
-  }
+  if (const std::string_view package = package_extension(kind); !package.empty()) return std::string(package);
+  return kind == kCsvKind ? "csv" : "texte";
 }
 
 records::Detection from_finding(detect::Finding finding, const records::Block& block, std::size_t n,

@@ -15,17 +15,6 @@ constexpr std::string_view kNotAnArchive =
     "Ce fichier n'est pas un document Office valide (archive illisible). S'il est protégé par un mot de passe, "
     "retirez la protection puis réessayez.";
 
-std::string_view extension_of(std::uint8_t kind) {
-  switch (kind) {
-    case kWordKind:
-      return "docx";
-    case kExcelKind:
-      return "xlsx";
-    default:
-      return "pptx";
-  }
-}
-
 std::string_view as_chars(const std::vector<std::byte>& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
@@ -41,7 +30,7 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
 
   const std::string_view main = main_part_name(kind);
   if (!find_entry(package.entries, main)) {
-    return std::unexpected("Document " + std::string(extension_of(kind)) + " invalide : « " + std::string(main) +
+    return std::unexpected("Document " + std::string(package_extension(kind)) + " invalide : « " + std::string(main) +
                            " » est absent. Le fichier est peut-être chiffré par un mot de passe.");
   }
 

@@ -115,6 +115,19 @@ std::string_view main_part_name(std::uint8_t kind) {
   }
 }
 
+std::string_view package_extension(std::uint8_t kind) {
+  switch (kind) {
+    case kWordKind:
+      return "docx";
+    case kExcelKind:
+      return "xlsx";
+    case kPowerPointKind:
+      return "pptx";
+    default:
+      return {};
+  }
+}
+
 std::vector<std::size_t> related_outside_parts(std::uint8_t kind, std::span<const PackageEntry> entries) {
   std::vector<std::size_t> related;
   const auto main = find_entry(entries, main_part_name(kind));

@@ -30,6 +30,10 @@ namespace vq::office {
 // "ppt/presentation.xml"; empty for text kinds.
 [[nodiscard]] std::string_view main_part_name(std::uint8_t kind);
 
+// The extension of the kind's package: "docx", "xlsx" or "pptx"; empty for
+// text kinds.
+[[nodiscard]] std::string_view package_extension(std::uint8_t kind);
+
 // The XML entries outside the kind's folder that the main part's
 // relationships point at, sorted by index. Office shows them like the parts
 // inside the folder, so they are read for text too.
