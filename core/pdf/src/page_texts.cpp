@@ -7,6 +7,7 @@
 #include "document.h"
 #include "ocr.h"
 #include "page_chars.h"
+#include "picture_words.h"
 #include "poppler_reading.h"
 #include "vq/text/errors.h"
 
@@ -64,6 +65,24 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
     texts.push_back(page_text_with_offsets(*chars).text);
   }
   return texts;
+}
+
+static std::expected<std::vector<std::uint16_t>, std::string> pages_with_word_pictures_unguarded(
+    std::span<const std::byte> pdf, std::span<const std::uint16_t> pages) {
+  auto document = open_pdf(pdf);
+  if (!document) return std::unexpected(document.error());
+  std::vector<std::uint16_t> pictured;
+  for (const std::uint16_t index : pages) {
+    auto page = document->load_page(index);
+    if (page && !picture_areas(*page).empty()) pictured.push_back(index);
+  }
+  return pictured;
+}
+
+std::expected<std::vector<std::uint16_t>, std::string> pages_with_word_pictures(EngineSession& /*session*/,
+                                                                                std::span<const std::byte> pdf,
+                                                                                std::span<const std::uint16_t> pages) {
+  return without_allocation_failure([&] { return pages_with_word_pictures_unguarded(pdf, pages); });
 }
 
 std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& /*session*/,

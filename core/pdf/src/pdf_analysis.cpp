@@ -14,6 +14,7 @@
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
+#include "picture_words.h"
 #include "poppler_reading.h"
 #include "reading_comparison.h"
 
@@ -54,7 +55,29 @@ struct PageRead {
   std::vector<PageChar> chars;
   bool from_ocr = false;
   bool partly_unreadable = false;
+  std::optional<std::size_t> picture_from;
+  std::vector<PictureWord> picture_words;
 };
+
+// A page with a text layer whose pictures can hold words (a scan under a
+// footer some tool added, a searchable scan, a signature or a letterhead):
+// the whole page read by OCR, the words that lie in those pictures kept, and
+// those the layer does not hold at the same place appended to its characters.
+std::expected<void, std::string> read_pictures(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
+                                               std::uint16_t index, PageRead& read) {
+  const std::vector<records::PageRect> areas = picture_areas(page);
+  if (areas.empty()) return {};
+  auto recognised = ocr_page(engine, key, page, index);
+  if (!recognised) return std::unexpected(recognised.error());
+  read.picture_words = picture_words(*recognised, areas, read.chars);
+  std::vector<PageChar> appended = picture_chars(read.picture_words, *recognised);
+  if (!appended.empty()) {
+    read.picture_from = read.chars.size();
+    read.chars.insert(read.chars.end(), std::make_move_iterator(appended.begin()),
+                      std::make_move_iterator(appended.end()));
+  }
+  return {};
+}
 
 // The page as page_chars reads it, unless poppler reads clearly more words
 // on it than PDFium's text layer holds: PDFium then stopped short in the
@@ -72,12 +95,16 @@ std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t 
       auto chars = ocr_rendered_page(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
                                      [&](RenderSize size) { return second->render_grey(index, size.width, width); });
       if (!chars) return std::unexpected(chars.error());
-      return PageRead{std::move(*chars), true, true};
+      return PageRead{std::move(*chars), true, true, std::nullopt, {}};
     }
   }
   auto read = chars_from_layer(engine, key, page, index, std::move(*layer));
   if (!read) return std::unexpected(read.error());
-  return PageRead{std::move(read->chars), read->from_ocr, false};
+  PageRead out{std::move(read->chars), read->from_ocr, false, std::nullopt, {}};
+  if (!out.from_ocr && has_drawn_text(out.chars)) {
+    if (auto pictures = read_pictures(engine, key, page, index, out); !pictures) return std::unexpected(pictures.error());
+  }
+  return out;
 }
 
 }  // namespace
@@ -138,6 +165,8 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
       if (!c.generated) ++reading.info.char_count;
     }
     reading.info.ocr = read->from_ocr;
+    reading.picture_from = read->picture_from;
+    reading.picture_words = std::move(read->picture_words);
     if (!has_drawn_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
     reading.text = page_text_with_offsets(read->chars);
     reading.chars = std::move(read->chars);

@@ -32,6 +32,12 @@ namespace vq::pdf {
 // itself cannot be loaded. Thread-safe; no PDFium engine.
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf);
 
+// Those of `pages` (indexes from 0) that hold a picture large enough to hold
+// words, in the order given. Errors: those of open_pdf unchanged; a page
+// that cannot be loaded holds none.
+[[nodiscard]] std::expected<std::vector<std::uint16_t>, std::string> pages_with_word_pictures(
+    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> pages);
+
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
 // page that cannot be loaded.
