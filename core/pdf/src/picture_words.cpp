@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pdfium_api.h"
 #include "vq/text/unicode.h"
@@ -52,18 +53,56 @@ std::vector<PictureWord> recognised_words(std::span<const PageChar> recognised) 
   return words;
 }
 
-// The layer's letters and digits around the word: within its height to the
-// left and right and half of it above and below, where a text layer laid a
-// little aside from the pixels still finds its own characters.
-bool held_by_layer(const PictureWord& word, std::span<const PageChar> layer) {
+// The layer's drawn characters ordered by the height of their centre, so
+// that each word looks only at those of its own band of the page.
+class LayerBands {
+ public:
+  explicit LayerBands(std::span<const PageChar> layer) : layer_(layer) {
+    for (std::size_t i = 0; i < layer.size(); ++i)
+      if (!layer[i].generated && layer[i].box) {
+        const float centre = (layer[i].box->y0 + layer[i].box->y1) / 2;
+        if (std::isfinite(centre)) by_height_.push_back({centre, i});
+      }
+    std::ranges::sort(by_height_);
+  }
+
+  // The letters and digits of each run of consecutive characters of the
+  // layer whose centres lie in `area`: a word the layer splits (letters set
+  // apart, a name broken by a space) is no run that holds the whole word.
+  [[nodiscard]] std::vector<std::string> keys_within(const records::PageRect& area) const {
+    const auto first = std::ranges::lower_bound(by_height_, std::pair{area.y0, std::size_t{0}});
+    std::vector<std::size_t> inside;
+    for (auto it = first; it != by_height_.end() && it->first <= area.y1; ++it)
+      if (centre_in(*layer_[it->second].box, area)) inside.push_back(it->second);
+    std::ranges::sort(inside);
+    std::vector<std::string> keys;
+    std::string run;
+    for (std::size_t k = 0; k < inside.size(); ++k) {
+      const PageChar& c = layer_[inside[k]];
+      if (k > 0 && inside[k] != inside[k - 1] + 1) keys.push_back(text::match_key(std::exchange(run, {})));
+      if (text::trim(c.text).empty()) keys.push_back(text::match_key(std::exchange(run, {})));
+      else run += c.text;
+    }
+    keys.push_back(text::match_key(run));
+    return keys;
+  }
+
+ private:
+  std::span<const PageChar> layer_;
+  std::vector<std::pair<float, std::size_t>> by_height_;
+};
+
+// Whether one run of the layer's characters around the word's box holds its
+// letters and digits, "around" meaning within its height to the left and right and half of it above and below,
+// where a text layer laid a little aside from the pixels still finds its own
+// characters.
+bool held_by_layer(const PictureWord& word, const LayerBands& layer) {
   const std::string key = text::match_key(word.text);
   if (key.empty()) return true;  // nothing a detection could read
   const float h = word.box.y1 - word.box.y0;
   const records::PageRect around{word.box.x0 - h, word.box.y0 - h / 2, word.box.x1 + h, word.box.y1 + h / 2};
-  std::string nearby;
-  for (const PageChar& c : layer)
-    if (!c.generated && c.box && centre_in(*c.box, around)) nearby += c.text;
-  return text::match_key(nearby).find(key) != std::string::npos;
+  return std::ranges::any_of(layer.keys_within(around),
+                             [&](const std::string& run) { return run.find(key) != std::string::npos; });
 }
 
 }  // namespace
@@ -93,10 +132,11 @@ std::vector<records::PageRect> picture_areas(const PdfPage& page) {
 std::vector<PictureWord> picture_words(std::span<const PageChar> recognised, std::span<const records::PageRect> areas,
                                        std::span<const PageChar> layer) {
   std::vector<PictureWord> kept;
+  const LayerBands bands(layer);
   for (PictureWord& word : recognised_words(recognised)) {
     if (!std::ranges::any_of(areas, [&](const records::PageRect& area) { return centre_in(word.box, area); }))
       continue;
-    word.doubled = held_by_layer(word, layer);
+    word.doubled = held_by_layer(word, bands);
     kept.push_back(std::move(word));
   }
   return kept;

@@ -70,6 +70,8 @@ TEST(PictureWords, WordsTheLayerHoldsAtTheSamePlaceAreNotAddedAgain) {
       {"the layer's word 8 points aside and narrower, as OCR tools lay it", layer_line("Dupont", 108, 501), true},
       {"the layer holds it inside a longer line", layer_line("Jean Dupont sign", 58, 500), true},
       {"another word at that place", layer_line("Martin", 100, 500), false},
+      {"the layer splits it with a space: detection would not read it whole", layer_line("Dup ont", 100, 500),
+       false},
       {"the same word on another line", layer_line("Dupont", 100, 300), false},
       {"no text layer there", {}, false},
   };

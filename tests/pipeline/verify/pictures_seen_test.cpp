@@ -92,6 +92,18 @@ Bytes searchable_scan_aside() {
   return page.save();
 }
 
+// A searchable scan whose invisible text splits the name in two, as OCR
+// tools do with a letter they read as a space: detection cannot read it
+// whole there, OCR of the pixels can.
+Bytes searchable_scan_split() {
+  BitmapHandle scan = scan_of(kA4Width, kA4Height, {kScanLines[0], kScanLines[1]});
+  PdfBuilder page;
+  page.page(kA4Width, kA4Height).image(scan.get(), Transform{kA4Width, 0, 0, kA4Height, 0, 0});
+  page.text("Helvetica", 14, u"Monsieur Vander meersch", Transform{1, 0, 0, 1, 72, 700}, 3);
+  page.text("Helvetica", 14, u"Adresse du bien loue", Transform{1, 0, 0, 1, 72, 640}, 3);
+  return page.save();
+}
+
 struct Seen {
   std::string extracted, pictures, drawn, raw;
 };
@@ -107,12 +119,15 @@ TEST_F(PicturesOnTextPages, TheNameInAPictureIsFoundMaskedAndGoneForEveryReader)
     Bytes pdf;
     const char* control_extracted;  // text of the text layer that stays
     const char* control_seen;       // pixels of the page that stay
+    const char* gone_extracted = kName;
   };
   const Case cases[] = {
       {"a scan under a text footer used to get no OCR at all", scan_under_a_footer(), "Page 1 / 1", "Loyer mensuel"},
       {"a signature naming the man the text names", letter_with_a_signature(), "Fait a Bordeaux", "Signature"},
       {"a searchable scan whose invisible text lies aside from the pixels", searchable_scan_aside(), "Adresse du bien",
        "Adresse du bien"},
+      {"a searchable scan whose invisible text splits the name", searchable_scan_split(), "Adresse du bien",
+       "Adresse du bien", "meersch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -125,7 +140,7 @@ TEST_F(PicturesOnTextPages, TheNameInAPictureIsFoundMaskedAndGoneForEveryReader)
     EXPECT_GE(output.report.images_modified, 1u);
 
     const Seen out = seen(output.bytes);
-    EXPECT_FALSE(holds(out.extracted, kName)) << out.extracted;
+    EXPECT_FALSE(holds(out.extracted, c.gone_extracted)) << out.extracted;
     EXPECT_FALSE(holds(out.pictures, kName)) << out.pictures;
     EXPECT_FALSE(holds(out.drawn, kName)) << out.drawn;
     EXPECT_FALSE(holds(out.raw, kName));
