@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 std::string tesseract(const fs::path& picture, const fs::path& folder) {
   // One thread: the tests run side by side, each reading a page or two.
-  const auto run = vq::test::run_program_keeping({"env", "OMP_THREAD_LIMIT=1", "tesseract", picture.string(), "-", "-l", "fra+eng"},
-                                                 {folder / "ocr.txt", folder / "ocr.err"});
+  const auto run = vq::test::run_program_keeping(
+      {"env", "OMP_THREAD_LIMIT=1", "tesseract", picture.string(), "-", "-l", "fra+eng"},
+      {folder / "ocr.txt", folder / "ocr.err"});
   if (run.status != 0) throw std::runtime_error("tesseract failed: " + run.errors);
   return run.output;
 }
