@@ -18,19 +18,16 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
                                                                    std::span<const std::byte> pdf,
                                                                    std::span<const std::uint16_t> ocr_pages,
                                                                    std::span<const std::uint16_t> finding_pages) {
-  auto page_texts = pdf::read_page_texts(session, pdf);
-  if (!page_texts) return std::unexpected(page_texts.error());
   // The pages read by OCR, and the other pages with findings whose pictures
   // can hold words: a name painted in one shows only there.
-  std::vector<std::uint16_t> reread(ocr_pages.begin(), ocr_pages.end());
   std::vector<std::uint16_t> others;
   std::ranges::set_difference(finding_pages, ocr_pages, std::back_inserter(others));
-  if (!others.empty()) {
-    auto pictured = pdf::pages_with_word_pictures(session, pdf, others);
-    if (!pictured) return std::unexpected(pictured.error());
-    reread.insert(reread.end(), pictured->begin(), pictured->end());
-    std::ranges::sort(reread);
-  }
+  auto read_back = pdf::read_page_texts_and_pictures(session, pdf, others);
+  if (!read_back) return std::unexpected(read_back.error());
+  const std::vector<std::string>* page_texts = &read_back->texts;
+  std::vector<std::uint16_t> reread(ocr_pages.begin(), ocr_pages.end());
+  reread.insert(reread.end(), read_back->pictured.begin(), read_back->pictured.end());
+  std::ranges::sort(reread);
   std::vector<std::string> ocr_texts;
   if (!reread.empty()) {
     auto read = pdf::read_ocr_page_texts(session, pdf, reread);

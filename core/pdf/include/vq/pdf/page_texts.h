@@ -25,18 +25,22 @@ namespace vq::pdf {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
                                                                                    std::span<const std::byte> pdf);
 
+// read_page_texts, and which of `candidates` (page indexes from 0,
+// ascending) hold a picture large enough to hold words, seen on the same
+// loading of each page.
+struct PageTextsAndPictures {
+  std::vector<std::string> texts;
+  std::vector<std::uint16_t> pictured;  // ascending
+};
+[[nodiscard]] std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(
+    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates);
+
 // Each page's text as poppler reads it, an engine independent of PDFium: a
 // content stream that PDFium cannot parse may still show its text there, and
 // in every viewer built on poppler. Empty when poppler cannot open the
 // document; the error "Lecture par poppler impossible : …" when poppler
 // itself cannot be loaded. Thread-safe; no PDFium engine.
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf);
-
-// Those of `pages` (indexes from 0) that hold a picture large enough to hold
-// words, in the order given. Errors: those of open_pdf unchanged; a page
-// that cannot be loaded holds none.
-[[nodiscard]] std::expected<std::vector<std::uint16_t>, std::string> pages_with_word_pictures(
-    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> pages);
 
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
