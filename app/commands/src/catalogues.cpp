@@ -1,0 +1,10 @@
+// Commands not built yet: each answers an internal error. Replaced by a file
+// of their own defining the same functions.
+#include "commands.h"
+
+namespace vq::commands {
+
+Answer profils(CommandContext& context, Arguments&) { return not_built(context); }
+Answer types_documents(CommandContext& context, Arguments&) { return not_built(context); }
+
+}  // namespace vq::commands
