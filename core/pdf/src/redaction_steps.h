@@ -198,7 +198,22 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // Whether the text holds one of the folded values as a whole word.
 [[nodiscard]] bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
 
-// Takes the /ActualText, /Alt, /E and /Name that name a removed value out of
+// The words of the folded values that hold three letters or digits or more,
+// each once.
+[[nodiscard]] std::vector<std::string> removed_value_words(std::span<const std::string> folded_values);
+
+// Takes /ActualText, /Alt and /E out of every mark of the objects at the
+// given indexes (those that lose characters), for every object that shares
+// the mark. Returns those of the marks that had a replacement text: the
+// glyphs under them are what the removed characters stood for.
+[[nodiscard]] std::vector<fpdf::PAGEOBJECTMARK> drop_texts_of_marks_over_removed_glyphs(
+    PageWork& work, std::span<const std::size_t> rewritten);
+
+// Whether the object carries one of the marks.
+[[nodiscard]] bool carries_any(fpdf::PAGEOBJECT object, std::span<const fpdf::PAGEOBJECTMARK> marks);
+
+// Takes the /ActualText, /Alt, /E and /Name that name a removed value, and
+// the /Alt and /E that name a word of one, out of
 // the marks of the page's objects (a /Name is the title of an optional
 // content group).
 void drop_mark_texts_naming_values(PageWork& work);

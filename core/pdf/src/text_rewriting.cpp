@@ -156,6 +156,27 @@ ObjectSelection select_objects(PageWork& work) {
     selection.rewrites.push_back(std::move(rewrite));
   }
 
+  // Glyphs under a replacement text have no characters of their own in the
+  // text layer: those of the text stand for them all, and are given to the
+  // sequence's first object. When some of them go, the rest of the sequence
+  // (the second half of a hyphenated name) goes with them.
+  std::vector<std::size_t> losing;
+  for (const TextRewrite& r : selection.rewrites) losing.push_back(r.object_index);
+  const auto replaced = drop_texts_of_marks_over_removed_glyphs(work, losing);
+  if (!replaced.empty()) {
+    for (int i = 0;; ++i) {
+      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+      if (object == nullptr) break;
+      const auto index = static_cast<std::size_t>(i);
+      if (api.FPDFPageObj_GetType(object) != fpdf::kTextObject || !work.object_chars.of(object).empty() ||
+          std::ranges::find(losing, index) != losing.end() || !carries_any(object, replaced))
+        continue;
+      TextRewrite rewrite;  // no character to write back: the object goes
+      rewrite.object_index = index;
+      selection.rewrites.push_back(std::move(rewrite));
+    }
+  }
+
   std::size_t out_of_reach = 0;
   for (std::size_t i = 0; i < work.removed.size(); ++i)
     if (work.removed[i] && !rewritten[i]) ++out_of_reach;
