@@ -157,6 +157,10 @@ inline constexpr int kFormTypeNone = 0;
   /* Text objects */                                                                                           \
   X(FPDFText_LoadStandardFont, FONT, (DOCUMENT, const char*))                                                  \
   X(FPDFFont_Close, void, (FONT))                                                                              \
+  X(FPDFText_LoadFont, FONT, (DOCUMENT, const unsigned char*, unsigned int, int, BOOL))                        \
+  X(FPDFTextObj_GetFont, FONT, (PAGEOBJECT))                                                                   \
+  X(FPDFFont_GetIsEmbedded, int, (FONT))                                                                       \
+  X(FPDFFont_GetFontData, BOOL, (FONT, unsigned char*, std::size_t, std::size_t*))                             \
   X(FPDFPageObj_CreateTextObj, PAGEOBJECT, (DOCUMENT, FONT, float))                                            \
   X(FPDFText_SetText, BOOL, (PAGEOBJECT, WIDESTRING))                                                          \
   X(FPDFText_SetPositions, BOOL, (PAGEOBJECT, const float*, std::size_t))                                      \

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <numeric>
+#include <optional>
 
 #include "allocation_guard.h"
 #include "document.h"
@@ -86,6 +87,8 @@ class PageRedaction : public PageEditing {
       loaded_fonts_.emplace_back(api.FPDFText_LoadStandardFont(document, kStandardFonts[i]));
       (i < 4 ? fonts_.sans[i] : fonts_.serif[i - 4]) = loaded_fonts_.back().get();
     }
+    unicode_fonts_.emplace(document);
+    fonts_.unicode = &*unicode_fonts_;
     return {};
   }
 
@@ -107,6 +110,8 @@ class PageRedaction : public PageEditing {
 
   // The fonts belong to the document they were loaded into.
   void end() override {
+    if (unicode_fonts_) unicode_fonts_->release();
+    unicode_fonts_.reset();
     loaded_fonts_.clear();
     fonts_ = {};
   }
@@ -117,6 +122,7 @@ class PageRedaction : public PageEditing {
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
   bool pseudonymise_;
   std::vector<FontHandle> loaded_fonts_;
+  std::optional<UnicodeFonts> unicode_fonts_;
   WriterFonts fonts_;
 };
 

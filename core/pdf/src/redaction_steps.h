@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "unicode_fonts.h"
 #include "vq/pdf/page_char.h"
 #include "vq/pdf/redacted_pdf.h"
 #include "vq/records/output.h"
@@ -69,6 +70,8 @@ struct WriterFonts {
   // Indexed by italic * 2 + bold.
   std::array<fpdf::FONT, 4> sans{};
   std::array<fpdf::FONT, 4> serif{};
+  // For runs holding characters outside the standard fonts' encoding.
+  UnicodeFonts* unicode = nullptr;
 };
 
 struct PageWork {
