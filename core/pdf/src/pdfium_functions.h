@@ -76,6 +76,7 @@ inline constexpr unsigned long kErrPage = 6;
 inline constexpr int kTextObject = 1;
 inline constexpr int kPathObject = 2;
 inline constexpr int kImageObject = 3;
+inline constexpr int kShadingObject = 4;
 inline constexpr int kFormObject = 5;
 
 inline constexpr int kBitmapBGRx = 3;
@@ -116,6 +117,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDF_GetPageHeightF, float, (PAGE))                                                                        \
   X(FPDFPage_New, PAGE, (DOCUMENT, int, double, double))                                                       \
   X(FPDFPage_SetRotation, void, (PAGE, int))                                                                   \
+  X(FPDFPage_GetRotation, int, (PAGE))                                                                         \
   X(FPDFPage_SetMediaBox, void, (PAGE, float, float, float, float))                                            \
   X(FPDFPage_CountObjects, int, (PAGE))                                                                        \
   X(FPDFPage_GetObject, PAGEOBJECT, (PAGE, int))                                                               \

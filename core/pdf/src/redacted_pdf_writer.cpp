@@ -52,6 +52,11 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zone_rects = zone_rects(work.zones);
   work.report->zones += work.zones.size();
 
+  if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0 && holds_unwritable_content(work.page)) {
+    if (auto drawn = draw_page_as_image(work); !drawn) return drawn;
+    return draw_covers(work);
+  }
+
   ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
   // text rewriting is about to shift.

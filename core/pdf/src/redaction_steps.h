@@ -193,6 +193,20 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 [[nodiscard]] std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
 
+// The page's characters that stay, as invisible text in the writer's own
+// fonts, appended to the page.
+[[nodiscard]] std::expected<void, std::string> write_invisible_text(PageWork& work);
+
+// --- Content the regeneration cannot write back (page_as_image.cpp) ---------
+
+// Whether one of the page's objects is drawn in a way the engine's content
+// regeneration loses: a shading, text in a Type 3 font, text that clips.
+[[nodiscard]] bool holds_unwritable_content(fpdf::PAGE page);
+
+// Replaces the page's objects by its image, zones blacked, under invisible
+// text holding its remaining characters; warns. Requires: the zones are built.
+[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+
 // --- Texts of marked content (content_marks.cpp) ---------------------------
 
 // The folded texts of the page's items, blank ones left out, each once.

@@ -386,4 +386,24 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
   return {};
 }
 
+std::expected<void, std::string> write_invisible_text(PageWork& work) {
+  const auto& api = fpdf::pdfium();
+  TextRewrite rewrite;
+  rewrite.render_mode = 3;
+  for (std::size_t i = 0; i < work.chars.size(); ++i) rewrite.chars.push_back(i);
+  for (const auto& run : text_runs(rewrite.chars, work.chars, work.removed)) {
+    const RunToWrite to_write = run_to_write(run, work.chars, rewrite);
+    const PageChar& first = *to_write.first;
+    const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
+    const unsigned style = (first.italic ? 2u : 0u) + (first.bold ? 1u : 0u);
+    fpdf::FONT font = family[style];
+    if (!standard_fonts_can_write(to_write.content) && work.fonts->unicode != nullptr)
+      if (fpdf::FONT unicode = work.fonts->unicode->font(first.serif, style)) font = unicode;
+    auto object = text_object(work.document, font, to_write);
+    if (!object) return std::unexpected(object.error());
+    api.FPDFPage_InsertObject(work.page, object->release());
+  }
+  return {};
+}
+
 }  // namespace vq::pdf
