@@ -22,7 +22,7 @@ constexpr std::uint64_t kMaxRows = 1'048'576;
 constexpr std::uint64_t kMaxColumns = 16'384;
 // Repeated rows and cells are written out one by one; a few bytes of a
 // file can repeat a cell billions of times.
-constexpr std::size_t kMaxCells = 10'000'000;
+constexpr std::size_t kMaxCells = 5'000'000;
 
 std::string_view as_text(const std::vector<std::byte>& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
@@ -260,7 +260,7 @@ class ContentParser {
     if (!sheet.error.empty()) return false;
     cell_count_ += count;
     if (cell_count_ <= kMaxCells) return true;
-    sheet.error = "plus de 10 000 000 cellules";
+    sheet.error = "plus de 5 000 000 cellules";
     return false;
   }
   bool count_cell() { return count_cells(1); }

@@ -192,6 +192,15 @@ std::expected<void, std::string> restore_zone(const TextSegment& segment, const 
   return {};
 }
 
+// Runs whose text comes back unchanged are written as they were read.
+void drop_unchanged_runs(const TextSegment& segment, RunEdits& run_edits) {
+  for (const TextPiece& piece : segment.pieces) {
+    if (piece.kind != TextPiece::Kind::Run) continue;
+    const auto edit = run_edits.find(piece.event);
+    if (edit != run_edits.end() && edit->second == piece.text) run_edits.erase(edit);
+  }
+}
+
 // The sheet titles of the extended properties, print areas included,
 // under the names given back.
 std::string renamed_titles(std::string_view properties, std::span<const SheetRename> renames) {
@@ -224,9 +233,9 @@ std::expected<RestoredFile, std::string> restore_package(const Package& package,
   }
   for (const TextSegment& segment : package.segments) {
     if (segment.part >= edits.size()) continue;
-    if (auto zone = restore_zone(segment, restorer, edits[segment.part].run_edits, totals); !zone) {
-      return std::unexpected(zone.error());
-    }
+    RunEdits& run_edits = edits[segment.part].run_edits;
+    if (auto zone = restore_zone(segment, restorer, run_edits, totals); !zone) return std::unexpected(zone.error());
+    drop_unchanged_runs(segment, run_edits);
   }
 
   const TermsPattern no_terms = build_terms_regex({});
