@@ -213,8 +213,9 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 // --- Text the text layer leaves out (unread_text.cpp) ---------------------
 
-// Takes off the page the top-level text objects of which the text layer reads
-// no character (drawn with no width) and whose own characters, read for a
+// Takes off the page the top-level text objects drawn with no width (a
+// matrix that flattens them, which the text layer reads nothing of) whose own
+// characters, read for a
 // moment with a plain matrix, name one of the page's removed values; counts
 // them in text_objects_rewritten. Errors: "Texte", "Suppression objet".
 [[nodiscard]] std::expected<void, std::string> remove_unread_text_naming_values(PageWork& work);

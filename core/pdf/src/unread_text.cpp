@@ -4,6 +4,7 @@
 // strings all the same. On a page with findings such an object whose text
 // names a removed value is taken off the page; the others stay as they were.
 #include <algorithm>
+#include <cmath>
 
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
@@ -13,6 +14,9 @@ namespace {
 
 // Apart from the page and from each other, so that the engine takes none of
 // them for a copy of another drawn on the same spot.
+// A matrix whose determinant is below this draws its text with no width.
+constexpr float kFlat = 1e-6f;
+
 fpdf::Matrix readable_matrix(std::size_t k) {
   return fpdf::Matrix{1, 0, 0, 1, 0, -1000.0f * static_cast<float>(k + 1)};
 }
@@ -27,19 +31,16 @@ std::expected<void, std::string> remove_unread_text_naming_values(PageWork& work
     fpdf::PAGEOBJECT object;
     fpdf::Matrix matrix;
   };
+  // The engine reads no character of an object whose matrix flattens it;
+  // telling them by their matrix spares every page a second text layer.
   std::vector<Unread> unread;
-  {
-    TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
-    if (!text_page) return std::unexpected(step_error("Texte"));
-    const ObjectChars read(text_page.get());
-    for (int i = 0;; ++i) {
-      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
-      if (object == nullptr) break;
-      fpdf::Matrix m{};
-      if (api.FPDFPageObj_GetType(object) == fpdf::kTextObject && read.of(object).empty() &&
-          api.FPDFPageObj_GetMatrix(object, &m))
-        unread.push_back({object, m});
-    }
+  for (int i = 0;; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+    if (object == nullptr) break;
+    fpdf::Matrix m{};
+    if (api.FPDFPageObj_GetType(object) == fpdf::kTextObject && api.FPDFPageObj_GetMatrix(object, &m) &&
+        std::abs(m.a * m.d - m.b * m.c) < kFlat)
+      unread.push_back({object, m});
   }
   if (unread.empty()) return {};
 
