@@ -187,7 +187,7 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
   // lets through (its alpha) and, for a stencil, the colour it paints in.
   fpdf::ImageMetadata metadata{};
   const bool stencil = api.FPDFImageObj_GetImageMetadata(image, work.page, &metadata) != 0 &&
-                       metadata.bits_per_pixel == 1 && metadata.colorspace == 0;
+                       metadata.bits_per_pixel == 1 && metadata.colorspace == fpdf::kColorSpaceUnknown;
   bool with_alpha = false;
   if (pixels) {
     const auto drawn = matrix ? drawn_alone(work.document, work.page, image, *matrix, width, height) : std::nullopt;

@@ -74,8 +74,7 @@ struct ImageMetadata {
   int colorspace = 0;  // FPDF_COLORSPACE_*
   int marked_content_id = -1;
 };
-inline constexpr int kColorSpaceDeviceGray = 1;
-inline constexpr int kColorSpaceDeviceRGB = 2;
+inline constexpr int kColorSpaceUnknown = 0;  // FPDF_COLORSPACE_UNKNOWN: a stencil has none
 
 inline constexpr unsigned long kErrSuccess = 0;
 inline constexpr unsigned long kErrUnknown = 1;
@@ -171,9 +170,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFImageObj_SetBitmap, BOOL, (PAGE*, int, PAGEOBJECT, BITMAP))                                            \
   X(FPDFImageObj_GetBitmap, BITMAP, (PAGEOBJECT))                                                              \
   X(FPDFImageObj_GetRenderedBitmap, BITMAP, (DOCUMENT, PAGE, PAGEOBJECT))                                      \
-  X(FPDFImageObj_GetImagePixelSize, BOOL, (PAGEOBJECT, unsigned int*, unsigned int*))                          \
   X(FPDFImageObj_GetImageMetadata, BOOL, (PAGEOBJECT, PAGE, ImageMetadata*))                                   \
-  X(FPDFPageObj_SetMatrix, BOOL, (PAGEOBJECT, const Matrix*))                                                  \
   /* Text objects */                                                                                           \
   X(FPDFText_LoadStandardFont, FONT, (DOCUMENT, const char*))                                                  \
   X(FPDFFont_Close, void, (FONT))                                                                              \
