@@ -136,11 +136,17 @@ records::PageRect unmirrored_zone(const records::PageRect& zone, const records::
 namespace {
 
 // The image drawn alone at one pixel per sample, with its soft mask, its
-// stencil mask or colour key applied: RGBA rows from the top. The object's
-// matrix is put back before returning. Absent when the engine cannot draw it.
-std::optional<std::vector<std::uint8_t>> drawn_alone(fpdf::DOCUMENT document, fpdf::PAGE page,
-                                                     fpdf::PAGEOBJECT image, const fpdf::Matrix& matrix,
-                                                     std::uint32_t width, std::uint32_t height) {
+// stencil mask or colour key applied: BGRA rows from the top, read in place.
+struct DrawnAlone {
+  BitmapHandle bitmap;
+  const std::uint8_t* pixels = nullptr;
+  std::size_t stride = 0;
+};
+
+// The object's matrix is put back before returning. Absent when the engine
+// cannot draw the image at that size.
+std::optional<DrawnAlone> drawn_alone(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::PAGEOBJECT image,
+                                      const fpdf::Matrix& matrix, std::uint32_t width, std::uint32_t height) {
   const auto& api = fpdf::pdfium();
   const fpdf::Matrix native{static_cast<float>(width), 0, 0, static_cast<float>(height), 0, 0};
   if (!api.FPDFPageObj_SetMatrix(image, &native)) return std::nullopt;
@@ -150,10 +156,10 @@ std::optional<std::vector<std::uint8_t>> drawn_alone(fpdf::DOCUMENT document, fp
       api.FPDFBitmap_GetWidth(drawn.get()) != static_cast<int>(width) ||
       api.FPDFBitmap_GetHeight(drawn.get()) != static_cast<int>(height))
     return std::nullopt;
-  const auto stride = static_cast<std::size_t>(std::max(api.FPDFBitmap_GetStride(drawn.get()), 0));
-  const auto* buffer = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(drawn.get()));
-  if (buffer == nullptr) return std::nullopt;
-  return rgba_pixels({buffer, stride * height}, fpdf::kBitmapBGRA, width, height, stride);
+  const int stride = api.FPDFBitmap_GetStride(drawn.get());
+  const auto* pixels = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(drawn.get()));
+  if (pixels == nullptr || stride < static_cast<int>(width) * 4) return std::nullopt;
+  return DrawnAlone{std::move(drawn), pixels, static_cast<std::size_t>(stride)};
 }
 
 // Masks one image whose page-space bounds and matrix are known (the matrix
@@ -192,10 +198,18 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
   if (pixels) {
     const auto drawn = matrix ? drawn_alone(work.document, work.page, image, *matrix, width, height) : std::nullopt;
     if (drawn) {
-      for (std::size_t i = 0; i < pixels->size(); i += 4) {
-        if (stencil) std::copy_n(drawn->data() + i, 3, pixels->data() + i);
-        (*pixels)[i + 3] = (*drawn)[i + 3];
-        with_alpha = with_alpha || (*drawn)[i + 3] != 255;
+      std::uint8_t* to = pixels->data();
+      for (std::uint32_t row = 0; row < height; ++row) {
+        const std::uint8_t* from = drawn->pixels + std::size_t{row} * drawn->stride;
+        for (std::uint32_t col = 0; col < width; ++col, from += 4, to += 4) {
+          if (stencil) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+          }
+          to[3] = from[3];
+          with_alpha = with_alpha || from[3] != 255;
+        }
       }
     } else if (stencil) {
       pixels.reset();  // its bits alone would come back as an opaque negative
