@@ -37,9 +37,10 @@ class TestPorts : public Ports {
                                                     std::size_t) override {
     return std::unexpected(std::string("pas de processus dans les tests"));
   }
-  pipeline::Env& env() override { return pipeline::default_env(); }
+  pipeline::Env& env() override { return file_access != nullptr ? *file_access : pipeline::default_env(); }
 
   std::optional<std::filesystem::path> resources;
+  pipeline::Env* file_access = nullptr;  // the system's when null
   std::optional<std::filesystem::path> home;
   std::vector<std::pair<std::string, std::string>> events;
 
