@@ -130,6 +130,14 @@ TEST_F(Export, BlockedThenForced) {
   const auto passing = h.ok("exporter", export_args(all, "pseudonymiser", destination, "true"));
   EXPECT_EQ(passing.at("verification").at("ok"), true);
   EXPECT_EQ(passing.at("force"), false);
+
+  // One problem per line, no line feed after the last.
+  h.open(write_text(folder.path(), "deux.txt",
+                    "Madame Camille Zorbec.\nMadame Camille Zorbec.\nMonsieur Paul Quenard.\nMonsieur Paul Quenard.\n"));
+  EXPECT_EQ(h.error("exporter", export_args({"b1-1", "b3-1"}, "masquer", folder / "deux-sortie.txt")),
+            "Export annulé : la vérification a trouvé des données encore présentes.\n"
+            "« camille zorbec » est encore présent dans le document produit.\n"
+            "« paul quenard » est encore présent dans le document produit.");
 }
 
 TEST_F(Export, TheKeptTable) {
