@@ -9,6 +9,7 @@ vq-cmd's "open" and "export" figures split the same work, so their sum is the
 one to put against vq-doc's.
 
 Usage: bench_export_all.py VQ_CMD VQ_DOC [DOCUMENTS [PAGES [LINES]]]
+    (LINES of make_pdf.py per page, 40 by default; "full" for full pages)
 """
 import json
 import os
@@ -50,7 +51,8 @@ def main():
         pdfs = []
         for i in range(documents):
             pdf = os.path.join(work, "doc%02d.pdf" % i)
-            subprocess.run([sys.executable, MAKE_PDF, str(pages), pdf, str(i + 1), lines], check=True)
+            extra = [] if lines == "full" else [lines]
+            subprocess.run([sys.executable, MAKE_PDF, str(pages), pdf, str(i + 1)] + extra, check=True)
             pdfs.append(pdf)
 
         start = time.perf_counter()
@@ -82,7 +84,7 @@ def main():
         shared = export_all(os.path.join(work, "partagee"), {"separees": False, "format": "vqtable"})
         session.close()
 
-    print("%d documents of %d pages" % (documents, pages))
+    print("%d documents of %d pages (%s lines a page)" % (documents, pages, lines))
     print("vq-doc export, per document:                %.3f s" % per_doc_vq_doc)
     print("vq-cmd ouvrir_document, per document:       %.3f s" % per_doc_open)
     print("exporter_tous, separate sealed tables:      %.3f s per document" % sealed)
