@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A batch through vq-cmd end to end: the files of a dropped folder of
 generated PDFs and a text file listed, treated in mode "pseudonymiser" with
-an event per file before the answer, the report saved from the Summary, and a
-stop sent while a longer batch runs. Once the table and restore commands are
-built, the batch table is saved and one output restored from it.
+an event per file before the answer, the report saved from the Summary, the
+batch table saved and one output restored from it, and a stop sent while a
+longer batch runs.
 
 Usage: check_batch_session.py VQ_CMD MAKE_PDF_PY
 """
@@ -12,8 +12,6 @@ import os
 import subprocess
 import sys
 import tempfile
-
-NOT_BUILT = "n'est pas encore disponible"
 
 
 class Session:
@@ -102,18 +100,18 @@ def main():
         assert lines[3].split(b";")[4] == b'"note-pseudonymise.txt"', lines[3]
         assert lines[4:] == [b""], lines
 
-        table = os.path.join(work, "lot.csv")
-        saved = s.call("enregistrer_table", {"destination": table})
-        if NOT_BUILT in saved.get("err", ""):
-            print("enregistrer_table not built yet: table and restore left out")
-        else:
-            assert saved["ok"] is None, saved
-            assert s.call("utiliser_table_document", {"document": "lot", "entries": summary["table"]})["ok"]
-            restored = os.path.join(work, "restauree.txt")
-            answer = s.call("restaurer_fichier", {"source": summary["items"][2]["output"], "destination": restored})
-            assert "ok" in answer, answer
-            with open(restored, encoding="utf-8") as f, open(note, encoding="utf-8") as g:
-                assert f.read() == g.read()
+        # The batch table, saved sealed, opened again and used to restore the
+        # text file's output.
+        table = os.path.join(work, "lot.vqtable")
+        password = "mot de passe du lot"
+        assert s.call("enregistrer_table", {"destination": table, "motDePasse": password}) == {"seq": 4, "ok": None}
+        view = s.call("ouvrir_table", {"path": table, "motDePasse": password})["ok"]
+        assert view["document"] == "Lot de 3 document(s)" and view["entries"] == len(summary["table"]), view
+        restored = os.path.join(work, "restauree.txt")
+        answer = s.call("restaurer_fichier", {"source": summary["items"][2]["output"], "destination": restored})
+        assert answer["ok"]["unknown"] == [] and answer["ok"]["replaced"] >= 1, answer
+        with open(restored, encoding="utf-8") as f, open(note, encoding="utf-8") as g:
+            assert f.read() == g.read()
 
         # A stop sent once the first file is reported: a treated prefix, the
         # rest annulled.

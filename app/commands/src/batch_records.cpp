@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "arguments.h"
+#include "table_records.h"
 
 namespace vq::commands {
 namespace {
@@ -110,23 +111,6 @@ void serialize_item(records::JsonWriter& out, const pipeline::Item& item) {
   out.end_object();
 }
 
-void serialize_table_entries(records::JsonWriter& out, std::span<const table::Correspondence> entries) {
-  out.begin_array();
-  for (const auto& entry : entries) {
-    out.begin_object();
-    out.key("pseudonym");
-    out.string(entry.pseudonym);
-    out.key("category");
-    out.string(entry.category);
-    out.key("values");
-    out.begin_array();
-    for (const auto& v : entry.values) out.string(v);
-    out.end_array();
-    out.end_object();
-  }
-  out.end_array();
-}
-
 std::string serialize_summary(const Summary& summary) {
   records::JsonWriter out;
   out.begin_object();
@@ -135,24 +119,9 @@ std::string serialize_summary(const Summary& summary) {
   for (const auto& item : summary.items) serialize_item(out, item);
   out.end_array();
   out.key("table");
-  serialize_table_entries(out, summary.table);
+  serialize_table_entries(summary.table, out);
   out.end_object();
   return out.take();
-}
-
-std::optional<std::vector<table::Correspondence>> deserialize_correspondences(const nlohmann::json& value) {
-  if (!value.is_array()) return std::nullopt;
-  std::vector<table::Correspondence> entries;
-  entries.reserve(value.size());
-  for (const auto& element : value) {
-    if (!element.is_object()) return std::nullopt;
-    auto pseudonym = text_member(element, "pseudonym");
-    auto category = text_member(element, "category");
-    auto values = texts_member(element, "values");
-    if (!pseudonym || !category || !values) return std::nullopt;
-    entries.push_back(table::Correspondence{std::move(*pseudonym), std::move(*category), std::move(*values)});
-  }
-  return entries;
 }
 
 std::optional<Summary> deserialize_summary(const nlohmann::json& value) {

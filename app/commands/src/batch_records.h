@@ -1,12 +1,11 @@
 // The batch's records as the page reads and sends them: an Item, the
-// correspondence entries of the field "table", the Summary that the batch
-// answers and the report reads back, and the file name of a path.
+// Summary that the batch answers and the report reads back (its "table" in
+// the form of table_records.h), and the file name of a path.
 //
 // Pure functions of their arguments; any thread.
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +29,9 @@ struct Summary {
 
 // {"source","name","output","status","message","detections","treated","warnings"}.
 void serialize_item(records::JsonWriter& out, const pipeline::Item& item);
-// [{"pseudonym","category","values"}, ...].
-void serialize_table_entries(records::JsonWriter& out, std::span<const table::Correspondence> entries);
 // {"items":[...],"table":[...]}.
 [[nodiscard]] std::string serialize_summary(const Summary& summary);
 
-// Entries with "pseudonym", "category" and "values" (texts) in any order,
-// other keys ignored; nothing when one is not of that form.
-[[nodiscard]] std::optional<std::vector<table::Correspondence>> deserialize_correspondences(
-    const nlohmann::json& value);
 // A Summary as serialize_summary writes it: "items" and "table" required;
 // in an Item every key but "output" (text, null or absent) required, counts
 // whole numbers from 0, "status" one of the five words exactly. Other keys

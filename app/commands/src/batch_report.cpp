@@ -75,7 +75,8 @@ Answer enregistrer_rapport_lot(CommandContext& context, Arguments& arguments) {
   const std::string text = report_text(summary->items);
   // Through a temporary file renamed into place: a failure leaves an
   // earlier report under that name as it was.
-  auto written = context.ports.env().replace_file(std::filesystem::path(*destination), std::as_bytes(std::span(text)));
+  auto written = context.ports.env().replace_file(std::filesystem::path(*destination), std::as_bytes(std::span(text)),
+                                                  pipeline::FileAccess::usual);
   if (!written) return std::unexpected("Écriture impossible : " + written.error());
   return std::string(kNullAnswer);
 }

@@ -80,7 +80,7 @@ TEST_F(Listing, AnUnreadableFolderFailsTheWholeCommand) {
   fs::create_directories(folder / "ferme");
   UnlistableFolder env(folder / "ferme");
   Harness h(Engine::none);
-  h.ports.file_env = &env;
+  h.ports.file_access = &env;
   EXPECT_EQ(h.error("lister_lot", json{{"chemins", {(folder / "a.pdf").string(), (folder / "ferme").string()}}}.dump()),
             "Dossier illisible : Permission denied");
 }
@@ -313,14 +313,20 @@ TEST_F(Batch, TheBatchHoldsTheEngineAndTheOtherCommandsStillAnswer) {
   vq::test::write_file(scan, pdf::test::scanned_page(595, 842, {{"Fait pour servir et valoir.", {60, 700}}}, 18));
   const std::string later = text("note.txt", "Contact : jean.zorbec@exemple.fr\n");
   Harness h;
+  const auto page = write_pdf(folder.path(), "page.pdf", {"Contact : jean.zorbec@exemple.fr"});
+  ASSERT_EQ(h.open(page).at("id"), 1);
   auto batch = h.send("lancer_lot", run_args({scan.string(), later, later}, out(), "masquer"));
   recogniser->wait_entered();
 
   auto opening = h.send("ouvrir_document", json{{"path", later}}.dump());
-  EXPECT_EQ(h.error("activer_document", R"({"id":9})"), "Document fermé.") << "documents is free";
+  EXPECT_EQ(h.call("activer_document", R"({"id":1})"), "null") << "documents is free";
   EXPECT_EQ(h.ok("lister_lot", json{{"chemins", {later}}}.dump()), json({later}));
+  // The picture waits for the engine on the command thread; the stop does
+  // not queue behind it.
+  auto picture = h.send("rendu_page", R"({"doc":1,"page":0,"largeur":100})");
   EXPECT_EQ(h.call("arreter_lot"), "null");
   EXPECT_EQ(opening.wait_for(200ms), std::future_status::timeout) << "the opening waits for the engine";
+  EXPECT_EQ(picture.wait_for(0ms), std::future_status::timeout) << "so does the page picture";
   EXPECT_EQ(batch.wait_for(0ms), std::future_status::timeout);
 
   recogniser->release();
@@ -333,6 +339,10 @@ TEST_F(Batch, TheBatchHoldsTheEngineAndTheOtherCommandsStillAnswer) {
   EXPECT_EQ(items[2].at("status"), "annule");
   ASSERT_EQ(opening.wait_for(60s), std::future_status::ready);
   EXPECT_TRUE(opening.get().has_value());
+  ASSERT_EQ(picture.wait_for(60s), std::future_status::ready);
+  const Answer shown = picture.get();
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_TRUE(shown->starts_with("\"data:image/png;base64,")) << shown->substr(0, 40);
 }
 
 TEST_F(Batch, ABatchOfScansLeavesNoRecognisedPageBehind) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -35,7 +35,7 @@ class TestPorts : public Ports {
     events.emplace_back(event, std::move(payload));
   }
   std::optional<std::filesystem::path> resource_folder() override { return resources; }
-  std::optional<std::filesystem::path> home_folder() override { return std::nullopt; }
+  std::optional<std::filesystem::path> home_folder() override { return home; }
   // Real child processes: the tests give fake programs.
   std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
                                                     std::chrono::milliseconds time_limit,
@@ -45,12 +45,12 @@ class TestPorts : public Ports {
   std::expected<void, std::string> start_child(const std::vector<std::string>& argv) override {
     return children.start_child(argv);
   }
-  pipeline::Env& env() override { return file_env != nullptr ? *file_env : pipeline::default_env(); }
+  pipeline::Env& env() override { return file_access != nullptr ? *file_access : pipeline::default_env(); }
 
   std::optional<std::filesystem::path> resources;
+  pipeline::Env* file_access = nullptr;  // the system's when null
+  std::optional<std::filesystem::path> home;
   std::vector<std::pair<std::string, std::string>> events;
-  // The file access the commands get; null: the real file system.
-  pipeline::Env* file_env = nullptr;
   // Called on the emitting thread before the event is kept.
   std::function<void(std::string_view, const std::string&)> on_event;
   SystemPorts children{std::nullopt, [](std::string_view, std::string) {}};
@@ -129,6 +129,15 @@ std::filesystem::path write_text(const std::filesystem::path& folder, std::strin
 // A one-page PDF with the lines, 20 points apart.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, std::string_view name,
                                 const std::vector<std::string>& lines);
+
+// The ids of an analysis' detections, in order.
+std::vector<std::string> detection_ids(const nlohmann::json& analysis);
+
+// A JSON text of the value.
+template <typename T>
+std::string js(const T& value) {
+  return nlohmann::json(value).dump();
+}
 
 // Categories of an analysis' detections, with their texts.
 std::vector<std::pair<std::string, std::string>> findings(const nlohmann::json& analysis);
