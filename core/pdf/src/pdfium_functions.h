@@ -94,6 +94,7 @@ inline constexpr int kFormObject = 5;
 inline constexpr int kBitmapBGRx = 3;
 inline constexpr int kBitmapBGRA = 4;
 inline constexpr int kRenderAnnotations = 0x01;
+inline constexpr int kRenderReverseByteOrder = 0x10;
 inline constexpr int kFormTypeNone = 0;
 
 }  // namespace vq::pdf::fpdf
