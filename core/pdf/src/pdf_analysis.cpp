@@ -139,8 +139,9 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
     }
     reading.info.ocr = read->from_ocr;
     if (!has_drawn_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
-    reading.text = page_text_with_offsets(read->chars);
-    reading.chars = std::move(read->chars);
+    // Only the compact form outlives the page: the full records of a
+    // document of hundreds of pages would take many times its size.
+    reading.chars = CompactPage(read->chars);
     pages.push_back(std::move(reading));
   }
 
