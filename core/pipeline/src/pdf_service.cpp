@@ -1,6 +1,7 @@
 #include "pdf_service.h"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "document_road.h"
@@ -16,6 +17,9 @@ namespace vq::pipeline {
 std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
                                                                    std::span<const std::byte> pdf,
                                                                    std::span<const std::uint16_t> ocr_pages) {
+  // poppler's reading, on a thread of its own, costs about as much as
+  // PDFium's: the two run side by side.
+  auto poppler_reading = std::async(std::launch::async, [pdf] { return pdf::read_poppler_page_texts(pdf); });
   auto page_texts = pdf::read_page_texts(session, pdf);
   if (!page_texts) return std::unexpected(page_texts.error());
   std::vector<std::string> ocr_texts;
@@ -28,7 +32,7 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   // PDFium stopped short of, and so would a viewer built on poppler. The two
   // readings are joined by a NUL, which no value holds, so that none is found
   // across the join.
-  auto poppler_read = pdf::read_poppler_page_texts(pdf);
+  auto poppler_read = poppler_reading.get();
   if (!poppler_read) return std::unexpected(poppler_read.error());
   const std::vector<std::string>& poppler_texts = *poppler_read;
   const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
