@@ -2,6 +2,7 @@
 
 #include <array>
 #include <numeric>
+#include <optional>
 
 #include "allocation_guard.h"
 #include "document.h"
@@ -51,6 +52,11 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zone_rects = zone_rects(work.zones);
   work.report->zones += work.zones.size();
 
+  if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0 && holds_unwritable_content(work.page)) {
+    if (auto drawn = draw_page_as_image(work); !drawn) return drawn;
+    return draw_covers(work);
+  }
+
   ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
   // text rewriting is about to shift.
@@ -86,6 +92,8 @@ class PageRedaction : public PageEditing {
       loaded_fonts_.emplace_back(api.FPDFText_LoadStandardFont(document, kStandardFonts[i]));
       (i < 4 ? fonts_.sans[i] : fonts_.serif[i - 4]) = loaded_fonts_.back().get();
     }
+    unicode_fonts_.emplace(document);
+    fonts_.unicode = &*unicode_fonts_;
     return {};
   }
 
@@ -107,6 +115,8 @@ class PageRedaction : public PageEditing {
 
   // The fonts belong to the document they were loaded into.
   void end() override {
+    if (unicode_fonts_) unicode_fonts_->release();
+    unicode_fonts_.reset();
     loaded_fonts_.clear();
     fonts_ = {};
   }
@@ -117,6 +127,7 @@ class PageRedaction : public PageEditing {
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
   bool pseudonymise_;
   std::vector<FontHandle> loaded_fonts_;
+  std::optional<UnicodeFonts> unicode_fonts_;
   WriterFonts fonts_;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "unicode_fonts.h"
 #include "vq/pdf/page_char.h"
 #include "vq/pdf/redacted_pdf.h"
 #include "vq/records/output.h"
@@ -69,6 +70,8 @@ struct WriterFonts {
   // Indexed by italic * 2 + bold.
   std::array<fpdf::FONT, 4> sans{};
   std::array<fpdf::FONT, 4> serif{};
+  // For runs holding characters outside the standard fonts' encoding.
+  UnicodeFonts* unicode = nullptr;
 };
 
 struct PageWork {
@@ -190,6 +193,20 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 [[nodiscard]] std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
 
+// The page's characters that stay, as invisible text in the writer's own
+// fonts, appended to the page.
+[[nodiscard]] std::expected<void, std::string> write_invisible_text(PageWork& work);
+
+// --- Content the regeneration cannot write back (page_as_image.cpp) ---------
+
+// Whether one of the page's objects is drawn in a way the engine's content
+// regeneration loses: a shading, text in a Type 3 font, text that clips.
+[[nodiscard]] bool holds_unwritable_content(fpdf::PAGE page);
+
+// Replaces the page's objects by its image, zones blacked, under invisible
+// text holding its remaining characters; warns. Requires: the zones are built.
+[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+
 // --- Texts of marked content (content_marks.cpp) ---------------------------
 
 // The folded texts of the page's items, blank ones left out, each once.
@@ -198,7 +215,22 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // Whether the text holds one of the folded values as a whole word.
 [[nodiscard]] bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
 
-// Takes the /ActualText, /Alt, /E and /Name that name a removed value out of
+// The words of the folded values that hold three letters or digits or more,
+// each once.
+[[nodiscard]] std::vector<std::string> removed_value_words(std::span<const std::string> folded_values);
+
+// Takes /ActualText, /Alt and /E out of every mark of the objects at the
+// given indexes (those that lose characters), for every object that shares
+// the mark. Returns those of the marks that had a replacement text: the
+// glyphs under them are what the removed characters stood for.
+[[nodiscard]] std::vector<fpdf::PAGEOBJECTMARK> drop_texts_of_marks_over_removed_glyphs(
+    PageWork& work, std::span<const std::size_t> rewritten);
+
+// Whether the object carries one of the marks.
+[[nodiscard]] bool carries_any(fpdf::PAGEOBJECT object, std::span<const fpdf::PAGEOBJECTMARK> marks);
+
+// Takes the /ActualText, /Alt, /E and /Name that name a removed value, and
+// the /Alt and /E that name a word of one, out of
 // the marks of the page's objects (a /Name is the title of an optional
 // content group).
 void drop_mark_texts_naming_values(PageWork& work);
