@@ -68,6 +68,11 @@ records::PageRect widen_ocr_box(const records::PageRect& box) {
 std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
                                                 std::vector<std::vector<detect::Finding>> findings) {
   std::vector<records::Detection> detections;
+  // Reserved once: grown by doubling, the list of a long document was held
+  // twice over while it moved.
+  std::size_t most = 0;
+  for (const auto& page_findings : findings) most += page_findings.size();
+  detections.reserve(most);
   for (std::size_t position = 0; position < pages.size(); ++position) {
     const PageReading& page = pages[position];
     std::size_t number = 0;

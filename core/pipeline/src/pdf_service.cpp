@@ -34,15 +34,18 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   // across the join.
   auto poppler_read = poppler_reading.get();
   if (!poppler_read) return std::unexpected(poppler_read.error());
-  const std::vector<std::string>& poppler_texts = *poppler_read;
+  std::vector<std::string>& poppler_texts = *poppler_read;
   const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
   std::vector<ShownText> shown;
   shown.reserve(page_count + 1 + ocr_texts.size());
   for (std::size_t page = 0; page < page_count; ++page) {
-    std::string text = page < page_texts->size() ? normalize_for_match((*page_texts)[page]) : std::string();
+    // Each reading goes once normalised: three copies of a long document's
+    // text at once were a good part of the export's peak memory.
+    std::string text = page < page_texts->size() ? normalize_for_match(std::exchange((*page_texts)[page], {}))
+                                                 : std::string();
     if (page < poppler_texts.size()) {
       text += '\0';
-      text += normalize_for_match(poppler_texts[page]);
+      text += normalize_for_match(std::exchange(poppler_texts[page], {}));
     }
     shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
   }
