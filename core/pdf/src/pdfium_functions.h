@@ -82,6 +82,7 @@ inline constexpr int kFormObject = 5;
 inline constexpr int kBitmapBGRx = 3;
 inline constexpr int kBitmapBGRA = 4;
 inline constexpr int kRenderAnnotations = 0x01;
+inline constexpr int kRenderReverseByteOrder = 0x10;
 inline constexpr int kFormTypeNone = 0;
 
 }  // namespace vq::pdf::fpdf
@@ -139,6 +140,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFPageObj_GetType, int, (PAGEOBJECT))                                                                    \
   X(FPDFPageObj_Transform, void, (PAGEOBJECT, double, double, double, double, double, double))                 \
   X(FPDFPageObj_GetMatrix, BOOL, (PAGEOBJECT, Matrix*))                                                        \
+  X(FPDFPageObj_SetMatrix, BOOL, (PAGEOBJECT, const Matrix*))                                                  \
   X(FPDFPageObj_GetBounds, BOOL, (PAGEOBJECT, float*, float*, float*, float*))                                 \
   X(FPDFPageObj_GetRotatedBounds, BOOL, (PAGEOBJECT, QuadPoints*))                                             \
   X(FPDFPageObj_GetFillColor, BOOL, (PAGEOBJECT, unsigned int*, unsigned int*, unsigned int*, unsigned int*))  \

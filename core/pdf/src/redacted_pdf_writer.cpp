@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <optional>
@@ -62,6 +63,7 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   // text rewriting is about to shift.
   if (auto masked = mask_images(work, selection.images); !masked) return masked;
   if (auto rewritten = rewrite_text_objects(work, std::move(selection.rewrites)); !rewritten) return rewritten;
+  if (auto unread = remove_unread_text_naming_values(work); !unread) return unread;
   drop_mark_texts_naming_values(work);
   return draw_covers(work);
 }
@@ -110,7 +112,11 @@ class PageRedaction : public PageEditing {
     work.fonts = &fonts_;
     work.pseudonymise = pseudonymise_;
     work.report = &out.report;
-    return run_page_steps(work);
+    auto done = run_page_steps(work);
+    if (!done) return done;
+    for (std::string& value : vq::pdf::removed_values(work.items, work.chars))
+      if (std::ranges::find(removed_values, value) == removed_values.end()) removed_values.push_back(std::move(value));
+    return {};
   }
 
   // The fonts belong to the document they were loaded into.
@@ -122,6 +128,8 @@ class PageRedaction : public PageEditing {
   }
 
   records::RedactionOutput out;
+  // The folded texts of every page's items, each once.
+  std::vector<std::string> removed_values;
 
  private:
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
@@ -147,9 +155,10 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
   auto output = edit_pages_into_new_document(*source, redaction, append_pages);
   if (!output) return std::unexpected(output.error());
   auto saved = saved_bytes(output->get());
-  // Copying a page copies its thumbnail, an unmasked picture of the page; and
-  // the new document got the engine's own information dictionary.
-  if (!saved || !drop_saved_extras(*saved)) return std::unexpected(step_error("Enregistrement"));
+  // Copying a page copies its thumbnail, an unmasked picture of the page, and
+  // whatever else its dictionary and its resources hold beside the drawing;
+  // and the new document got the engine's own information dictionary.
+  if (!saved || !drop_saved_extras(*saved, redaction.removed_values)) return std::unexpected(step_error("Enregistrement"));
   redaction.out.bytes = std::move(*saved);
   return std::move(redaction.out);
 }

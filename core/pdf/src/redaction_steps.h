@@ -112,13 +112,17 @@ struct PageTextLayer {
 // gives it (not below 0.01 degree), then moves it by (x, y).
 void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y);
 
-// Takes out of a file the engine has just saved the page entries that hold
-// something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF, /AA, /B) and the
-// trailer's /Info, with the objects that only they lead to (streams keep
-// their dictionary and lose their data, other objects become null); the file
-// keeps its length and offsets. False when the file does not read as the
-// engine's output.
-[[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf);
+// Takes out of a file the engine has just saved what it holds besides the
+// drawing: the page entries that a page does not need to be drawn (its
+// thumbnail, metadata, private data, actions, beads and any key of its own),
+// the /Metadata of every other object, the trailer's /Info, with the objects
+// that only they lead to (streams keep their dictionary and lose their data,
+// other objects become null); the strings that name one of the removed
+// values (folded, as removed_values gives them) are emptied, and untouched
+// JPEG images lose the application segments that decoding does not read.
+// The file keeps its length and offsets. False when the file does not read
+// as the engine's output.
+[[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string> removed_values = {});
 
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------
 
@@ -206,6 +210,15 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // Replaces the page's objects by its image, zones blacked, under invisible
 // text holding its remaining characters; warns. Requires: the zones are built.
 [[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+
+// --- Text the text layer leaves out (unread_text.cpp) ---------------------
+
+// Takes off the page the top-level text objects drawn with no width (a
+// matrix that flattens them, which the text layer reads nothing of) whose own
+// characters, read for a
+// moment with a plain matrix, name one of the page's removed values; counts
+// them in text_objects_rewritten. Errors: "Texte", "Suppression objet".
+[[nodiscard]] std::expected<void, std::string> remove_unread_text_naming_values(PageWork& work);
 
 // --- Texts of marked content (content_marks.cpp) ---------------------------
 

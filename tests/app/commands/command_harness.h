@@ -32,14 +32,16 @@ class TestPorts : public Ports {
     events.emplace_back(event, std::move(payload));
   }
   std::optional<std::filesystem::path> resource_folder() override { return resources; }
-  std::optional<std::filesystem::path> home_folder() override { return std::nullopt; }
+  std::optional<std::filesystem::path> home_folder() override { return home; }
   std::expected<ChildResult, std::string> run_child(const std::vector<std::string>&, std::chrono::milliseconds,
                                                     std::size_t) override {
     return std::unexpected(std::string("pas de processus dans les tests"));
   }
-  pipeline::Env& env() override { return pipeline::default_env(); }
+  pipeline::Env& env() override { return file_access != nullptr ? *file_access : pipeline::default_env(); }
 
   std::optional<std::filesystem::path> resources;
+  pipeline::Env* file_access = nullptr;  // the system's when null
+  std::optional<std::filesystem::path> home;
   std::vector<std::pair<std::string, std::string>> events;
 
  private:
@@ -116,6 +118,15 @@ std::filesystem::path write_text(const std::filesystem::path& folder, std::strin
 // A one-page PDF with the lines, 20 points apart.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, std::string_view name,
                                 const std::vector<std::string>& lines);
+
+// The ids of an analysis' detections, in order.
+std::vector<std::string> detection_ids(const nlohmann::json& analysis);
+
+// A JSON text of the value.
+template <typename T>
+std::string js(const T& value) {
+  return nlohmann::json(value).dump();
+}
 
 // Categories of an analysis' detections, with their texts.
 std::vector<std::pair<std::string, std::string>> findings(const nlohmann::json& analysis);

@@ -184,6 +184,18 @@ std::string pdftotext(const Bytes& pdf) {
   return read_file(dir.path() / "out.txt");
 }
 
+std::string rendered_ocr_text(const Bytes& pdf) {
+  TemporaryFolder dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  if (run_program({"pdftoppm", "-q", "-r", "200", "-gray", "-singlefile", "-png", (dir.path() / "in.pdf").string(),
+                   (dir.path() / "page").string()}) != 0)
+    throw std::runtime_error("pdftoppm failed");
+  if (run_program({"tesseract", (dir.path() / "page.png").string(), (dir.path() / "ocr").string(), "-l", "fra+eng",
+                   "quiet"}) != 0)
+    throw std::runtime_error("tesseract failed");
+  return read_file(dir.path() / "ocr.txt");
+}
+
 std::vector<Picture> pdfimages(const Bytes& pdf) {
   TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);

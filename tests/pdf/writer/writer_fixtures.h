@@ -86,6 +86,7 @@ records::RedactionOutput write(const Bytes& pdf, const std::vector<records::Repl
 // poppler and qpdf, on a file written to a fresh temporary folder.
 std::string pdftotext(const Bytes& pdf);
 std::vector<Picture> pdfimages(const Bytes& pdf);
+std::string rendered_ocr_text(const Bytes& pdf);  // the first page at 200 dpi, read by Tesseract
 std::string qdf_text(const Bytes& pdf);  // every stream uncompressed
 bool qpdf_check(const Bytes& pdf);       // no syntax or stream error
 // Every stream's bytes as stored, and inflated where they inflate, objects
