@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -11,10 +12,13 @@
 #include "document.h"
 #include "number_list.h"
 #include "ocr.h"
+#include "ocr_cache.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
 #include "poppler_reading.h"
+#include "poppler_word_counts.h"
+#include "recognition_workers.h"
 #include "reading_comparison.h"
 
 namespace vq::pdf {
@@ -50,8 +54,10 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
   return warnings;
 }
 
+// A page as read: its characters, or the OCR that will give them.
 struct PageRead {
   std::vector<PageChar> chars;
+  std::optional<PendingOcr> ocr;
   bool from_ocr = false;
   bool partly_unreadable = false;
 };
@@ -59,25 +65,41 @@ struct PageRead {
 // The page as page_chars reads it, unless poppler reads clearly more words
 // on it than PDFium's text layer holds: PDFium then stopped short in the
 // page's content, and what it missed it would not draw either, so the page
-// is read by OCR of poppler's drawing of it, as a scan is.
+// is read by OCR of poppler's drawing of it, as a scan is. An OCR is left
+// running for the caller to collect.
 std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
-                                               std::uint16_t index, const PopplerDocument* second) {
+                                               std::uint16_t index, const PopplerDocument* second,
+                                               PopplerWordCounts* second_words) {
   auto layer = text_layer_chars(page);
   if (!layer) return std::unexpected(layer.error());
-  if (second != nullptr && index < second->page_count()) {
+  if (second_words != nullptr && index < second_words->page_count()) {
     const std::size_t pdfium_words = word_count(page_text_with_offsets(*layer).text);
-    if (reads_clearly_more(word_count(second->page_text(index)), pdfium_words)) {
+    if (reads_clearly_more(second_words->words_of(index), pdfium_words)) {
+      // The drawing needs the document, which the count is still using.
+      second_words->wait_until_done();
       const auto& api = fpdf::pdfium();
       const float width = api.FPDF_GetPageWidthF(page.get());
-      auto chars = ocr_rendered_page(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
-                                     [&](RenderSize size) { return second->render_grey(index, size.width, width); });
-      if (!chars) return std::unexpected(chars.error());
-      return PageRead{std::move(*chars), true, true};
+      auto ocr = start_rendered_ocr(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
+                                    [&](RenderSize size) { return second->render_grey(index, size.width, width); });
+      if (!ocr) return std::unexpected(ocr.error());
+      return PageRead{{}, std::move(*ocr), true, true};
     }
   }
-  auto read = chars_from_layer(engine, key, page, index, std::move(*layer));
-  if (!read) return std::unexpected(read.error());
-  return PageRead{std::move(read->chars), read->from_ocr, false};
+  if (!needs_ocr(*layer, page)) return PageRead{std::move(*layer), std::nullopt, false, false};
+  auto ocr = start_page_ocr(engine, key, page, index);
+  if (!ocr) return std::unexpected(ocr.error());
+  return PageRead{{}, std::move(*ocr), true, false};
+}
+
+// What the analysis keeps of a page's characters.
+void keep_chars(PageReading& reading, const std::vector<PageChar>& chars, bool& unreadable) {
+  for (const PageChar& c : chars) {
+    if (!c.generated) ++reading.info.char_count;
+  }
+  unreadable = !has_drawn_text(chars);
+  // Only the compact form outlives the page: the full records of a
+  // document of hundreds of pages would take many times its size.
+  reading.chars = CompactPage(chars);
 }
 
 }  // namespace
@@ -110,38 +132,78 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   const auto& api = fpdf::pdfium();
 
   std::vector<PageReading> pages;
-  std::vector<std::uint16_t> ocr_pages;
-  std::vector<std::uint32_t> unreadable_pages;
-  std::vector<std::uint32_t> partly_unreadable_pages;
+  std::vector<bool> unreadable, partly_unreadable;
+  // Scanned pages are rendered one after the other and recognised on the
+  // engine's workers meanwhile; their characters are collected in page
+  // order. Only so many wait at once: a rendered page weighs megabytes.
+  std::deque<std::pair<std::size_t, PendingOcr>> recognising;
+  const std::size_t most_waiting = 2 * recognition_workers(engine).worker_count();
+  const auto collect_oldest = [&]() -> std::expected<void, std::string> {
+    auto [position, ocr] = std::move(recognising.front());
+    recognising.pop_front();
+    auto chars = ocr.get();
+    if (!chars) return std::unexpected(chars.error());
+    bool blank = false;
+    keep_chars(pages[position], *chars, blank);
+    unreadable[position] = blank;
+    return {};
+  };
+  // An error ends the analysis as it did page by page: one on an earlier
+  // page, still being recognised, comes first.
+  const auto fail = [&](std::string error) -> std::unexpected<std::string> {
+    while (!recognising.empty()) {
+      if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
+    }
+    return std::unexpected(std::move(error));
+  };
   // Without the module the pages are read as before; the export
   // verification, which cannot do without it, reports its absence.
   auto opened = PopplerDocument::open(pdf);
   const std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
+  std::optional<PopplerWordCounts> second_words;
+  if (second) second_words.emplace(*second);
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
-    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
+    if (auto checked = document->check_forms(index); !checked) return fail(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     const auto page_index = static_cast<std::uint16_t>(index);
-    auto read = read_page(engine, key, *page, page_index, second.get());
-    if (!read) return std::unexpected(read.error());
-    if (read->partly_unreadable) partly_unreadable_pages.push_back(std::uint32_t{page_index} + 1);
-    if (read->from_ocr) ocr_pages.push_back(page_index);
+    auto read = read_page(engine, key, *page, page_index, second.get(), second_words ? &*second_words : nullptr);
+    if (!read) return fail(read.error());
 
     PageReading reading;
     reading.info.index = page_index;
     reading.info.width = api.FPDF_GetPageWidthF(page->get());
     reading.info.height = api.FPDF_GetPageHeightF(page->get());
     reading.info.image_count = image_count(*page);
-    for (const PageChar& c : read->chars) {
-      if (!c.generated) ++reading.info.char_count;
-    }
     reading.info.ocr = read->from_ocr;
-    if (!has_drawn_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
-    reading.text = page_text_with_offsets(read->chars);
-    reading.chars = std::move(read->chars);
     pages.push_back(std::move(reading));
+    partly_unreadable.push_back(read->partly_unreadable);
+    unreadable.push_back(false);
+    if (read->ocr) {
+      if (recognising.size() >= most_waiting) {
+        if (auto collected = collect_oldest(); !collected) return fail(collected.error());
+      }
+      recognising.emplace_back(pages.size() - 1, std::move(*read->ocr));
+    } else {
+      bool blank = false;
+      keep_chars(pages.back(), read->chars, blank);
+      unreadable.back() = blank;
+    }
+  }
+  while (!recognising.empty()) {
+    if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
+  }
+
+  std::vector<std::uint16_t> ocr_pages;
+  std::vector<std::uint32_t> unreadable_pages;
+  std::vector<std::uint32_t> partly_unreadable_pages;
+  for (std::size_t position = 0; position < pages.size(); ++position) {
+    const std::uint32_t number = std::uint32_t{pages[position].info.index} + 1;
+    if (partly_unreadable[position]) partly_unreadable_pages.push_back(number);
+    if (pages[position].info.ocr) ocr_pages.push_back(pages[position].info.index);
+    if (unreadable[position]) unreadable_pages.push_back(number);
   }
 
   DetectedPages detected = detect_pages(pages, terms);

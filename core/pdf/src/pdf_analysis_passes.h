@@ -15,16 +15,16 @@
 #include "vq/detect/classification.h"
 #include "vq/detect/finding.h"
 #include "vq/detect/options.h"
-#include "vq/pdf/page_char.h"
+#include "compact_page.h"
 #include "vq/records/analysis.h"
 
 namespace vq::pdf {
 
-// One page as the analysis read it.
+// One page as the analysis read it: its characters, kept compact from the
+// moment the page is read until its detections are made.
 struct PageReading {
   records::PageInfo info;
-  std::vector<PageChar> chars;
-  PageText text;  // page_text_with_offsets of chars
+  CompactPage chars;
 };
 
 // Whether `finding`, over the text of `page`, covers at least one character

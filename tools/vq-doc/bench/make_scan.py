@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""A scanned PDF for benchmarks: the pages of make_pdf.py (LINES lines each)
+rendered by pdftoppm in grey at DPI and put back as one image per page, with
+no text layer.
+
+Usage: make_scan.py PAGES OUT.pdf [LINES [DPI]]    (default 25 lines, 150 dpi)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    pages, out = int(sys.argv[1]), sys.argv[2]
+    lines = sys.argv[3] if len(sys.argv) > 3 else "25"
+    dpi = sys.argv[4] if len(sys.argv) > 4 else "150"
+    with tempfile.TemporaryDirectory() as work:
+        text = os.path.join(work, "text.pdf")
+        subprocess.run([sys.executable, os.path.join(HERE, "make_pdf.py"), str(pages), text, "5", lines], check=True)
+        subprocess.run(["pdftoppm", "-r", dpi, "-gray", text, os.path.join(work, "p")], check=True)
+        images = sorted(f for f in os.listdir(work) if f.endswith(".pgm"))
+        objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+        kids = []
+        for name in images:
+            raw = open(os.path.join(work, name), "rb").read()
+            magic, width, height, _, pixels = raw.split(maxsplit=4)
+            data = zlib.compress(pixels)
+            page = len(objects) + 1
+            kids.append(b"%d 0 R" % page)
+            content = b"q 595 0 0 842 0 0 cm /Im1 Do Q"
+            objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im1 %d 0 R >> >>"
+                           b" /Contents %d 0 R >>" % (page + 2, page + 1))
+            objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
+            objects.append(b"<< /Type /XObject /Subtype /Image /Width %s /Height %s /ColorSpace /DeviceGray "
+                           b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n" % (width, height, len(data))
+                           + data + b"\nendstream")
+        objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % len(kids)
+    pdf, offsets = b"%PDF-1.4\n", []
+    for i, body in enumerate(objects):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(out, "wb") as f:
+        f.write(pdf)
+
+
+if __name__ == "__main__":
+    main()
