@@ -1,11 +1,15 @@
 // PCRE2 behind vq::text::Regex: UTF + UCP, JIT when the machine allows it,
-// scratch space per thread, bounded work per search.
+// scratch space per thread, bounded work per search. A pattern with word
+// boundaries or digits is compiled twice: with the exact look-arounds and
+// Unicode digits, and in a simple form with PCRE2's own \b and ASCII digits,
+// which each search uses when its subject allows it.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <atomic>
 #include <cassert>
 
+#include "simple_forms.h"
 #include "regex_dialect.h"
 #include "vq/text/errors.h"
 #include "vq/text/regex.h"
@@ -13,16 +17,35 @@
 
 namespace vq::text {
 
-struct Regex::Compiled {
+// One compiled form of a pattern.
+struct Program {
   pcre2_code* code = nullptr;
+  bool jit = false;
+};
+
+struct Regex::Compiled {
+  Program exact;
+  // With PCRE2's own \b and ASCII \d; code is nullptr when the pattern has
+  // neither (or this form failed to compile): the exact form serves every
+  // subject.
+  Program simple;
   std::string pattern;
   std::uint32_t captures = 0;
-  bool jit = false;
 
   Compiled() = default;
   Compiled(const Compiled&) = delete;
   Compiled& operator=(const Compiled&) = delete;
-  ~Compiled() { pcre2_code_free(code); }
+  ~Compiled() {
+    pcre2_code_free(exact.code);
+    pcre2_code_free(simple.code);
+  }
+
+  // The form to search `subject` with. The test reads the whole subject, so
+  // callers make it once per subject, not once per start position.
+  [[nodiscard]] const Program& program_for(std::string_view subject) const {
+    if (simple.code != nullptr && detail::simple_forms_agree(subject)) return simple;
+    return exact;
+  }
 };
 
 namespace {
@@ -115,13 +138,12 @@ bool is_limit_error(int rc) {
 // `checked` says the subject was already found valid, so PCRE2 need not scan
 // it again (which would make a left-to-right iteration quadratic).
 // `valid`, when given, says afterwards whether PCRE2 accepted the subject.
-const PCRE2_SIZE* run(const Regex::Compiled& c, std::string_view subject, std::size_t start,
-                      bool checked, pcre2_match_data* data, pcre2_match_context* context,
-                      bool* valid = nullptr) {
+const PCRE2_SIZE* run(const Program& program, std::string_view subject, std::size_t start, bool checked,
+                      pcre2_match_data* data, Scratch& scratch, bool* valid = nullptr) {
   if (valid != nullptr) *valid = true;
   const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
-  const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, options, data, context);
+  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                             start, options, data, scratch.context(program.jit));
   if (rc > 0) return pcre2_get_ovector_pointer(data);
   if (rc == PCRE2_ERROR_NOMATCH) return nullptr;
   if (is_limit_error(rc)) {
@@ -148,11 +170,12 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(c.captures);
   if (data == nullptr) return;
+  const Program& program = c.program_for(subject);
   std::size_t pos = 0;
   std::size_t last_end = std::string_view::npos;
   bool checked = false;
   while (pos <= subject.size()) {
-    const PCRE2_SIZE* ov = run(c, subject, pos, checked, data, s.context(c.jit));
+    const PCRE2_SIZE* ov = run(program, subject, pos, checked, data, s);
     if (ov == nullptr) return;
     checked = true;
     const std::size_t start = ov[0];
@@ -171,27 +194,48 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
 
 }  // namespace
 
-std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
-  const std::string translated = detail::translate_dialect(pattern);
+namespace {
+
+// Compiles one translated form; on failure, `error` holds the engine's code.
+pcre2_code* compile_form(const std::string& translated, int& error) {
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (context == nullptr) return std::unexpected("Expression régulière impossible à compiler : mémoire insuffisante");
+  if (context == nullptr) return nullptr;
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-  int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
                                    PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C,
                                    &error, &offset, context);
   pcre2_compile_context_free(context);
+  return code;
+}
+
+// Without JIT (no executable memory, unsupported CPU) the interpreter does
+// the same work, only slower.
+Program with_jit(pcre2_code* code) { return Program{code, pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0}; }
+
+// Past this size find() searches with the exact form without reading the
+// subject first: callers that walk a long text with find(text, pos) would
+// otherwise pay for the whole text at every step.
+constexpr std::size_t kFindBoundaryTestLimit = 64 * 1024;
+
+}  // namespace
+
+std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
+  const detail::TranslatedPattern exact = detail::translate_dialect(pattern);
+  int error = 0;
+  pcre2_code* code = compile_form(exact.text, error);
   if (code == nullptr) {
+    if (error == 0) return std::unexpected("Expression régulière impossible à compiler : mémoire insuffisante");
     return std::unexpected(step_error("Expression régulière impossible à compiler", engine_message(error)));
   }
-  // Without JIT (no executable memory, unsupported CPU) the interpreter does
-  // the same work, only slower.
-  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-
   auto compiled = std::make_shared<Compiled>();
-  compiled->code = code;
-  compiled->jit = jit;
+  compiled->exact = with_jit(code);
+  if (exact.has_simple_form) {
+    // Only a speed-up: without it every subject takes the exact form.
+    int ignored = 0;
+    const detail::TranslatedPattern simple = detail::translate_dialect(pattern, detail::DialectForm::simple);
+    if (pcre2_code* fast = compile_form(simple.text, ignored)) compiled->simple = with_jit(fast);
+  }
   compiled->pattern = std::string(pattern);
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captures);
   return Regex(std::move(compiled));
@@ -217,8 +261,10 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t star
   if (checked && start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) {
     checked = false;
   }
+  const Program& program =
+      subject.size() <= kFindBoundaryTestLimit ? compiled_->program_for(subject) : compiled_->exact;
   bool valid = false;
-  const PCRE2_SIZE* ov = run(*compiled_, subject, start, checked, data, s.context(compiled_->jit), &valid);
+  const PCRE2_SIZE* ov = run(program, subject, start, checked, data, s, &valid);
   if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
   if (ov == nullptr) return std::nullopt;
   return to_match(ov, compiled_->captures);
@@ -228,7 +274,13 @@ bool Regex::is_match(std::string_view subject) const {
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return false;
-  return run(*compiled_, subject, 0, false, data, s.context(compiled_->jit)) != nullptr;
+  // The same subject asked about by many patterns is checked once.
+  const bool checked = subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size &&
+                       subject.data() != nullptr;
+  bool valid = false;
+  const PCRE2_SIZE* ov = run(compiled_->program_for(subject), subject, 0, checked, data, s, &valid);
+  if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  return ov != nullptr;
 }
 
 std::vector<ByteSpan> Regex::find_all(std::string_view subject) const {
