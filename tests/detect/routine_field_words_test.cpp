@@ -41,9 +41,69 @@ TEST(FieldWords, NeverRulesOutAFieldThatMatches) {
   EXPECT_GT(ruled_out, 50000u);
 }
 
+// The one reading of every field's words at once may rule out more than the
+// reading of one field's words (words met only inside a longer word), never a
+// field whose expression matches.
+TEST(FieldWords, OneReadingForEveryFieldNeverRulesOutAFieldThatMatches) {
+  std::string all;
+  for (const Profile& p : PROFILES) {
+    for (const ProfileField& f : p.fields) {
+      const std::string label(f.label);
+      const std::vector<std::string> texts = {
+          label + " : AB-12345", "n\u00b0 de " + label + " 12345", text::to_upper(label) + " N\u00b0 12345",
+          "r\u00e9f\u00e9rence d'" + label + "\n 12345", "(" + label + ") n\u00b0 12"};
+      for (const std::string& t : texts) {
+        all += t + "\n";
+        const routine::FieldWordsInText words = routine::field_words_in(t);
+        for (const Profile& q : PROFILES) {
+          for (const ProfileField& g : q.fields) {
+            EXPECT_TRUE(words.may_occur(g) || !profile_field_regex(g).is_match(t))
+                << q.id << " " << g.code << " ruled out on: " << t;
+          }
+        }
+      }
+    }
+  }
+  // Every field's words in one text: none is ruled out.
+  const routine::FieldWordsInText words = routine::field_words_in(all);
+  for (const Profile& p : PROFILES) {
+    for (const ProfileField& f : p.fields) EXPECT_TRUE(words.may_occur(f)) << p.id << " " << f.code;
+  }
+}
+
+struct InsideWordCase {
+  const char* why;
+  const char* text;
+  const char* code;  // a field of the profile below
+  const char* profile;
+  bool may_occur;
+};
+
+TEST(FieldWords, WordsOnlyInsideALongerWordRuleTheFieldOut) {
+  const std::vector<InsideWordCase> cases = {
+      {"'ent' inside 'client' is no label", "Le client paie comptant.", "ENT", "enseignant", false},
+      {"'ine' inside 'machine'", "La machine est en panne.", "INE", "enseignant", false},
+      {"the same words standing alone", "Son ENT n\u00b0 12 et son INE 1234", "ENT", "enseignant", true},
+      {"after an apostrophe", "l'ent n\u00b0 12", "ENT", "enseignant", true},
+      {"accented first letter", "\u00c9tudiant n\u00b0 4", "ETUDIANT", "enseignant", true},
+  };
+  for (const InsideWordCase& c : cases) {
+    const ProfileField* field = nullptr;
+    for (const ProfileField& f : profile_by_id(c.profile)->fields) {
+      if (f.code == c.code) field = &f;
+    }
+    ASSERT_NE(field, nullptr) << c.why;
+    EXPECT_EQ(routine::field_words_in(c.text).may_occur(*field), c.may_occur) << c.why;
+    if (!c.may_occur) {
+      EXPECT_FALSE(profile_field_regex(*field).is_match(c.text)) << c.why;
+    }
+  }
+}
+
 TEST(FieldWords, FieldsOutsideTheCatalogueAreNeverRuledOut) {
   const ProfileField other{"X", "Autre", "introuvable", true};
   EXPECT_TRUE(routine::field_words_may_occur(other, "rien"));
+  EXPECT_TRUE(routine::field_words_in("rien").may_occur(other));
 }
 
 }  // namespace

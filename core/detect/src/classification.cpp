@@ -73,29 +73,14 @@ std::optional<DocTypeEntry> choose_type(std::string_view text) {
 // Matches of `re` in `text`, counted up to the cap: past it the count
 // cannot change the score.
 unsigned capped_match_count(const text::Regex& re, std::string_view text) {
-  unsigned count = 0;
-  std::size_t pos = 0;
-  while (count < kMaxMatchesPerField && pos <= text.size()) {
-    const auto m = re.find(text, pos);
-    if (!m) break;
-    ++count;
-    const text::ByteSpan span = m->span();
-    if (span.end > span.start) {
-      pos = span.end;
-    } else {
-      // An empty match cannot come from a label, but must not loop either.
-      if (span.end >= text.size()) break;
-      pos = span.end;
-      (void)text::next_code_point(text, pos);  // only the move past it counts
-    }
-  }
-  return count;
+  return static_cast<unsigned>(re.find_first(text, kMaxMatchesPerField).size());
 }
 
 const Profile* choose_profile(std::string_view text) {
   // Several profiles share fields (URSSAF, facture, sinistre…), and equal
   // fields share one cached expression: each is counted once per document.
   std::unordered_map<const text::Regex*, unsigned> counted;
+  const routine::FieldWordsInText words = routine::field_words_in(text);
   const Profile* best = nullptr;
   unsigned best_score = 0;
   for (const Profile& profile : PROFILES) {
@@ -104,7 +89,7 @@ const Profile* choose_profile(std::string_view text) {
     for (const ProfileField& field : profile.fields) {
       const text::Regex& re = profile_field_regex(field);
       const auto [it, fresh] = counted.try_emplace(&re, 0);
-      if (fresh && routine::field_words_may_occur(field, text)) it->second = capped_match_count(re, text);
+      if (fresh && words.may_occur(field)) it->second = capped_match_count(re, text);
       score += it->second;
     }
     if (best == nullptr || score > best_score) {

@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <atomic>
+#include <memory>
 #include <cassert>
 
 #include "simple_forms.h"
@@ -87,6 +88,7 @@ class Scratch {
   }
 
   pcre2_match_context* context(bool jit) const { return jit ? context_ : interpreter_context_; }
+  pcre2_jit_stack* jit_stack() const { return stack_; }
 
   pcre2_match_data* data(std::uint32_t captures) {
     const std::uint32_t pairs = captures + 1;
@@ -164,7 +166,8 @@ RegexMatch to_match(const PCRE2_SIZE* ov, std::uint32_t captures) {
   return RegexMatch(std::move(groups));
 }
 
-// Calls `on_match(ovector)` for every non-overlapping match, left to right.
+// Calls `on_match(ovector)` for every non-overlapping match, left to right,
+// until it returns false.
 template <typename OnMatch>
 void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_match) {
   Scratch& s = scratch();
@@ -181,12 +184,12 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
     const std::size_t start = ov[0];
     const std::size_t end = ov[1];
     if (start == end) {
-      if (start != last_end) on_match(ov);
+      if (start != last_end && !on_match(ov)) return;
       if (start >= subject.size()) return;
       pos = char_boundary_at_or_after(subject, start + 1);
       continue;
     }
-    on_match(ov);
+    if (!on_match(ov)) return;
     last_end = end;
     pos = end;
   }
@@ -285,14 +288,68 @@ bool Regex::is_match(std::string_view subject) const {
 
 std::vector<ByteSpan> Regex::find_all(std::string_view subject) const {
   std::vector<ByteSpan> out;
-  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(ByteSpan{ov[0], ov[1]}); });
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(ByteSpan{ov[0], ov[1]});
+    return true;
+  });
+  return out;
+}
+
+std::vector<ByteSpan> Regex::find_first(std::string_view subject, std::size_t count) const {
+  std::vector<ByteSpan> out;
+  if (count == 0) return out;
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(ByteSpan{ov[0], ov[1]});
+    return out.size() < count;
+  });
   return out;
 }
 
 std::vector<RegexMatch> Regex::captures_all(std::string_view subject) const {
   std::vector<RegexMatch> out;
   const std::uint32_t captures = compiled_->captures;
-  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(to_match(ov, captures)); });
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(to_match(ov, captures));
+    return true;
+  });
+  return out;
+}
+
+namespace {
+
+int note_callout(pcre2_callout_block* block, void* reached) {
+  static_cast<std::vector<bool>*>(reached)->at(block->callout_number) = true;
+  return 0;  // go on matching
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> Regex::callouts_reached(std::string_view subject) const {
+  Scratch& s = scratch();
+  pcre2_match_data* data = s.data(compiled_->captures);
+  if (data == nullptr) return std::nullopt;
+  // A context of its own: the callout is set for this search only, and the
+  // limits stay the engine's usual ones for the tries at each position.
+  std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(
+      pcre2_match_context_create(nullptr), pcre2_match_context_free);
+  if (!context) return std::nullopt;
+  const Program& program = compiled_->program_for(subject);
+  std::vector<bool> reached(256, false);
+  pcre2_set_callout(context.get(), note_callout, &reached);
+  if (s.jit_stack() != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, s.jit_stack());
+  pcre2_set_depth_limit(context.get(), kDepthLimit);
+  pcre2_set_heap_limit(context.get(), kHeapLimitKib);
+  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                             data, context.get());
+  if (rc != PCRE2_ERROR_NOMATCH) {
+    // A match ends the search before the rest of the subject was tried.
+    if (is_limit_error(rc)) g_limit_hits.fetch_add(1, std::memory_order_relaxed);
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t n = 0; n < reached.size(); ++n) {
+    if (reached[n]) out.push_back(n);
+  }
   return out;
 }
 
