@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,14 +142,28 @@ TEST(SimpleForms, FindWhatTheExactFormFindsOnMixedText) {
     ASSERT_TRUE(exact.compiled()) << pattern;
     for (int i = 0; i < 3000; ++i) {
       const std::string subject = random_text(rng, i % 2 == 1);
+      // Every third subject is searched inside a scope over a longer text
+      // that holds it, whose form may differ from its own.
+      const std::string before = random_text(rng, i % 4 == 1);
+      const std::string around = before + subject + random_text(rng, false);
+      const std::string_view inside = std::string_view(around).substr(before.size(), subject.size());
+      std::optional<RegexSubjectScope> outer;
+      std::optional<RegexSubjectScope> own;
+      std::string_view searched = subject;
+      if (i % 3 == 1) {
+        outer.emplace(around);
+        searched = inside;
+      } else if (i % 3 == 2) {
+        own.emplace(subject);
+      }
       std::vector<std::vector<long>> got;
-      for (const RegexMatch& m : re.captures_all(subject)) got.push_back(spans(m));
+      for (const RegexMatch& m : re.captures_all(searched)) got.push_back(spans(m));
       ASSERT_EQ(got, exact.all(subject)) << "pattern: " << pattern << "\nsubject: " << subject;
-      ASSERT_EQ(re.is_match(subject), !exact.at(subject, 0).empty()) << pattern << "\nsubject: " << subject;
+      ASSERT_EQ(re.is_match(searched), !exact.at(subject, 0).empty()) << pattern << "\nsubject: " << subject;
       // A search from an inner offset still reads the characters before it.
       std::size_t start = subject.size() / 2;
       while (start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) ++start;
-      const auto from = re.find(subject, start);
+      const auto from = re.find(searched, start);
       ASSERT_EQ(from ? spans(*from) : std::vector<long>{}, exact.at(subject, start))
           << pattern << "\nsubject: " << subject << "\nstart: " << start;
     }

@@ -41,13 +41,94 @@ struct Regex::Compiled {
     pcre2_code_free(simple.code);
   }
 
-  // The form to search `subject` with. The test reads the whole subject, so
-  // callers make it once per subject, not once per start position.
-  [[nodiscard]] const Program& program_for(std::string_view subject) const {
-    if (simple.code != nullptr && detail::simple_forms_agree(subject)) return simple;
-    return exact;
-  }
+  // The form to search `subject` with. Unless a scope already read it, the
+  // test reads the whole subject, so callers make it once per subject, not
+  // once per start position; with `read_limit`, a longer subject is not read
+  // and takes the exact form.
+  [[nodiscard]] const Program& program_for(std::string_view subject,
+                                           std::size_t read_limit = std::string_view::npos) const;
 };
+
+namespace {
+
+thread_local const RegexSubjectScope* t_scope = nullptr;
+
+// The subject this thread last saw PCRE2 accept as UTF-8. Callers walk one
+// long text with find(text, pos) in a loop; letting PCRE2 check the whole text
+// again on every call would make that walk quadratic.
+struct CheckedSubject {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+thread_local CheckedSubject t_checked_subject;
+
+bool starts_character(std::string_view text, std::size_t at) {
+  return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+bool RegexSubjectScope::known_valid(std::string_view subject) {
+  if (subject.data() == nullptr) return false;
+  if (subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size) return true;
+  const char* begin = subject.data();
+  const char* end = begin + subject.size();
+  for (const RegexSubjectScope* scope = t_scope; scope != nullptr; scope = scope->outer_) {
+    if (!scope->utf_valid_ || begin < scope->begin_ || end > scope->end_) continue;
+    // A slice of valid UTF-8 that starts and ends between characters is
+    // valid UTF-8.
+    const std::string_view text(scope->begin_, static_cast<std::size_t>(scope->end_ - scope->begin_));
+    return starts_character(text, static_cast<std::size_t>(begin - scope->begin_)) &&
+           starts_character(text, static_cast<std::size_t>(end - scope->begin_));
+  }
+  return false;
+}
+
+// The searches' way to what the scopes of this thread know.
+struct RegexScopeAccess {
+  static bool known_valid(std::string_view subject) { return RegexSubjectScope::known_valid(subject); }
+  static void note_valid(std::string_view subject) { RegexSubjectScope::note_valid(subject); }
+};
+
+void RegexSubjectScope::note_valid(std::string_view subject) {
+  t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  for (const RegexSubjectScope* scope = t_scope; scope != nullptr; scope = scope->outer_) {
+    if (subject.data() == scope->begin_ && subject.data() + subject.size() == scope->end_) scope->utf_valid_ = true;
+  }
+}
+
+std::optional<bool> RegexSubjectScope::known_simple(const RegexSubjectScope* scope, std::string_view subject) {
+  const char* begin = subject.data();
+  const char* end = subject.data() + subject.size();
+  if (begin == nullptr) return std::nullopt;
+  for (; scope != nullptr; scope = scope->outer_) {
+    if (begin < scope->begin_ || end > scope->end_) continue;
+    // A slice holds only characters of the text: where the text agrees, so
+    // does the slice. Where it does not, the slice may still.
+    if (scope->simple_) return true;
+    if (begin == scope->begin_ && end == scope->end_) return false;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+RegexSubjectScope::RegexSubjectScope(std::string_view text)
+    : begin_(text.data()), end_(text.data() + text.size()), outer_(t_scope) {
+  const std::optional<bool> known = known_simple(outer_, text);
+  simple_ = known ? *known : detail::simple_forms_agree(text);
+  t_scope = this;
+}
+
+RegexSubjectScope::~RegexSubjectScope() { t_scope = outer_; }
+
+const Program& Regex::Compiled::program_for(std::string_view subject, std::size_t read_limit) const {
+  if (simple.code == nullptr) return exact;
+  if (const std::optional<bool> known = RegexSubjectScope::known_simple(t_scope, subject)) {
+    return *known ? simple : exact;
+  }
+  if (subject.size() > read_limit) return exact;
+  return detail::simple_forms_agree(subject) ? simple : exact;
+}
 
 namespace {
 
@@ -176,9 +257,11 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
   const Program& program = c.program_for(subject);
   std::size_t pos = 0;
   std::size_t last_end = std::string_view::npos;
-  bool checked = false;
+  bool checked = RegexScopeAccess::known_valid(subject);
   while (pos <= subject.size()) {
-    const PCRE2_SIZE* ov = run(program, subject, pos, checked, data, s);
+    bool valid = false;
+    const PCRE2_SIZE* ov = run(program, subject, pos, checked, data, s, &valid);
+    if (!checked && valid) RegexScopeAccess::note_valid(subject);
     if (ov == nullptr) return;
     checked = true;
     const std::size_t start = ov[0];
@@ -217,8 +300,8 @@ pcre2_code* compile_form(const std::string& translated, int& error) {
 Program with_jit(pcre2_code* code) { return Program{code, pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0}; }
 
 // Past this size find() searches with the exact form without reading the
-// subject first: callers that walk a long text with find(text, pos) would
-// otherwise pay for the whole text at every step.
+// subject first, unless a scope did: callers that walk a long text with
+// find(text, pos) would otherwise pay for the whole text at every step.
 constexpr std::size_t kFindBoundaryTestLimit = 64 * 1024;
 
 }  // namespace
@@ -244,31 +327,21 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
   return Regex(std::move(compiled));
 }
 
-// The subject this thread last saw PCRE2 accept as UTF-8. Callers walk one
-// long text with find(text, pos) in a loop; letting PCRE2 check the whole text
-// again on every call would make that walk quadratic.
-struct CheckedSubject {
-  const char* data = nullptr;
-  std::size_t size = 0;
-};
-thread_local CheckedSubject t_checked_subject;
 
 std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t start) const {
   if (start > subject.size()) return std::nullopt;
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return std::nullopt;
-  bool checked = subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size &&
-                 subject.data() != nullptr;
+  bool checked = RegexScopeAccess::known_valid(subject);
   // Without PCRE2's check the offset must still start a character.
   if (checked && start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) {
     checked = false;
   }
-  const Program& program =
-      subject.size() <= kFindBoundaryTestLimit ? compiled_->program_for(subject) : compiled_->exact;
+  const Program& program = compiled_->program_for(subject, kFindBoundaryTestLimit);
   bool valid = false;
   const PCRE2_SIZE* ov = run(program, subject, start, checked, data, s, &valid);
-  if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  if (!checked && valid) RegexScopeAccess::note_valid(subject);
   if (ov == nullptr) return std::nullopt;
   return to_match(ov, compiled_->captures);
 }
@@ -278,11 +351,10 @@ bool Regex::is_match(std::string_view subject) const {
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return false;
   // The same subject asked about by many patterns is checked once.
-  const bool checked = subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size &&
-                       subject.data() != nullptr;
+  const bool checked = RegexScopeAccess::known_valid(subject);
   bool valid = false;
   const PCRE2_SIZE* ov = run(compiled_->program_for(subject), subject, 0, checked, data, s, &valid);
-  if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  if (!checked && valid) RegexScopeAccess::note_valid(subject);
   return ov != nullptr;
 }
 

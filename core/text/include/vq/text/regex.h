@@ -107,6 +107,39 @@ class Regex {
   std::shared_ptr<const Compiled> compiled_;
 };
 
+// While it lives, the searches made on this thread over `text`, or over any
+// slice of it, take the pattern form that suits the text without reading the
+// text again to choose it, nor have the engine check its UTF-8 again: a
+// detection runs dozens of patterns over one text.
+// Scopes nest; each serves the thread that made it.
+// Requires: the bytes of `text` do not change while this value lives.
+struct RegexScopeAccess;
+
+class RegexSubjectScope {
+ public:
+  explicit RegexSubjectScope(std::string_view text);
+  RegexSubjectScope(const RegexSubjectScope&) = delete;
+  RegexSubjectScope& operator=(const RegexSubjectScope&) = delete;
+  ~RegexSubjectScope();
+
+ private:
+  friend struct Regex::Compiled;
+  friend struct RegexScopeAccess;
+  // Whether `subject` takes the simple form, as `scope` or one enclosing it
+  // knows; nullopt when none does.
+  [[nodiscard]] static std::optional<bool> known_simple(const RegexSubjectScope* scope, std::string_view subject);
+  // Whether `subject` is known to be valid UTF-8 (PCRE2 accepted it, or a
+  // slice of it between characters), so that PCRE2 need not check it again.
+  [[nodiscard]] static bool known_valid(std::string_view subject);
+  static void note_valid(std::string_view subject);
+
+  const char* begin_;
+  const char* end_;
+  bool simple_ = false;
+  mutable bool utf_valid_ = false;
+  const RegexSubjectScope* outer_;
+};
+
 // `text` written so that the engine reads every character literally.
 [[nodiscard]] std::string regex_escape(std::string_view text);
 
