@@ -1,5 +1,9 @@
 #include "routine_field_words.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,32 +42,56 @@ bool is_latin_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 
-bool starts_with_letter(std::string_view pattern) {
+char32_t lower_ascii(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+using Letters = std::set<char32_t>;
+
+// The letters a match of `pattern` may start with (ASCII in lower case), when
+// every match starts with a letter: each alternative opens on a letter or a
+// class of letters that is not optional, or on an optional group that does,
+// followed by what does. Nullopt for anything else: such words are kept out
+// of the one reading.
+std::optional<Letters> first_letters(std::string_view pattern) {
   if (pattern.starts_with("(?:")) {
-    // An optional group: its own start and what follows it both count.
     const std::size_t close = pattern.find(")?");
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) return std::nullopt;
     const std::string_view group = pattern.substr(3, close - 3);
-    if (group.find('(') != std::string_view::npos) return false;
-    return starts_with_letter(group) && starts_with_letter(pattern.substr(close + 2));
+    if (group.find('(') != std::string_view::npos) return std::nullopt;
+    auto inside = first_letters(group);
+    auto after = first_letters(pattern.substr(close + 2));
+    if (!inside || !after) return std::nullopt;
+    inside->insert(after->begin(), after->end());
+    return inside;
   }
-  // Every alternative must start with a letter or a class of letters.
+  Letters out;
   std::size_t depth = 0;
   bool at_start = true;
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
     if (at_start) {
+      std::size_t next = i;
       if (c == '[') {
         const std::size_t close = pattern.find(']', i + 1);
-        if (close == std::string_view::npos || close == i + 1) return false;
+        if (close == std::string_view::npos || close == i + 1) return std::nullopt;
         for (std::size_t j = i + 1; j < close;) {
-          if (!is_latin_letter(text::next_code_point(pattern, j))) return false;
+          const char32_t l = text::next_code_point(pattern, j);
+          if (!is_latin_letter(l)) return std::nullopt;
+          out.insert(lower_ascii(l));
         }
-      } else if (std::size_t j = i; !is_latin_letter(text::next_code_point(pattern, j))) {
-        return false;
+        next = close + 1;
+      } else {
+        const char32_t l = text::next_code_point(pattern, next);
+        if (!is_latin_letter(l)) return std::nullopt;
+        out.insert(lower_ascii(l));
+      }
+      // A first letter that may be left out does not start every match.
+      if (next < pattern.size() && (pattern[next] == '?' || pattern[next] == '*' || pattern[next] == '{')) {
+        return std::nullopt;
       }
       at_start = false;
+      i = next;
+      continue;
     }
     if (c == '\\') {
       i += 2;
@@ -74,13 +102,33 @@ bool starts_with_letter(std::string_view pattern) {
     if (c == '|' && depth == 0) at_start = true;
     ++i;
   }
-  return !at_start;
+  if (at_start) return std::nullopt;
+  return out;
+}
+
+// The words of groups [from, to), each under its letter, reached through a
+// balanced tree of look-aheads: a character meets a few of them, not one per
+// letter.
+std::string letter_tree(const std::vector<std::pair<char32_t, std::string>>& groups, std::size_t from,
+                        std::size_t to) {
+  std::string out = "(?=[";
+  for (std::size_t i = from; i < to; ++i) text::append_utf8(out, groups[i].first);
+  out += "])(?:";
+  if (to - from == 1) {
+    out += groups[from].second;
+  } else {
+    const std::size_t middle = from + (to - from) / 2;
+    out += letter_tree(groups, from, middle) + '|' + letter_tree(groups, middle, to);
+  }
+  out += ')';
+  return out;
 }
 
 FieldWordTable build_field_word_table() {
   FieldWordTable table;
   std::unordered_map<std::string_view, std::size_t> index_of;
   std::vector<std::string_view> distinct;
+  std::vector<Letters> first;
   for (const Profile& profile : PROFILES) {
     for (const ProfileField& field : profile.fields) {
       // The same case rule as the full expression, which is case-insensitive
@@ -93,25 +141,39 @@ FieldWordTable build_field_word_table() {
         text::fatal_error(text::step_error("mots du champ « " + std::string(field.code) + " »", compiled.error()));
       }
       std::size_t index = std::string::npos;
-      if (starts_with_letter(field.pattern)) {
+      if (std::optional<Letters> letters = first_letters(field.pattern)) {
         const auto [it, fresh] = index_of.try_emplace(field.pattern, distinct.size());
-        if (fresh) distinct.push_back(field.pattern);
+        if (fresh) {
+          distinct.push_back(field.pattern);
+          first.push_back(std::move(*letters));
+        }
         index = it->second;
       }
       table.fields.emplace(&field, FieldWords{std::move(compiled).value(), index});
     }
   }
   table.distinct = distinct.size();
-  for (std::size_t first = 0; first < distinct.size(); first += kCalloutsPerReading) {
-    // \b before a letter: the previous character is not a word character.
-    std::string pattern = "(?i)\\b(?:";
-    for (std::size_t i = first; i < distinct.size() && i < first + kCalloutsPerReading; ++i) {
-      if (i > first) pattern += '|';
-      pattern += "(?:";
-      pattern += distinct[i];
-      pattern += ")(?C" + std::to_string(i - first + 1) + ")";
+  for (std::size_t from = 0; from < distinct.size(); from += kCalloutsPerReading) {
+    const std::size_t to = std::min(distinct.size(), from + kCalloutsPerReading);
+    // Under each possible first letter, only the words that may start with
+    // it: a word start is then tried against a few words, not all of them.
+    std::map<char32_t, std::string> by_letter;
+    for (std::size_t i = from; i < to; ++i) {
+      for (const char32_t letter : first[i]) {
+        std::string& words = by_letter[letter];
+        if (!words.empty()) words += '|';
+        words += "(?:";
+        words += distinct[i];
+        words += ")(?C" + std::to_string(i - from + 1) + ")";
+      }
     }
-    pattern += ")(*FAIL)";
+    // The start of the text or a character that is not a word character,
+    // read rather than looked behind at: the engine then skips the letters
+    // inside words without trying them.
+    const std::vector<std::pair<char32_t, std::string>> groups(by_letter.begin(), by_letter.end());
+    std::string pattern = "(?i)(?:\\A|[^\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}])";
+    pattern += letter_tree(groups, 0, groups.size());
+    pattern += "(*FAIL)";
     auto compiled = text::Regex::compile(pattern);
     if (!compiled) text::fatal_error(text::step_error("mots des champs de profil", compiled.error()));
     table.readings.push_back(std::move(compiled).value());
