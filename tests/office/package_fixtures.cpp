@@ -74,7 +74,8 @@ std::vector<std::byte> workbook_package(const WorkbookFixture& workbook) {
   std::vector<FixtureEntry> entries{{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"}};
   for (std::size_t i = 1; i <= workbook.sheets.size(); ++i) {
     const std::string n = std::to_string(i);
-    sheet_list += "<sheet name=\"Feuil" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    const std::string name = i <= workbook.names.size() ? workbook.names[i - 1] : "Feuil" + n;
+    sheet_list += "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
     entries.push_back({"xl/worksheets/sheet" + n + ".xml",
                        "<?xml version=\"1.0\"?><worksheet xmlns=\"" + std::string(kMain) + "\"><sheetData>" +
@@ -84,7 +85,7 @@ std::vector<std::byte> workbook_package(const WorkbookFixture& workbook) {
   entries.push_back({"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + std::string(kMain) +
                                             "\" xmlns:r=\"" + std::string(kRelationships) + "\">" +
                                             workbook.workbook_properties + "<sheets>" + sheet_list +
-                                            "</sheets></workbook>"});
+                                            "</sheets>" + workbook.defined_names + "</workbook>"});
   entries.push_back({"xl/_rels/workbook.xml.rels", rels});
   if (!workbook.shared.empty()) {
     std::string shared = "<?xml version=\"1.0\"?><sst xmlns=\"" + std::string(kMain) + "\">";

@@ -35,6 +35,8 @@ struct WorkbookFixture {
   std::string styles = {};               // the whole xl/styles.xml; none when empty
   std::string workbook_properties = {};  // written before the sheet list: "<workbookPr date1904=\"1\"/>"
   std::vector<FixtureEntry> more = {};
+  std::vector<std::string> names = {};   // sheet names, escaped; Feuil{n} past the list
+  std::string defined_names = {};        // written after the sheet list: "<definedNames>…</definedNames>"
 };
 
 std::vector<std::byte> workbook_package(const WorkbookFixture& workbook);

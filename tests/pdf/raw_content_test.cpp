@@ -2,9 +2,11 @@
 // UTF-16 reading of inflated bytes, and the pieces the whole is handed out in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "pdf_strings.h"
 #include "raw_streams.h"
 #include "vq/pdf/raw_content.h"
 #include "vq/test/bytes.h"
@@ -146,6 +148,69 @@ TEST(Utf16beReader, UnitsSplitAcrossPartsReadAsOne) {
     reader.finish(out);
     EXPECT_EQ(out, "Z\U0001F600r") << "cut at " << cut;
   }
+}
+
+}  // namespace
+}  // namespace vq::pdf
+
+namespace vq::pdf {
+namespace {
+
+// What StringScanner hands out for some data: each string's first reading,
+// after "=" when the data shows it as it is, and "+2" when it is also read
+// as UTF-16 both ways.
+std::vector<std::string> string_readings(std::string_view data) {
+  std::vector<std::string> out;
+  StringScanner scanner([&](std::string_view bytes, bool shown_as_is) {
+    std::string readings;
+    append_string_readings(bytes, readings);
+    const std::size_t lines = static_cast<std::size_t>(std::ranges::count(readings, '\n'));
+    std::string first = readings.substr(0, readings.find('\n'));
+    out.push_back((shown_as_is ? "=" : "") + first + (lines == 3 ? "+2" : lines == 1 ? "" : "?"));
+  });
+  // In two parts cut in the middle, as inflated chunks come.
+  scanner.feed(data.substr(0, data.size() / 2));
+  scanner.feed(data.substr(data.size() / 2));
+  scanner.finish();
+  return out;
+}
+
+TEST(StringScanner, Table) {
+  struct Case {
+    std::string data;
+    std::vector<std::string> readings;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"(Jean) Tj", {"=Jean"}, "printable ASCII alone: the data already shows it"},
+      {"(J\\(e\\)an\\\\) Tj", {"J(e)an\\"}, "escaped parentheses and backslash"},
+      {"(Th\\351o\\1a\\\nb) Tj", {"Théo\x01" "ab"}, "octal escapes of three and one digits, an escaped line break"},
+      {"(a(b)c)", {"=a(b)c"}, "balanced parentheses need no escape"},
+      {"(Th\xE9o)", {"Théo+2"}, "a byte that is no UTF-8 reads as PDFDocEncoding"},
+      {"(Th\xC3\xA9o)", {"Théo"}, "UTF-8 as it is; an odd count of bytes is no UTF-16"},
+      {"(\x95\x9c)", {"Łœ+2"}, "PDFDocEncoding's own letters"},
+      {"<FEFF004A00E9> <FFFE4A00E900>", {"Jé", "Jé"}, "byte order marks, either way"},
+      {"<4A65 616E>", {"Jean"}, "a hex string, spaces passed over"},
+      {"<4A6>", {"J`"}, "an odd last digit reads as followed by 0"},
+      {"<004A0065>", {std::string("\0J\0e", 4) + "+2"}, "UTF-16 without a byte order mark"},
+      {"<< /A (x) >>", {"=x"}, "a dictionary is no hex string"},
+      {"[(Ja) -20 (n\\351)] TJ", {"Jané+2"}, "the strings of an array joined"},
+      {"[(Jean)] TJ", {"=Jean"}, "an array of one plain string"},
+      {"% (commentaire)\n(x)", {"=x"}, "a comment holds no string"},
+      {"<4A zz> (x)", {"=x"}, "not a hex string: dropped"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(string_readings(c.data), c.readings) << c.why << ": " << c.data;
+}
+
+TEST(XmlReferences, Table) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"Th&#233;o &#xE9;&#XE9; &amp;&lt;&gt;&quot;&apos;", "Théo éé &<>\"'"},
+      {"&nbsp; &#xD800; &#; &#12a; & seul", "&nbsp; &#xD800; &#; &#12a; & seul"},  // left as they are
+  };
+  for (const Case& c : cases) EXPECT_EQ(xml_references_decoded(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image_fixtures.h"
 #include "memory_env.h"
+#include "package_fixtures.h"
+#include "vq/office/office_document.h"
 #include "test_support.h"
 #include "vq/text/errors.h"
 
@@ -55,6 +58,48 @@ TEST(LoadDocument, UnreadableFileNamesTheSystemError) {
     auto loaded = load_document(pdf::test::session(), path, env);
     ASSERT_FALSE(loaded) << path;
     EXPECT_EQ(loaded.error(), "Lecture impossible : No such file or directory") << path;
+  }
+}
+
+TEST(LoadDocument, WorkbooksAreConvertedToAnExcelPackage) {
+  const Bytes ods = office::testing::zip_package(
+      {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+       {"content.xml",
+        "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Clients\"><table:table-row>"
+        "<table:table-cell office:value-type=\"string\"><text:p>Jean Zorbec</text:p></table:table-cell>"
+        "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>"}});
+  struct Case {
+    const char* why;
+    const char* path;
+    std::optional<Bytes> file;
+    std::string error_start;  // empty: converted
+  };
+  const Case cases[] = {
+      {"an OpenDocument workbook", "/docs/compta.ODS", ods, ""},
+      {"recognised by its content, whatever its extension says", "/docs/compta.xls", ods, ""},
+      {"bytes of no workbook", "/docs/compta.xls", image::test::bytes_of("classeur"),
+       "Ce classeur ne peut pas être lu (ni un classeur Excel 97-2003"},
+      {"a file that cannot be read", "/docs/absent.ods", std::nullopt, "Lecture impossible : No such file"},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    if (c.file) env.files[c.path] = *c.file;
+    auto loaded = load_document(pdf::test::session(), c.path, env);
+    EXPECT_TRUE(env.conversions.empty()) << c.why << ": LibreOffice is not asked";
+    if (!c.error_start.empty()) {
+      ASSERT_FALSE(loaded) << c.why;
+      EXPECT_TRUE(loaded.error().starts_with(c.error_start)) << c.why << ": " << loaded.error();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.why << ": " << loaded.error();
+    EXPECT_EQ(loaded->out_ext, "xlsx") << c.why;
+    EXPECT_EQ(loaded->source_format, SourceFormat{SourceFormat::Office{1}}) << c.why;
+    EXPECT_TRUE(loaded->converted) << c.why;
+    auto workbook = office::open_office_document(loaded->bytes, office::kExcelKind);
+    ASSERT_TRUE(workbook) << c.why << ": " << workbook.error();
+    ASSERT_EQ(workbook->package()->sheets.size(), 1u) << c.why;
+    EXPECT_EQ(workbook->package()->sheets[0].name, "Clients") << c.why;
   }
 }
 

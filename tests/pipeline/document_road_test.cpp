@@ -78,20 +78,6 @@ TEST(LoadDocument, RefusesWithoutReading) {
   }
 }
 
-TEST(LoadDocument, WorkbooksAreRefusedPlainlyUntilTheyCanBeConverted) {
-  for (const char* path : {"/docs/compta.xls", "/docs/compta.ODS"}) {
-    MemoryEnv env;
-    env.files[path] = image::test::bytes_of("classeur");
-    test::FakeServices services;
-    auto loaded = load_with(services, path, env);
-    ASSERT_FALSE(loaded) << path;
-    EXPECT_TRUE(loaded.error().find("Enregistrez le classeur au format .xlsx (Excel) puis ouvrez-le.") !=
-                std::string::npos)
-        << loaded.error();
-    EXPECT_TRUE(env.reads.empty()) << path;
-  }
-}
-
 TEST(LoadWith, EachFamilyIsAskedForItsOwnFiles) {
   struct Case {
     const char* path;
@@ -104,6 +90,8 @@ TEST(LoadWith, EachFamilyIsAskedForItsOwnFiles) {
       {"/docs/photo.jpeg", "image:load", "jpeg"},
       {"/docs/notes.md", "office:load", "md"},
       {"/docs/ancien.doc", "office:load", "docx"},
+      {"/docs/compta.XLS", "office:load", "xlsx"},
+      {"/docs/compta.ods", "office:load", "xlsx"},
   };
   for (const Case& c : cases) {
     MemoryEnv env;
@@ -239,7 +227,7 @@ TEST(RestoreWith, TheFileIsReadThenRestoredByTheFamilyOfItsRow) {
       {"/d/notes.TXT", "office:restore"},
       {"/d/photo.webp", "image:restore"},
       {"/d/ancien.doc", std::unexpected(restorable)},  // its output is a .docx
-      {"/d/compta.xls", std::unexpected(restorable)},  // refused on opening
+      {"/d/compta.xls", std::unexpected(restorable)},  // its output is an .xlsx
       {"/d/archive.zip", std::unexpected(restorable)},
       {"/d/.pdf", std::unexpected(restorable)},
   };

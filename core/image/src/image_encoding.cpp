@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -60,26 +61,44 @@ std::vector<std::byte> copy_bytes(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// libpng's simplified writer: the first call measures, the second writes.
+std::expected<std::vector<std::byte>, std::string> write_png(png_image& png, const void* samples,
+                                                             png_int_32 row_stride) {
+  png_alloc_size_t size = 0;
+  auto failure = [&png] {
+    std::string detail = png.message;
+    png_image_free(&png);
+    return std::unexpected(std::move(detail));
+  };
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, samples, row_stride, nullptr)) return failure();
+  std::vector<std::byte> out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, samples, row_stride, nullptr)) return failure();
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::byte>, std::string> encode_png(const RgbPixels& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = image.width;
   png.height = image.height;
   png.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  const auto row_stride = static_cast<png_int_32>(image.width * 3);
-  auto failure = [&png] {
-    std::string detail = png.message;
-    png_image_free(&png);
-    return std::unexpected(std::move(detail));
-  };
-  // The first call measures, the second writes.
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.samples.data(), row_stride, nullptr)) return failure();
-  std::vector<std::byte> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.samples.data(), row_stride, nullptr))
-    return failure();
-  out.resize(size);
-  return out;
+  return write_png(png, image.samples.data(), static_cast<png_int_32>(image.width * 3));
+}
+
+std::expected<std::vector<std::byte>, std::string> encode_png_rgba(const RgbaPixels& image) {
+  if (image.stride > static_cast<std::size_t>(INT32_MAX)) return std::unexpected(std::string("ligne d’image trop longue"));
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGBA;
+  png.flags = PNG_IMAGE_FLAG_FAST;
+  return write_png(png, image.samples.data(), static_cast<png_int_32>(image.stride));
 }
 
 std::expected<std::vector<std::byte>, std::string> encode_jpeg(const RgbPixels& image, int quality) {

@@ -8,6 +8,7 @@
 #include "ocr_cache.h"
 #include "page_image_bitmap.h"
 #include "pdfium_api.h"
+#include "vq/pdf/page_views.h"
 #include "vq/text/errors.h"
 
 namespace vq::pdf {
@@ -18,8 +19,8 @@ constexpr float kMinWidth = 1200.0f;
 constexpr float kMaxWidth = 3000.0f;
 // An A4 page renders 2065 x 2923; these bounds leave room for long receipts
 // and banners while refusing a bitmap of gigabytes for a sliver of a page.
-constexpr long kMaxHeight = 20000;
-constexpr long kMaxPixels = 40'000'000;
+constexpr long kMaxHeight = kMaxRenderHeight;
+constexpr long kMaxPixels = static_cast<long>(kMaxRenderPixels);
 
 std::string render_error(std::string_view detail) { return text::step_error("Rendu OCR", detail); }
 

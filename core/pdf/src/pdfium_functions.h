@@ -76,11 +76,13 @@ inline constexpr unsigned long kErrPage = 6;
 inline constexpr int kTextObject = 1;
 inline constexpr int kPathObject = 2;
 inline constexpr int kImageObject = 3;
+inline constexpr int kShadingObject = 4;
 inline constexpr int kFormObject = 5;
 
 inline constexpr int kBitmapBGRx = 3;
 inline constexpr int kBitmapBGRA = 4;
 inline constexpr int kRenderAnnotations = 0x01;
+inline constexpr int kRenderReverseByteOrder = 0x10;
 inline constexpr int kFormTypeNone = 0;
 
 }  // namespace vq::pdf::fpdf
@@ -116,6 +118,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDF_GetPageHeightF, float, (PAGE))                                                                        \
   X(FPDFPage_New, PAGE, (DOCUMENT, int, double, double))                                                       \
   X(FPDFPage_SetRotation, void, (PAGE, int))                                                                   \
+  X(FPDFPage_GetRotation, int, (PAGE))                                                                         \
   X(FPDFPage_SetMediaBox, void, (PAGE, float, float, float, float))                                            \
   X(FPDFPage_CountObjects, int, (PAGE))                                                                        \
   X(FPDFPage_GetObject, PAGEOBJECT, (PAGE, int))                                                               \
@@ -137,6 +140,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFPageObj_GetType, int, (PAGEOBJECT))                                                                    \
   X(FPDFPageObj_Transform, void, (PAGEOBJECT, double, double, double, double, double, double))                 \
   X(FPDFPageObj_GetMatrix, BOOL, (PAGEOBJECT, Matrix*))                                                        \
+  X(FPDFPageObj_SetMatrix, BOOL, (PAGEOBJECT, const Matrix*))                                                  \
   X(FPDFPageObj_GetBounds, BOOL, (PAGEOBJECT, float*, float*, float*, float*))                                 \
   X(FPDFPageObj_GetRotatedBounds, BOOL, (PAGEOBJECT, QuadPoints*))                                             \
   X(FPDFPageObj_GetFillColor, BOOL, (PAGEOBJECT, unsigned int*, unsigned int*, unsigned int*, unsigned int*))  \
@@ -157,6 +161,10 @@ inline constexpr int kFormTypeNone = 0;
   /* Text objects */                                                                                           \
   X(FPDFText_LoadStandardFont, FONT, (DOCUMENT, const char*))                                                  \
   X(FPDFFont_Close, void, (FONT))                                                                              \
+  X(FPDFText_LoadFont, FONT, (DOCUMENT, const unsigned char*, unsigned int, int, BOOL))                        \
+  X(FPDFTextObj_GetFont, FONT, (PAGEOBJECT))                                                                   \
+  X(FPDFFont_GetIsEmbedded, int, (FONT))                                                                       \
+  X(FPDFFont_GetFontData, BOOL, (FONT, unsigned char*, std::size_t, std::size_t*))                             \
   X(FPDFPageObj_CreateTextObj, PAGEOBJECT, (DOCUMENT, FONT, float))                                            \
   X(FPDFText_SetText, BOOL, (PAGEOBJECT, WIDESTRING))                                                          \
   X(FPDFText_SetPositions, BOOL, (PAGEOBJECT, const float*, std::size_t))                                      \

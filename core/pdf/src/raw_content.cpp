@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "jpeg_segments.h"
 #include "pdf_lexer.h"
+#include "pdf_strings.h"
 #include "raw_streams.h"
 #include "vq/text/unicode.h"
 
@@ -97,29 +99,42 @@ std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byt
   return streams;
 }
 
-bool is_image_stream(std::span<const std::byte> file, std::span<const std::byte> data) {
+StreamKind stream_kind(std::span<const std::byte> file, std::span<const std::byte> data) {
   const std::string_view text = as_text(file);
   const auto start = static_cast<std::size_t>(data.data() - file.data());
   // The dictionary lies between the object's "obj" and the "stream" keyword.
   const std::size_t keyword = text.rfind(kStreamKeyword, start >= kStreamKeyword.size() ? start - kStreamKeyword.size() : 0);
-  if (keyword == std::string_view::npos) return false;
+  if (keyword == std::string_view::npos) return StreamKind::other;
   const std::size_t obj = text.rfind("obj", keyword);
-  if (obj == std::string_view::npos) return false;
+  if (obj == std::string_view::npos) return StreamKind::other;
   const auto* first = reinterpret_cast<const std::uint8_t*>(file.data());
   Lexer lexer(std::span<const std::uint8_t>(first + obj + 3, keyword - obj - 3));
   auto token = lexer.next();
-  if (!token || token->kind != Kind::OpenDict) return false;
+  if (!token || token->kind != Kind::OpenDict) return StreamKind::other;
   const std::string_view dictionary = text.substr(obj + 3, keyword - obj - 3);
   int depth = 1;
-  bool after_subtype = false;
+  std::string_view key;
+  StreamKind kind = StreamKind::other;
   while (depth > 0 && (token = lexer.next())) {
     const std::string_view word = dictionary.substr(token->begin, token->end - token->begin);
-    if (depth == 1 && after_subtype && token->kind == Kind::Name && word == "/Image") return true;
-    after_subtype = depth == 1 && token->kind == Kind::Name && word == "/Subtype";
+    if (depth == 1 && token->kind == Kind::Name) {
+      if (key == "/Subtype" && word == "/Image") return StreamKind::image;
+      // Font programs: binary outlines whose bytes only look like strings.
+      if (word == "/Length1" || word == "/Length2" || word == "/Length3" ||
+          (key == "/Subtype" && (word == "/Type1C" || word == "/CIDFontType0C" || word == "/OpenType")))
+        kind = StreamKind::font_program;
+      if ((key == "/Type" && word == "/Metadata") || (key == "/Subtype" && word == "/XML"))
+        kind = kind == StreamKind::other ? StreamKind::metadata : kind;
+    }
+    key = depth == 1 && token->kind == Kind::Name ? word : std::string_view();
     if (token->kind == Kind::OpenDict || token->kind == Kind::OpenArray) ++depth;
     if (token->kind == Kind::CloseDict || token->kind == Kind::CloseArray) --depth;
   }
-  return false;
+  return kind;
+}
+
+bool is_image_stream(std::span<const std::byte> file, std::span<const std::byte> data) {
+  return stream_kind(file, data) == StreamKind::image;
 }
 
 void inflate_in_chunks(std::span<const std::byte> data, const std::function<void(std::string_view)>& take) {
@@ -185,19 +200,96 @@ std::string utf16be_text(std::span<const std::byte> bytes) {
   return out;
 }
 
+namespace {
+
+// At most this much of an XMP packet is read whole, for its references.
+constexpr std::size_t kMetadataBytes = std::size_t{16} << 20;
+
+// The readings of a metadata packet beside its bytes: UTF-16 little-endian
+// when it is written so, and its XML character references undone.
+void read_metadata(std::string_view packet, std::string& out) {
+  const bool little_endian = packet.starts_with("\xFF\xFE") || (packet.size() >= 2 && packet[0] != 0 && packet[1] == 0);
+  const bool big_endian = packet.starts_with("\xFE\xFF") || (packet.size() >= 2 && packet[0] == 0 && packet[1] != 0);
+  const std::string text = little_endian || big_endian ? utf16_text(packet, big_endian) : utf8_or_pdfdoc(packet);
+  if (little_endian || big_endian) {
+    out += text;
+    out += '\n';
+  }
+  if (text.find('&') != std::string::npos) {
+    out += xml_references_decoded(text);
+    out += '\n';
+  }
+}
+
+// An XMP packet whose dictionary does not say so.
+bool looks_like_xmp(std::string_view start) {
+  const std::size_t first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (first == std::string_view::npos) return false;
+  start.remove_prefix(first);
+  return start.starts_with("<?xpacket") || start.starts_with("<x:xmpmeta") || start.starts_with("<rdf:RDF");
+}
+
+// The text of a JPEG's application segments, read at both byte alignments so
+// that UTF-16 at an odd offset (Exif's XP tags) reads too.
+void read_jpeg_segments(std::span<const std::byte> data, std::string& out) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+  for (const JpegSegment& segment : jpeg_header_segments(bytes)) {
+    if (!is_application_text(bytes, segment)) continue;
+    const std::string_view payload = as_text(data.subspan(segment.begin + 4, segment.end - segment.begin - 4));
+    out += utf8_or_pdfdoc(payload);
+    out += '\n';
+    for (std::size_t skip = 0; skip < 2 && skip < payload.size(); ++skip)
+      for (const bool big_endian : {true, false}) {
+        out += utf16_text(payload.substr(skip), big_endian);
+        out += '\n';
+      }
+  }
+}
+
+}  // namespace
+
 void visit_raw_content(std::span<const std::byte> file, const std::function<void(std::string_view)>& visit) {
   visit_pieces(as_text(file), true, visit);
   PieceCutter bytes(visit);
   PieceCutter utf16(visit);
-  for (const auto data : pdf_stream_data(file)) {
-    if (is_image_stream(file, data)) continue;
+  PieceCutter strings(visit);
+  // A string the data shows as it is was read with the data.
+  StringScanner scanner([&](std::string_view decoded, bool shown_as_is) {
+    if (shown_as_is) return;
+    append_string_readings(decoded, strings.held());
+    strings.flush();
+  });
+  const auto streams = pdf_stream_data(file);
+  // The strings of the objects between the streams.
+  std::size_t gap = 0;
+  for (const auto data : streams) {
+    const auto begin = static_cast<std::size_t>(data.data() - file.data());
+    scanner.feed(as_text(file.subspan(gap, begin - gap)));
+    scanner.finish();
+    gap = begin + data.size();
+  }
+  scanner.feed(as_text(file.subspan(gap)));
+  scanner.finish();
+
+  for (const auto data : streams) {
+    StreamKind kind = stream_kind(file, data);
+    if (kind == StreamKind::image) {
+      read_jpeg_segments(data, strings.held());
+      strings.flush();
+      continue;
+    }
+    const bool scan_strings = kind != StreamKind::font_program;
+    std::string packet;
     Utf16beReader reader;
     std::size_t inflated = 0;
     inflate_in_chunks(data, [&](std::string_view chunk) {
+      if (inflated == 0 && kind == StreamKind::other && looks_like_xmp(chunk)) kind = StreamKind::metadata;
       inflated += chunk.size();
       bytes.add(chunk);
       reader.read(chunk, utf16.held());
       utf16.flush();
+      if (scan_strings) scanner.feed(chunk);
+      if (kind == StreamKind::metadata && packet.size() < kMetadataBytes) packet.append(chunk);
     });
     bytes.finish();
     // A single byte has no UTF-16 reading.
@@ -206,7 +298,20 @@ void visit_raw_content(std::span<const std::byte> file, const std::function<void
       utf16.finish();
     }
     utf16.held().clear();
+    // Data stored in the clear was read with the file; its strings were not.
+    if (inflated == 0) {
+      if (kind == StreamKind::other && looks_like_xmp(as_text(data.first(std::min<std::size_t>(data.size(), 64)))))
+        kind = StreamKind::metadata;
+      if (scan_strings) scanner.feed(as_text(data));
+      if (kind == StreamKind::metadata) packet.assign(as_text(data.first(std::min(data.size(), kMetadataBytes))));
+    }
+    scanner.finish();
+    if (!packet.empty()) {
+      read_metadata(packet, strings.held());
+      strings.flush();
+    }
   }
+  strings.finish();
 }
 
 }  // namespace vq::pdf

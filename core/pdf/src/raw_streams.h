@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -17,6 +18,17 @@ namespace vq::pdf {
 // The data of every "stream … endstream" of the file, in file order; each
 // stream's leading CR and LF after the keyword are left out.
 [[nodiscard]] std::vector<std::span<const std::byte>> pdf_stream_data(std::span<const std::byte> file);
+
+enum class StreamKind : std::uint8_t {
+  image,         // /Subtype /Image
+  font_program,  // an embedded font's outlines
+  metadata,      // an XMP packet: /Type /Metadata or /Subtype /XML
+  other,
+};
+
+// What the dictionary of the stream whose data is `data` (a part of `file`)
+// says the stream holds. A dictionary that cannot be read says other.
+[[nodiscard]] StreamKind stream_kind(std::span<const std::byte> file, std::span<const std::byte> data);
 
 // Whether the dictionary of the stream whose data is `data` (a part of
 // `file`) says /Subtype /Image. A dictionary that cannot be read says no.

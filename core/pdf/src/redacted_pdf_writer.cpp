@@ -1,7 +1,9 @@
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
+#include <optional>
 
 #include "allocation_guard.h"
 #include "document.h"
@@ -51,11 +53,17 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zone_rects = zone_rects(work.zones);
   work.report->zones += work.zones.size();
 
+  if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0 && holds_unwritable_content(work.page)) {
+    if (auto drawn = draw_page_as_image(work); !drawn) return drawn;
+    return draw_covers(work);
+  }
+
   ObjectSelection selection = select_objects(work);
   // Images go first: they are addressed by the indexes just found, which the
   // text rewriting is about to shift.
   if (auto masked = mask_images(work, selection.images); !masked) return masked;
   if (auto rewritten = rewrite_text_objects(work, std::move(selection.rewrites)); !rewritten) return rewritten;
+  if (auto unread = remove_unread_text_naming_values(work); !unread) return unread;
   drop_mark_texts_naming_values(work);
   return draw_covers(work);
 }
@@ -86,6 +94,8 @@ class PageRedaction : public PageEditing {
       loaded_fonts_.emplace_back(api.FPDFText_LoadStandardFont(document, kStandardFonts[i]));
       (i < 4 ? fonts_.sans[i] : fonts_.serif[i - 4]) = loaded_fonts_.back().get();
     }
+    unicode_fonts_.emplace(document);
+    fonts_.unicode = &*unicode_fonts_;
     return {};
   }
 
@@ -102,21 +112,30 @@ class PageRedaction : public PageEditing {
     work.fonts = &fonts_;
     work.pseudonymise = pseudonymise_;
     work.report = &out.report;
-    return run_page_steps(work);
+    auto done = run_page_steps(work);
+    if (!done) return done;
+    for (std::string& value : vq::pdf::removed_values(work.items, work.chars))
+      if (std::ranges::find(removed_values, value) == removed_values.end()) removed_values.push_back(std::move(value));
+    return {};
   }
 
   // The fonts belong to the document they were loaded into.
   void end() override {
+    if (unicode_fonts_) unicode_fonts_->release();
+    unicode_fonts_.reset();
     loaded_fonts_.clear();
     fonts_ = {};
   }
 
   records::RedactionOutput out;
+  // The folded texts of every page's items, each once.
+  std::vector<std::string> removed_values;
 
  private:
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
   bool pseudonymise_;
   std::vector<FontHandle> loaded_fonts_;
+  std::optional<UnicodeFonts> unicode_fonts_;
   WriterFonts fonts_;
 };
 
@@ -136,9 +155,10 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
   auto output = edit_pages_into_new_document(*source, redaction, append_pages);
   if (!output) return std::unexpected(output.error());
   auto saved = saved_bytes(output->get());
-  // Copying a page copies its thumbnail, an unmasked picture of the page; and
-  // the new document got the engine's own information dictionary.
-  if (!saved || !drop_saved_extras(*saved)) return std::unexpected(step_error("Enregistrement"));
+  // Copying a page copies its thumbnail, an unmasked picture of the page, and
+  // whatever else its dictionary and its resources hold beside the drawing;
+  // and the new document got the engine's own information dictionary.
+  if (!saved || !drop_saved_extras(*saved, redaction.removed_values)) return std::unexpected(step_error("Enregistrement"));
   redaction.out.bytes = std::move(*saved);
   return std::move(redaction.out);
 }

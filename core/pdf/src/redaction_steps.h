@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "unicode_fonts.h"
 #include "vq/pdf/page_char.h"
 #include "vq/pdf/redacted_pdf.h"
 #include "vq/records/output.h"
@@ -69,6 +70,8 @@ struct WriterFonts {
   // Indexed by italic * 2 + bold.
   std::array<fpdf::FONT, 4> sans{};
   std::array<fpdf::FONT, 4> serif{};
+  // For runs holding characters outside the standard fonts' encoding.
+  UnicodeFonts* unicode = nullptr;
 };
 
 struct PageWork {
@@ -109,13 +112,17 @@ struct PageTextLayer {
 // gives it (not below 0.01 degree), then moves it by (x, y).
 void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float y);
 
-// Takes out of a file the engine has just saved the page entries that hold
-// something besides the drawing (/Thumb, /Metadata, /PieceInfo, /AF, /AA, /B) and the
-// trailer's /Info, with the objects that only they lead to (streams keep
-// their dictionary and lose their data, other objects become null); the file
-// keeps its length and offsets. False when the file does not read as the
-// engine's output.
-[[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf);
+// Takes out of a file the engine has just saved what it holds besides the
+// drawing: the page entries that a page does not need to be drawn (its
+// thumbnail, metadata, private data, actions, beads and any key of its own),
+// the /Metadata of every other object, the trailer's /Info, with the objects
+// that only they lead to (streams keep their dictionary and lose their data,
+// other objects become null); the strings that name one of the removed
+// values (folded, as removed_values gives them) are emptied, and untouched
+// JPEG images lose the application segments that decoding does not read.
+// The file keeps its length and offsets. False when the file does not read
+// as the engine's output.
+[[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string> removed_values = {});
 
 // --- Nested blocks (nested_blocks.cpp) --------------------------------------
 
@@ -190,6 +197,29 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 
 [[nodiscard]] std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites);
 
+// The page's characters that stay, as invisible text in the writer's own
+// fonts, appended to the page.
+[[nodiscard]] std::expected<void, std::string> write_invisible_text(PageWork& work);
+
+// --- Content the regeneration cannot write back (page_as_image.cpp) ---------
+
+// Whether one of the page's objects is drawn in a way the engine's content
+// regeneration loses: a shading, text in a Type 3 font, text that clips.
+[[nodiscard]] bool holds_unwritable_content(fpdf::PAGE page);
+
+// Replaces the page's objects by its image, zones blacked, under invisible
+// text holding its remaining characters; warns. Requires: the zones are built.
+[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+
+// --- Text the text layer leaves out (unread_text.cpp) ---------------------
+
+// Takes off the page the top-level text objects drawn with no width (a
+// matrix that flattens them, which the text layer reads nothing of) whose own
+// characters, read for a
+// moment with a plain matrix, name one of the page's removed values; counts
+// them in text_objects_rewritten. Errors: "Texte", "Suppression objet".
+[[nodiscard]] std::expected<void, std::string> remove_unread_text_naming_values(PageWork& work);
+
 // --- Texts of marked content (content_marks.cpp) ---------------------------
 
 // The folded texts of the page's items, blank ones left out, each once.
@@ -198,7 +228,22 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // Whether the text holds one of the folded values as a whole word.
 [[nodiscard]] bool names_a_value(std::string_view property, std::span<const std::string> folded_values);
 
-// Takes the /ActualText, /Alt, /E and /Name that name a removed value out of
+// The words of the folded values that hold three letters or digits or more,
+// each once.
+[[nodiscard]] std::vector<std::string> removed_value_words(std::span<const std::string> folded_values);
+
+// Takes /ActualText, /Alt and /E out of every mark of the objects at the
+// given indexes (those that lose characters), for every object that shares
+// the mark. Returns those of the marks that had a replacement text: the
+// glyphs under them are what the removed characters stood for.
+[[nodiscard]] std::vector<fpdf::PAGEOBJECTMARK> drop_texts_of_marks_over_removed_glyphs(
+    PageWork& work, std::span<const std::size_t> rewritten);
+
+// Whether the object carries one of the marks.
+[[nodiscard]] bool carries_any(fpdf::PAGEOBJECT object, std::span<const fpdf::PAGEOBJECTMARK> marks);
+
+// Takes the /ActualText, /Alt, /E and /Name that name a removed value, and
+// the /Alt and /E that name a word of one, out of
 // the marks of the page's objects (a /Name is the title of an optional
 // content group).
 void drop_mark_texts_naming_values(PageWork& work);

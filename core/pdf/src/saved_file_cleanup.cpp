@@ -21,7 +21,9 @@
 #include <optional>
 #include <string_view>
 
+#include "jpeg_segments.h"
 #include "pdf_lexer.h"
+#include "pdf_strings.h"
 #include "redaction_steps.h"
 
 namespace vq::pdf {
@@ -147,6 +149,39 @@ class Reader {
   std::span<const std::uint8_t> d_;
 };
 
+// The keys a page needs to be drawn: its place in the tree, what it draws
+// and with which resources, its boxes, turn, unit and transparency group,
+// and its annotations should any resist removal.
+constexpr std::array<std::string_view, 13> kPageDrawingKeys = {
+    "/Type",    "/Parent",  "/Resources", "/Contents", "/MediaBox", "/CropBox", "/BleedBox",
+    "/TrimBox", "/ArtBox",  "/Rotate",    "/UserUnit", "/Group",    "/Annots"};
+
+// Whether a string token's readings name one of the folded values.
+bool string_names_a_value(std::string_view token, std::span<const std::string> values) {
+  if (values.empty() || token.size() < 2) return false;
+  const std::string_view inside = token.substr(1, token.size() - 2);
+  const std::optional<std::string> bytes =
+      token.front() == '(' ? std::optional<std::string>(literal_string_bytes(inside)) : hex_string_bytes(inside);
+  if (!bytes) return false;
+  std::string readings;
+  append_string_readings(*bytes, readings);
+  return names_a_value(readings, values);
+}
+
+// A stream whose only filter is DCTDecode holds a JPEG as it is.
+bool is_plain_jpeg(const Reader& reader, const std::vector<Token>& tokens) {
+  for (const Reader::Entry& e : reader.entries(tokens)) {
+    if (!reader.is(tokens[e.key], Kind::Name, "/Filter")) continue;
+    std::size_t i = e.value_begin;
+    if (tokens[i].kind == Kind::OpenArray) {
+      if (e.value_end != i + 3) return false;
+      ++i;
+    }
+    return reader.is(tokens[i], Kind::Name, "/DCTDecode");
+  }
+  return false;
+}
+
 // The header line may hold binary bytes; objects start after it.
 std::size_t body_start(std::span<const std::uint8_t> d) {
   std::size_t i = 0;
@@ -156,13 +191,9 @@ std::size_t body_start(std::span<const std::uint8_t> d) {
 
 }  // namespace
 
-bool drop_saved_extras(std::vector<std::byte>& pdf) {
-  // Page entries that hold something of their own beside the page's drawing:
-  // a picture, XMP text, an application's private data, attached files,
-  // actions, article beads.
-  static constexpr std::array<std::string_view, 6> kPageExtras = {"/Thumb", "/Metadata", "/PieceInfo",
-                                                                  "/AF",    "/AA",       "/B"};
+bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string> removed_values) {
   static constexpr std::string_view kInfo = "/Info";
+  static constexpr std::string_view kMetadata = "/Metadata";
 
   const std::size_t start = body_start({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()});
   const std::span<std::uint8_t> body(reinterpret_cast<std::uint8_t*>(pdf.data()) + start, pdf.size() - start);
@@ -183,10 +214,15 @@ bool drop_saved_extras(std::vector<std::byte>& pdf) {
       return reader.is(object.tokens[e.key], Kind::Name, "/Type") && e.value_end == e.value_begin + 1 &&
              reader.is(object.tokens[e.value_begin], Kind::Name, "/Page");
     });
-    if (!page) continue;
-    for (const Reader::Entry& e : entries)
-      if (std::ranges::any_of(kPageExtras, [&](std::string_view key) { return reader.is(object.tokens[e.key], Kind::Name, key); }))
+    // Beside what draws the page, a page holds a picture of itself, XMP
+    // text, applications' private data, attached files, actions, article
+    // beads, and keys of anyone's own; any object, an image or a form, may
+    // carry an XMP packet.
+    for (const Reader::Entry& e : entries) {
+      const auto is_key = [&](std::string_view key) { return reader.is(object.tokens[e.key], Kind::Name, key); };
+      if (page ? !std::ranges::any_of(kPageDrawingKeys, is_key) : is_key(kMetadata))
         cuts.push_back({&object.tokens, e.key, e.value_end});
+    }
   }
   for (const Reader::Entry& e : reader.entries(file->trailer))
     if (reader.is(file->trailer[e.key], Kind::Name, kInfo)) cuts.push_back({&file->trailer, e.key, e.value_end});
@@ -229,6 +265,20 @@ bool drop_saved_extras(std::vector<std::byte>& pdf) {
   const auto blank = [&](std::size_t begin, std::size_t end, std::uint8_t with) {
     std::fill(body.begin() + static_cast<std::ptrdiff_t>(begin), body.begin() + static_cast<std::ptrdiff_t>(end), with);
   };
+  // Strings first: a cut entry's blanks must not get an empty string back.
+  // An emptied string keeps its brackets, so the object keeps its shape.
+  for (const ParsedObject& object : objects)
+    for (const Token& t : object.tokens)
+      if (t.kind == Kind::String && string_names_a_value(reader.text(t), removed_values)) {
+        const std::uint8_t open = body[t.begin];
+        blank(t.begin, t.end, ' ');
+        body[t.begin] = open;
+        body[t.begin + 1] = open == '(' ? ')' : '>';
+      }
+  // An untouched JPEG keeps the segments that decoding reads.
+  for (const ParsedObject& object : objects)
+    if (object.data && is_plain_jpeg(reader, object.tokens))
+      (void)blank_application_segments(body.subspan(object.data->first, object.data->second - object.data->first));
   for (const Cut& cut : cuts) blank((*cut.tokens)[cut.first].begin, (*cut.tokens)[cut.end - 1].end, ' ');
   for (const ParsedObject* orphan : orphans) {
     if (orphan->data) {

@@ -156,6 +156,27 @@ ObjectSelection select_objects(PageWork& work) {
     selection.rewrites.push_back(std::move(rewrite));
   }
 
+  // Glyphs under a replacement text have no characters of their own in the
+  // text layer: those of the text stand for them all, and are given to the
+  // sequence's first object. When some of them go, the rest of the sequence
+  // (the second half of a hyphenated name) goes with them.
+  std::vector<std::size_t> losing;
+  for (const TextRewrite& r : selection.rewrites) losing.push_back(r.object_index);
+  const auto replaced = drop_texts_of_marks_over_removed_glyphs(work, losing);
+  if (!replaced.empty()) {
+    for (int i = 0;; ++i) {
+      fpdf::PAGEOBJECT object = api.FPDFPage_GetObject(work.page, i);
+      if (object == nullptr) break;
+      const auto index = static_cast<std::size_t>(i);
+      if (api.FPDFPageObj_GetType(object) != fpdf::kTextObject || !work.object_chars.of(object).empty() ||
+          std::ranges::find(losing, index) != losing.end() || !carries_any(object, replaced))
+        continue;
+      TextRewrite rewrite;  // no character to write back: the object goes
+      rewrite.object_index = index;
+      selection.rewrites.push_back(std::move(rewrite));
+    }
+  }
+
   std::size_t out_of_reach = 0;
   for (std::size_t i = 0; i < work.removed.size(); ++i)
     if (work.removed[i] && !rewritten[i]) ++out_of_reach;
@@ -212,45 +233,175 @@ std::vector<float> run_positions(std::span<const std::size_t> run, std::span<con
   return positions;
 }
 
+namespace {
+
+// A run as it is to be written: its text, where and how.
+struct RunToWrite {
+  std::string content;
+  const PageChar* first = nullptr;
+  std::vector<float> positions;  // empty when the text and the run differ in length
+  const TextRewrite* rewrite = nullptr;
+};
+
+RunToWrite run_to_write(const std::vector<std::size_t>& run, std::span<const PageChar> chars,
+                        const TextRewrite& rewrite) {
+  RunToWrite out;
+  out.first = &chars[run.front()];
+  out.rewrite = &rewrite;
+  // The engine reads the hyphen that ends a line as U+0002; the glyph drawn is a hyphen.
+  for (std::size_t i : run) out.content += chars[i].text == "\x02" ? std::string("-") : chars[i].text;
+  if (run.size() >= 2 && text::char_count(out.content) == run.size()) out.positions = run_positions(run, chars);
+  return out;
+}
+
+std::expected<ObjectHandle, std::string> text_object(fpdf::DOCUMENT document, fpdf::FONT font,
+                                                     const RunToWrite& run) {
+  const auto& api = fpdf::pdfium();
+  const float size = run.first->size > 0 ? run.first->size : 10.0f;
+  ObjectHandle object(api.FPDFPageObj_CreateTextObj(document, font, size));
+  if (!object) return std::unexpected(step_error("Création texte"));
+  const auto wide = wide_text(run.content);
+  if (!api.FPDFText_SetText(object.get(), wide.data())) return std::unexpected(step_error("Création texte"));
+  if (!run.positions.empty())
+    (void)api.FPDFText_SetPositions(object.get(), run.positions.data(), run.positions.size());
+  // Invisible text (a scan's text layer) stays invisible; -1 keeps the default.
+  (void)api.FPDFTextObj_SetTextRenderMode(object.get(), run.rewrite->render_mode);
+  const auto& [r, g, b, a] = run.rewrite->fill_colour;
+  (void)api.FPDFPageObj_SetFillColor(object.get(), r, g, b, a);
+  place_object(object.get(), run.first->angle, run.first->origin->x + run.rewrite->shift[0],
+               run.first->origin->y + run.rewrite->shift[1]);
+  return object;
+}
+
+// The object's own font, kept for its runs when the engine can write them
+// back in it: the glyphs keep their look and their advances. A Type 3 font
+// (embedded, yet without a font program) is one the engine cannot write.
+fpdf::FONT own_font(fpdf::PAGEOBJECT object) {
+  const auto& api = fpdf::pdfium();
+  fpdf::FONT font = api.FPDFTextObj_GetFont(object);
+  if (font == nullptr) return nullptr;
+  std::size_t length = 0;
+  if (api.FPDFFont_GetIsEmbedded(font) == 1 && (!api.FPDFFont_GetFontData(font, nullptr, 0, &length) || length == 0))
+    return nullptr;
+  return font;
+}
+
+std::string without_blanks(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t begin = at;
+    const char32_t c = text::next_code_point(text, at);
+    if (!text::is_white_space(c)) out.append(text.substr(begin, at - begin));
+  }
+  return out;
+}
+
+std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
+  const auto& api = fpdf::pdfium();
+  const unsigned long bytes = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
+  if (bytes < 2) return {};
+  std::vector<unsigned short> wide(bytes / 2, 0);
+  (void)api.FPDFTextObj_GetText(object, text_page, wide.data(), bytes);
+  while (!wide.empty() && wide.back() == 0) wide.pop_back();
+  return narrow_text(wide);
+}
+
+}  // namespace
+
 std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vector<TextRewrite> rewrites) {
   const auto& api = fpdf::pdfium();
   // From the highest index down: removing and inserting at one index never
   // moves the objects still to be rewritten.
   sort_text_rewrites(rewrites);
+  bool warned_font = false;
+  // The runs set in their object's own font, read back once all are written.
+  std::vector<std::pair<fpdf::PAGEOBJECT, RunToWrite>> in_own_font;
+
+  const auto fallback_font = [&](const RunToWrite& run) {
+    const PageChar& first = *run.first;
+    const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
+    const unsigned style = (first.italic ? 2u : 0u) + (first.bold ? 1u : 0u);
+    if (standard_fonts_can_write(run.content)) return family[style];
+    fpdf::FONT unicode = work.fonts->unicode ? work.fonts->unicode->font(first.serif, style) : nullptr;
+    if (unicode != nullptr) return unicode;
+    if (!warned_font) {
+      warned_font = true;
+      const auto missing = work.fonts->unicode ? work.fonts->unicode->missing() : std::nullopt;
+      work.warn(fmt::format("Page {} : police introuvable ({}) ; des caractères du texte réécrit sont remplacés "
+                            "par d'autres.",
+                            work.page_number(), missing.value_or(dejavu_file(first.serif, style))));
+    }
+    return family[style];
+  };
+
   for (const TextRewrite& rewrite : rewrites) {
     const auto runs = text_runs(rewrite.chars, work.chars, work.removed);
 
     fpdf::PAGEOBJECT old = api.FPDFPage_GetObject(work.page, static_cast<int>(rewrite.object_index));
-    if (old == nullptr || !api.FPDFPage_RemoveObject(work.page, old))
-      return std::unexpected(step_error("Suppression objet"));
+    if (old == nullptr) return std::unexpected(step_error("Suppression objet"));
+    // The new objects are made while the old one still holds its font.
+    fpdf::FONT own = own_font(old);
+    std::vector<std::pair<ObjectHandle, RunToWrite>> made;
+    for (const auto& run : runs) {
+      RunToWrite to_write = run_to_write(run, work.chars, rewrite);
+      auto object = text_object(work.document, own != nullptr ? own : fallback_font(to_write), to_write);
+      if (!object) return std::unexpected(object.error());
+      made.emplace_back(std::move(*object), std::move(to_write));
+    }
+    if (!api.FPDFPage_RemoveObject(work.page, old)) return std::unexpected(step_error("Suppression objet"));
     api.FPDFPageObj_Destroy(old);
     ++work.report->text_objects_rewritten;
 
     // Last run first, each at the same index: they end in reading order.
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-      const PageChar& first = work.chars[run->front()];
-      std::string content;
-      for (std::size_t i : *run) content += work.chars[i].text;
-      const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
-      fpdf::FONT font = family[(first.italic ? 2u : 0u) + (first.bold ? 1u : 0u)];
-      const float size = first.size > 0 ? first.size : 10.0f;
-
-      ObjectHandle object(api.FPDFPageObj_CreateTextObj(work.document, font, size));
-      if (!object) return std::unexpected(step_error("Création texte"));
-      const auto wide = wide_text(content);
-      if (!api.FPDFText_SetText(object.get(), wide.data())) return std::unexpected(step_error("Création texte"));
-      if (run->size() >= 2 && text::char_count(content) == run->size()) {
-        const auto positions = run_positions(*run, work.chars);
-        (void)api.FPDFText_SetPositions(object.get(), positions.data(), positions.size());
-      }
-      // Invisible text (a scan's text layer) stays invisible; -1 keeps the default.
-      (void)api.FPDFTextObj_SetTextRenderMode(object.get(), rewrite.render_mode);
-      const auto& [r, g, b, a] = rewrite.fill_colour;
-      (void)api.FPDFPageObj_SetFillColor(object.get(), r, g, b, a);
-      place_object(object.get(), first.angle, first.origin->x + rewrite.shift[0], first.origin->y + rewrite.shift[1]);
-      if (!insert_object_at(work.page, rewrite.object_index, std::move(object)))
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      fpdf::PAGEOBJECT placed = it->first.get();
+      if (!insert_object_at(work.page, rewrite.object_index, std::move(it->first)))
         return std::unexpected(step_error("Insertion texte"));
+      if (own != nullptr) in_own_font.emplace_back(placed, std::move(it->second));
     }
+  }
+  if (in_own_font.empty()) return {};
+
+  // A font without a way back from Unicode to its codes writes other
+  // glyphs; such runs are written again in a font of ours.
+  TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
+  if (!text_page) return std::unexpected(step_error("Texte"));
+  std::vector<std::pair<fpdf::PAGEOBJECT, const RunToWrite*>> misread;
+  for (const auto& [object, run] : in_own_font)
+    if (without_blanks(object_text(object, text_page.get())) != without_blanks(run.content))
+      misread.emplace_back(object, &run);
+  text_page.reset();
+  for (const auto& [object, run] : misread) {
+    int index = 0;
+    for (fpdf::PAGEOBJECT at = api.FPDFPage_GetObject(work.page, 0); at != object;
+         at = api.FPDFPage_GetObject(work.page, ++index))
+      if (at == nullptr) return std::unexpected(step_error("Suppression objet"));
+    auto again = text_object(work.document, fallback_font(*run), *run);
+    if (!again) return std::unexpected(again.error());
+    if (!api.FPDFPage_RemoveObject(work.page, object)) return std::unexpected(step_error("Suppression objet"));
+    api.FPDFPageObj_Destroy(object);
+    if (!insert_object_at(work.page, static_cast<std::size_t>(index), std::move(*again)))
+      return std::unexpected(step_error("Insertion texte"));
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_invisible_text(PageWork& work) {
+  const auto& api = fpdf::pdfium();
+  TextRewrite rewrite;
+  rewrite.render_mode = 3;
+  for (std::size_t i = 0; i < work.chars.size(); ++i) rewrite.chars.push_back(i);
+  for (const auto& run : text_runs(rewrite.chars, work.chars, work.removed)) {
+    const RunToWrite to_write = run_to_write(run, work.chars, rewrite);
+    const PageChar& first = *to_write.first;
+    const auto& family = first.serif ? work.fonts->serif : work.fonts->sans;
+    const unsigned style = (first.italic ? 2u : 0u) + (first.bold ? 1u : 0u);
+    fpdf::FONT font = family[style];
+    if (!standard_fonts_can_write(to_write.content) && work.fonts->unicode != nullptr)
+      if (fpdf::FONT unicode = work.fonts->unicode->font(first.serif, style)) font = unicode;
+    auto object = text_object(work.document, font, to_write);
+    if (!object) return std::unexpected(object.error());
+    api.FPDFPage_InsertObject(work.page, object->release());
   }
   return {};
 }

@@ -20,9 +20,6 @@ constexpr std::string_view kSaveAsWord =
     "Le format .{} n'est pas encore pris en charge. Enregistrez le document au format .docx (Word) puis ouvrez-le.";
 constexpr std::string_view kSaveAsWorkbook =
     "Le format .{} n'est pas encore pris en charge. Enregistrez le document au format .xlsx (Excel) puis ouvrez-le.";
-constexpr std::string_view kWorkbookNotYet =
-    "Les classeurs .{} ne sont pas encore pris en charge dans cette version. Enregistrez le classeur au format "
-    ".xlsx (Excel) puis ouvrez-le.";
 constexpr std::string_view kHeicRefused =
     "Les photos HEIC ne sont pas encore prises en charge. Dans votre logiciel de photos (GIMP par exemple), "
     "exportez-la en JPEG puis ouvrez le fichier JPEG.";
@@ -39,6 +36,10 @@ constexpr DocumentFormat word_conversion(std::string_view extension, bool batch)
   return {extension, DocumentFamily::office, 0, "docx", Conversion::word_package, batch, {}, ImageEncoding::none};
 }
 
+constexpr DocumentFormat workbook_conversion(std::string_view extension) {
+  return {extension, DocumentFamily::office, 1, "xlsx", Conversion::workbook_package, true, {}, ImageEncoding::none};
+}
+
 constexpr DocumentFormat refused(std::string_view extension, std::string_view message, bool batch = false) {
   return {extension, std::nullopt, kNoFileKind, {}, Conversion::none, batch, message, ImageEncoding::none};
 }
@@ -46,7 +47,7 @@ constexpr DocumentFormat refused(std::string_view extension, std::string_view me
 // The Office kinds are the bytes the Office services read: 0 Word, 1 Excel,
 // 2 PowerPoint, 3 plain text, 4 delimited table. A batch leaves out the
 // formats that are opened one at a time only (web pages, data files, Apple
-// bundles), and lists the workbooks that loading still refuses.
+// bundles).
 constexpr DocumentFormat kFormats[] = {
     {"pdf", DocumentFamily::pdf, kNoFileKind, {}, Conversion::none, true, {}, ImageEncoding::none},
     office_file("docx", 0, true),
@@ -69,8 +70,8 @@ constexpr DocumentFormat kFormats[] = {
     word_conversion("rtfd", false),
     word_conversion("wordml", false),
     word_conversion("webarchive", false),
-    refused("xls", kWorkbookNotYet, true),
-    refused("ods", kWorkbookNotYet, true),
+    workbook_conversion("xls"),
+    workbook_conversion("ods"),
     // Only JPEG and PNG outputs keep their source's format.
     image_file("png", {}, ImageEncoding::png),
     image_file("jpg", {}, ImageEncoding::jpeg),

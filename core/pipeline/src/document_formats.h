@@ -23,6 +23,7 @@ enum class DocumentFamily : std::uint8_t { pdf, image, office };
 enum class Conversion : std::uint8_t {
   none,          // the file's own bytes are read
   word_package,  // an older word-processing file, converted to a Word package
+  workbook_package,  // an .xls or .ods workbook, converted to an Excel package
 };
 
 // How an image output is encoded again, by its output extension.

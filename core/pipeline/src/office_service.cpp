@@ -8,7 +8,9 @@
 #include "office_output.h"
 #include "vq/office/office_analysis.h"
 #include "vq/office/office_document.h"
+#include "vq/office/office_restore.h"
 #include "vq/office/package_masking.h"
+#include "vq/office/spreadsheet_conversion.h"
 
 namespace vq::pipeline {
 namespace {
@@ -21,6 +23,14 @@ constexpr std::string_view kConversionFailed =
 constexpr std::string_view kConvertedWorkbookNote =
     "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont gardés ; "
     "la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un .xlsx.";
+
+// An .xls or .ods workbook is read whole and rebuilt as an Excel package in
+// memory; its errors are the conversion's own sentences.
+std::expected<std::vector<std::byte>, std::string> workbook_package(const std::filesystem::path& path, Env& env) {
+  auto bytes = read_whole(path, env);
+  if (!bytes) return std::unexpected(bytes.error());
+  return office::convert_to_xlsx(*bytes);
+}
 
 std::expected<std::vector<std::byte>, std::string> word_package(const std::filesystem::path& path, Env& env) {
   auto package = env.convert_to_word_package(path);
@@ -46,7 +56,9 @@ std::uint8_t office_kind(const LoadedDocument& document) {
 std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesystem::path& path,
                                                                const DocumentFormat& format, Env& env) {
   const bool converted = format.conversion != Conversion::none;
-  auto bytes = converted ? word_package(path, env) : read_whole(path, env);
+  auto bytes = format.conversion == Conversion::word_package       ? word_package(path, env)
+               : format.conversion == Conversion::workbook_package ? workbook_package(path, env)
+                                                                   : read_whole(path, env);
   if (!bytes) return std::unexpected(bytes.error());
   return LoadedDocument{std::move(*bytes), std::string(output_extension(format)),
                         SourceFormat{SourceFormat::Office{format.kind}}, converted};
@@ -87,12 +99,11 @@ std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const L
   return written;
 }
 
-std::expected<records::RestoredDocument, std::string> OfficeService::restore(std::span<const std::byte>,
-                                                                    const DocumentFormat&,
-                                                                    std::span<const table::Correspondence>) {
-  return std::unexpected(std::string(
-      "La restauration des documents Word, Excel, PowerPoint, texte et CSV n'est pas encore disponible dans "
-      "cette version."));
+std::expected<records::RestoredDocument, std::string> OfficeService::restore(
+    std::span<const std::byte> file, const DocumentFormat& format, std::span<const table::Correspondence> entries) {
+  auto restored = office::restore_office_document(file, format.kind, entries);
+  if (!restored) return std::unexpected(restored.error());
+  return records::RestoredDocument{std::move(restored->bytes), std::move(restored->unknown), restored->replaced};
 }
 
 }  // namespace vq::pipeline

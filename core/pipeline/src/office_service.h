@@ -1,8 +1,8 @@
 // The service of Word, Excel, PowerPoint, text and CSV documents: read as
-// they are, or converted to a Word package for the older word-processing
-// formats, and analysed by the Office analysis. Their outputs are written by
-// the Office library and read back with its reader; their restore is refused
-// with a message until the Office restore is wired in.
+// they are, converted to a Word package for the older word-processing
+// formats or to an Excel package for .xls and .ods workbooks, and analysed
+// by the Office analysis. Their outputs are written by the Office library
+// and read back with its reader, and restored by the Office restore.
 //
 // Holds nothing; one thread at a time.
 #pragma once

@@ -1,177 +1,278 @@
 #include "vq/records/json.h"
 
-#include <charconv>
-#include <cmath>
-#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace vq::records {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// A float goes out in its own shortest form ("0.1", not the digits of the
-// double it widens to); a non-finite one as null.
-Json number(float f) {
-  if (!std::isfinite(f)) return nullptr;
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-  if (ec != std::errc()) return static_cast<double>(f);
-  // from_chars, unlike strtod, reads '.' whatever the process locale says.
-  double shortest = 0;
-  std::from_chars(buf, end, shortest);
-  return shortest;
+void optional_text(const std::optional<std::string>& v, JsonWriter& out) {
+  if (v) {
+    out.string(*v);
+  } else {
+    out.null();
+  }
 }
 
-template <typename T>
-Json optional_value(const std::optional<T>& v) {
-  if (!v) return nullptr;
-  return Json(*v);
+void optional_number(const std::optional<std::uint32_t>& v, JsonWriter& out) {
+  if (v) {
+    out.number(std::uint64_t{*v});
+  } else {
+    out.null();
+  }
 }
 
 // [left, bottom, right, top].
-Json box(const PageRect& b) {
-  Json a = Json::array();
-  for (const float f : {b.x0, b.y0, b.x1, b.y1}) a.push_back(number(f));
-  return a;
+void box(const PageRect& b, JsonWriter& out) {
+  out.begin_array();
+  out.number(b.x0);
+  out.number(b.y0);
+  out.number(b.x1);
+  out.number(b.y1);
+  out.end_array();
 }
 
-Json page_json(const PageInfo& p) {
-  Json j;
-  j["index"] = p.index;
-  j["width"] = number(p.width);
-  j["height"] = number(p.height);
-  j["char_count"] = p.char_count;
-  j["image_count"] = p.image_count;
-  j["ocr"] = p.ocr;
-  return j;
+void page(const PageInfo& p, JsonWriter& out) {
+  out.begin_object();
+  out.key("index");
+  out.number(std::uint64_t{p.index});
+  out.key("width");
+  out.number(p.width);
+  out.key("height");
+  out.number(p.height);
+  out.key("char_count");
+  out.number(p.char_count);
+  out.key("image_count");
+  out.number(p.image_count);
+  out.key("ocr");
+  out.boolean(p.ocr);
+  out.end_object();
 }
 
-Json detection_json(const Detection& d) {
-  Json rects = Json::array();
-  for (const ViewRect& r : d.rects) {
-    Json jr;
-    jr["x"] = number(r.x);
-    jr["y"] = number(r.y);
-    jr["w"] = number(r.w);
-    jr["h"] = number(r.h);
-    rects.push_back(std::move(jr));
-  }
-  Json boxes = Json::array();
-  for (const PageRect& b : d.boxes) boxes.push_back(box(b));
-
-  Json j;
-  j["id"] = d.id;
-  j["page"] = d.page;
-  j["char_start"] = d.char_start.value;
-  j["char_end"] = d.char_end.value;
-  j["text"] = d.text;
-  j["category"] = detect::category_key(d.category);
-  j["category_label"] = d.category_label;
-  j["reason"] = d.reason;
-  j["key"] = d.key;
-  j["rects"] = std::move(rects);
-  j["enabled"] = d.enabled;
-  j["area"] = d.area ? box(*d.area) : Json(nullptr);
-  j["boxes"] = std::move(boxes);
-  j["ocr"] = d.ocr;
-  j["block"] = optional_value(d.block);
-  j["cell"] = optional_value(d.cell);
-  j["general"] = optional_value(d.general);
-  return j;
+void block(const Block& b, JsonWriter& out) {
+  out.begin_object();
+  out.key("index");
+  out.number(std::uint64_t{b.index});
+  out.key("label");
+  out.string(b.label);
+  out.key("text");
+  out.string(b.text);
+  out.end_object();
 }
 
-Json block_json(const Block& b) {
-  Json j;
-  j["index"] = b.index;
-  j["label"] = b.label;
-  j["text"] = b.text;
-  return j;
-}
-
-Json classification_json(const detect::DocClassification& c) {
-  Json j;
-  j["type_id"] = optional_value(c.type_id);
-  j["type_label"] = optional_value(c.type_label);
-  j["sous_type"] = optional_value(c.sous_type);
-  j["sous_type_label"] = optional_value(c.sous_type_label);
-  j["resume"] = optional_value(c.resume);
-  j["profil"] = optional_value(c.profil);
-  j["profil_label"] = optional_value(c.profil_label);
-  j["auto_type"] = c.auto_type;
-  j["auto_profil"] = c.auto_profil;
-  return j;
-}
-
-Json sheet_json(const Sheet& s) {
-  Json cells = Json::array();
-  for (const Cell& c : s.cells) {
-    Json jc;
-    jc["row"] = c.row;
-    jc["col"] = c.col;
-    jc["text"] = c.text;
-    // A cell leaves out what it does not have.
-    if (c.block) jc["block"] = *c.block;
-    if (c.start) jc["start"] = c.start->value;
-    if (c.end) jc["end"] = c.end->value;
-    cells.push_back(std::move(jc));
-  }
-  Json j;
-  j["name"] = s.name;
-  j["hidden"] = s.hidden;
-  j["rows"] = s.rows;
-  j["cols"] = s.cols;
-  j["cells"] = std::move(cells);
-  j["truncated"] = s.truncated;
-  j["total_rows"] = s.total_rows;
-  return j;
+void texts(const std::vector<std::string>& list, JsonWriter& out) {
+  out.begin_array();
+  for (const std::string& t : list) out.string(t);
+  out.end_array();
 }
 
 template <typename T, typename F>
-Json list(const std::vector<T>& items, F to) {
-  Json a = Json::array();
-  for (const T& item : items) a.push_back(to(item));
-  return a;
+void list(const std::vector<T>& items, JsonWriter& out, F write) {
+  out.begin_array();
+  for (const T& item : items) write(item, out);
+  out.end_array();
 }
 
-// The texts are valid UTF-8 by construction; a stray byte must not throw
-// out of a serialiser, so it is replaced rather than refused.
-std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+template <typename T, typename F>
+std::string one(const T& record, F write) {
+  JsonWriter out;
+  write(record, out);
+  return out.take();
+}
 
 }  // namespace
 
-std::string to_json(const Analysis& a) {
-  Json j;
-  j["pages"] = list(a.pages, page_json);
-  j["detections"] = list(a.detections, detection_json);
-  j["warnings"] = a.warnings;
-  j["ocr_pages"] = a.ocr_pages;
-  j["format"] = a.format;
-  j["blocks"] = list(a.blocks, block_json);
-  j["classification"] = classification_json(a.classification);
-  j["sheets"] = list(a.sheets, sheet_json);
-  return dump(j);
+void serialize_detection(const Detection& d, JsonWriter& out) {
+  out.begin_object();
+  out.key("id");
+  out.string(d.id);
+  out.key("page");
+  out.number(std::uint64_t{d.page});
+  out.key("char_start");
+  out.number(std::uint64_t{d.char_start.value});
+  out.key("char_end");
+  out.number(std::uint64_t{d.char_end.value});
+  out.key("text");
+  out.string(d.text);
+  out.key("category");
+  out.string(detect::category_key(d.category));
+  out.key("category_label");
+  out.string(d.category_label);
+  out.key("reason");
+  out.string(d.reason);
+  out.key("key");
+  out.string(d.key);
+  out.key("rects");
+  out.begin_array();
+  for (const ViewRect& r : d.rects) {
+    out.begin_object();
+    out.key("x");
+    out.number(r.x);
+    out.key("y");
+    out.number(r.y);
+    out.key("w");
+    out.number(r.w);
+    out.key("h");
+    out.number(r.h);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("enabled");
+  out.boolean(d.enabled);
+  out.key("area");
+  if (d.area) {
+    box(*d.area, out);
+  } else {
+    out.null();
+  }
+  out.key("boxes");
+  write_boxes(d.boxes, out);
+  out.key("ocr");
+  out.boolean(d.ocr);
+  out.key("block");
+  optional_number(d.block, out);
+  out.key("cell");
+  optional_text(d.cell, out);
+  out.key("general");
+  optional_text(d.general, out);
+  out.end_object();
 }
 
-std::string to_json(const Detection& d) { return dump(detection_json(d)); }
-std::string to_json(const detect::DocClassification& c) { return dump(classification_json(c)); }
-std::string to_json(const Sheet& s) { return dump(sheet_json(s)); }
-
-std::string to_json(const ExportReport& r) {
-  Json j;
-  j["zones"] = r.zones;
-  j["text_objects_rewritten"] = r.text_objects_rewritten;
-  j["images_modified"] = r.images_modified;
-  j["annotations_removed"] = r.annotations_removed;
-  j["warnings"] = r.warnings;
-  return dump(j);
+void serialize_classification(const detect::DocClassification& c, JsonWriter& out) {
+  out.begin_object();
+  out.key("type_id");
+  optional_text(c.type_id, out);
+  out.key("type_label");
+  optional_text(c.type_label, out);
+  out.key("sous_type");
+  optional_text(c.sous_type, out);
+  out.key("sous_type_label");
+  optional_text(c.sous_type_label, out);
+  out.key("resume");
+  optional_text(c.resume, out);
+  out.key("profil");
+  optional_text(c.profil, out);
+  out.key("profil_label");
+  optional_text(c.profil_label, out);
+  out.key("auto_type");
+  out.boolean(c.auto_type);
+  out.key("auto_profil");
+  out.boolean(c.auto_profil);
+  out.end_object();
 }
 
-std::string to_json(const Verification& v) {
-  Json j;
-  j["ok"] = v.ok;
-  j["checked_values"] = v.checked_values;
-  j["problems"] = v.problems;
-  return dump(j);
+void write_boxes(std::span<const PageRect> boxes, JsonWriter& out) {
+  out.begin_array();
+  for (const PageRect& b : boxes) box(b, out);
+  out.end_array();
 }
+
+void serialize_cells(std::span<const Cell> cells, JsonWriter& out) {
+  out.begin_array();
+  for (const Cell& c : cells) {
+    out.begin_object();
+    out.key("row");
+    out.number(std::uint64_t{c.row});
+    out.key("col");
+    out.number(std::uint64_t{c.col});
+    out.key("text");
+    out.string(c.text);
+    // A cell leaves out what it does not have.
+    if (c.block) {
+      out.key("block");
+      out.number(std::uint64_t{*c.block});
+    }
+    if (c.start) {
+      out.key("start");
+      out.number(std::uint64_t{c.start->value});
+    }
+    if (c.end) {
+      out.key("end");
+      out.number(std::uint64_t{c.end->value});
+    }
+    out.end_object();
+  }
+  out.end_array();
+}
+
+void serialize_sheet(const Sheet& s, JsonWriter& out) {
+  out.begin_object();
+  out.key("name");
+  out.string(s.name);
+  out.key("hidden");
+  out.boolean(s.hidden);
+  out.key("rows");
+  out.number(std::uint64_t{s.rows});
+  out.key("cols");
+  out.number(std::uint64_t{s.cols});
+  out.key("cells");
+  serialize_cells(s.cells, out);
+  out.key("truncated");
+  out.boolean(s.truncated);
+  out.key("total_rows");
+  out.number(std::uint64_t{s.total_rows});
+  out.end_object();
+}
+
+void serialize_sheets(std::span<const Sheet> sheets, JsonWriter& out) {
+  out.key("sheets");
+  out.begin_array();
+  for (const Sheet& s : sheets) serialize_sheet(s, out);
+  out.end_array();
+}
+
+void serialize_analysis(const Analysis& a, JsonWriter& out) {
+  out.begin_object();
+  out.key("pages");
+  list(a.pages, out, page);
+  out.key("detections");
+  list(a.detections, out, serialize_detection);
+  out.key("warnings");
+  texts(a.warnings, out);
+  out.key("ocr_pages");
+  out.begin_array();
+  for (const std::uint16_t p : a.ocr_pages) out.number(std::uint64_t{p});
+  out.end_array();
+  out.key("format");
+  out.string(a.format);
+  out.key("blocks");
+  list(a.blocks, out, block);
+  out.key("classification");
+  serialize_classification(a.classification, out);
+  serialize_sheets(a.sheets, out);
+  out.end_object();
+}
+
+void serialize_report(const ExportReport& r, JsonWriter& out) {
+  out.begin_object();
+  out.key("zones");
+  out.number(std::uint64_t{r.zones});
+  out.key("text_objects_rewritten");
+  out.number(std::uint64_t{r.text_objects_rewritten});
+  out.key("images_modified");
+  out.number(std::uint64_t{r.images_modified});
+  out.key("annotations_removed");
+  out.number(std::uint64_t{r.annotations_removed});
+  out.key("warnings");
+  texts(r.warnings, out);
+  out.end_object();
+}
+
+void serialize_verification(const Verification& v, JsonWriter& out) {
+  out.begin_object();
+  out.key("ok");
+  out.boolean(v.ok);
+  out.key("checked_values");
+  out.number(std::uint64_t{v.checked_values});
+  out.key("problems");
+  texts(v.problems, out);
+  out.end_object();
+}
+
+std::string to_json(const Analysis& a) { return one(a, serialize_analysis); }
+std::string to_json(const Detection& d) { return one(d, serialize_detection); }
+std::string to_json(const detect::DocClassification& c) { return one(c, serialize_classification); }
+std::string to_json(const Sheet& s) { return one(s, serialize_sheet); }
+std::string to_json(const ExportReport& r) { return one(r, serialize_report); }
+std::string to_json(const Verification& v) { return one(v, serialize_verification); }
 
 }  // namespace vq::records

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,16 +19,15 @@ namespace {
 struct PseudonymKey {
   std::string prefix;  // upper case
   std::uint32_t number = 0;
-  bool operator==(const PseudonymKey&) const = default;
 };
 
-struct PseudonymKeyHash {
-  std::size_t operator()(const PseudonymKey& k) const noexcept {
-    return std::hash<std::string>()(k.prefix) * 31 + k.number;
-  }
-};
-
-using Replacements = std::unordered_map<PseudonymKey, std::string, PseudonymKeyHash>;
+// The lookup key of a prefix and a number: the prefix, a NUL, the number.
+std::string make_key(std::string_view prefix, std::uint32_t number) {
+  std::string key(prefix);
+  key.push_back('\0');
+  key += std::to_string(number);
+  return key;
+}
 
 // ASCII digits only, within 32 bits.
 std::optional<std::uint32_t> read_digits(std::string_view digits) {
@@ -101,55 +102,74 @@ std::string longest_by_chars(std::span<const std::string> texts) {
   return best == nullptr ? std::string() : *best;
 }
 
-std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
-                                                        std::span<const Correspondence> entries) {
-  if (!text::is_valid_utf8(input)) return std::unexpected("Le texte à restaurer n'est pas un texte UTF-8 valide.");
-
-  Replacements replacements;
-  replacements.reserve(entries.size());
+std::expected<Restorer, std::string> Restorer::build(std::span<const Correspondence> entries) {
+  Restorer restorer;
+  restorer.values_ = std::make_shared<Values>();
+  Values& values = *restorer.values_;
+  values.reserve(entries.size());
   std::vector<std::string> prefixes;
   std::unordered_set<std::string> seen_prefixes;
   for (const Correspondence& entry : entries) {
     auto key = key_of_pseudonym(entry.pseudonym);
     if (!key) continue;
     if (seen_prefixes.insert(key->prefix).second) prefixes.push_back(key->prefix);
-    replacements.insert_or_assign(std::move(*key), longest_by_chars(entry.values));
+    values.insert_or_assign(make_key(key->prefix, key->number), longest_by_chars(entry.values));
   }
-
-  RestoreOutcome outcome;
-  if (prefixes.empty()) {
-    outcome.text = std::string(input);
-    return outcome;
-  }
+  if (prefixes.empty()) return restorer;
   auto pattern = text::Regex::compile(restore_pattern(std::move(prefixes)));
   if (!pattern) return std::unexpected(text::step_error("motif de restauration", pattern.error()));
+  restorer.pattern_ = std::move(*pattern);
+  return restorer;
+}
 
-  outcome.text.reserve(input.size());
-  std::unordered_set<std::string_view> listed;
-  std::size_t copied = 0;
-  PseudonymKey probe;
-  for (const text::RegexMatch& m : pattern->captures_all(input)) {
-    const text::ByteSpan whole = m.span();
-    outcome.text.append(input.substr(copied, whole.start - copied));
-    copied = whole.end;
-
+std::vector<PseudonymMatch> Restorer::find(std::string_view input) const {
+  std::vector<PseudonymMatch> found;
+  if (!pattern_) return found;
+  std::string probe;
+  for (const text::RegexMatch& m : pattern_->captures_all(input)) {
     const bool bracketed = m.group(1) && m.group(2);
     const text::ByteSpan prefix = *m.group(bracketed ? 1 : 3);
     const text::ByteSpan digits = *m.group(bracketed ? 2 : 4);
-    probe.prefix = text::to_upper(text::fold_text(prefix.in(input)));
     // Non-ASCII digits or an overflow read as 0.
-    probe.number = read_digits(digits.in(input)).value_or(0);
-    if (const auto found = replacements.find(probe); found != replacements.end()) {
-      outcome.text.append(found->second);
+    probe = make_key(text::to_upper(text::fold_text(prefix.in(input))), read_digits(digits.in(input)).value_or(0));
+    const auto value = values_->find(probe);
+    found.push_back({m.span().start, m.span().end, value == values_->end() ? nullptr : &value->second});
+  }
+  return found;
+}
+
+std::expected<RestoreOutcome, std::string> Restorer::restore(std::string_view input) const {
+  if (!text::is_valid_utf8(input)) return std::unexpected("Le texte à restaurer n'est pas un texte UTF-8 valide.");
+  RestoreOutcome outcome;
+  if (!pattern_) {
+    outcome.text = std::string(input);
+    return outcome;
+  }
+  outcome.text.reserve(input.size());
+  std::unordered_set<std::string_view> listed;
+  std::size_t copied = 0;
+  for (const PseudonymMatch& match : find(input)) {
+    outcome.text.append(input.substr(copied, match.start - copied));
+    copied = match.end;
+    if (match.value != nullptr) {
+      outcome.text.append(*match.value);
       ++outcome.replaced;
       continue;
     }
-    const std::string_view as_written = whole.in(input);
+    const std::string_view as_written = input.substr(match.start, match.end - match.start);
     outcome.text.append(as_written);
     if (listed.insert(as_written).second) outcome.unknown.emplace_back(as_written);
   }
   outcome.text.append(input.substr(copied));
   return outcome;
+}
+
+std::expected<RestoreOutcome, std::string> restore_text(std::string_view input,
+                                                        std::span<const Correspondence> entries) {
+  if (!text::is_valid_utf8(input)) return std::unexpected("Le texte à restaurer n'est pas un texte UTF-8 valide.");
+  auto restorer = Restorer::build(entries);
+  if (!restorer) return std::unexpected(restorer.error());
+  return restorer->restore(input);
 }
 
 }  // namespace vq::table

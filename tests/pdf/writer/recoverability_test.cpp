@@ -3,6 +3,9 @@
 // nor from anything else the file still carries (qpdf's uncompressed view).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "image_fixtures.h"
 #include "writer_fixtures.h"
 
 namespace vq::pdf::test {
@@ -210,6 +213,190 @@ TEST(Recoverability, MarkedContentTextsNamingARemovedValueAreTakenOut) {
     EXPECT_NE(file.find("BDC"), std::string::npos) << c.why << ": the mark itself stays";
     EXPECT_NE(pdftotext(out.bytes).find("Lyon"), std::string::npos) << c.why;
   }
+}
+
+}  // namespace
+}  // namespace vq::pdf::test
+
+namespace vq::pdf::test {
+namespace {
+
+// A UTF-16 form of an ASCII text, each unit's bytes in the given order.
+std::string utf16_of(std::string_view ascii, bool big_endian) {
+  std::string out;
+  for (const char c : ascii) {
+    out += big_endian ? '\0' : c;
+    out += big_endian ? c : '\0';
+  }
+  return out;
+}
+
+std::string hex_of(std::string_view bytes, const char* digits) {
+  std::string out;
+  for (const char c : bytes) {
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return out;
+}
+
+// Whether the file still holds the ASCII word in any form a reader decodes:
+// as it is, in UTF-16 either way, or any of these as hex digits, in the
+// file's bytes or in its inflated streams.
+bool still_holds(const Bytes& pdf, std::string_view word) {
+  const std::string file = std::string(reinterpret_cast<const char*>(pdf.data()), pdf.size()) + all_stream_data(pdf);
+  std::vector<std::string> forms{std::string(word), utf16_of(word, true), utf16_of(word, false)};
+  for (std::size_t i = 0, n = forms.size(); i < n; ++i) {
+    forms.push_back(hex_of(forms[i], "0123456789ABCDEF"));
+    forms.push_back(hex_of(forms[i], "0123456789abcdef"));
+  }
+  return std::ranges::any_of(forms, [&](const std::string& form) { return file.find(form) != std::string::npos; });
+}
+
+constexpr std::string_view kLine = "BT /F1 12 Tf 72 700 Td (Jean Vandermeersch habite Lyon) Tj ET\n";
+constexpr std::string_view kControl = "BT /F1 12 Tf 72 500 Td (Controle visible) Tj ET\n";
+
+TEST(Recoverability, ObjectsCopiedBesideTheDrawingKeepNoRemovedName) {
+  struct Case {
+    const char* why;
+    HandPage page;
+  };
+  const std::string utf16_name = "<FEFF" + hex_of(utf16_of("Jean Vandermeersch", true), "0123456789ABCDEF") + ">";
+  const std::string blue_square = "0 0 1 rg 300 300 50 50 re f\n";
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Metadata 7 0 R /Length 1 >>\nstream\n\x80\nendstream";
+  const std::string xmp = "<x:xmpmeta><dc:creator>Jean Vandermeersch</dc:creator></x:xmpmeta>";
+  const auto page = [](std::string content, std::string resources, std::string page_keys,
+                       std::vector<std::string> objects) {
+    HandPage p;
+    p.content = std::move(content);
+    p.resources = std::move(resources);
+    p.page_keys = std::move(page_keys);
+    p.objects = std::move(objects);
+    return p;
+  };
+  const Case cases[] = {
+      {"an image's own XMP",
+       page(std::string(kLine) + "q 50 0 0 50 300 300 cm /Im1 Do Q\n" + std::string(kControl), "/XObject << /Im1 6 0 R >>",
+        "",
+        {image, "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
+                    "\nendstream"})},
+      {"a private key of the page",
+       page(std::string(kLine) + std::string(kControl), "", "/VQPrive << /Auteur (Jean Vandermeersch) >> /Tabs /S", {})},
+      {"a layer name in UTF-16",
+       page(std::string(kLine) + "/OC /L1 BDC " + blue_square + "EMC\n" + std::string(kControl),
+        "/Properties << /L1 6 0 R >>",
+        "",
+        {"<< /Type /OCG /Name " + utf16_name + " >>"})},
+      {"a property list that no mark uses",
+       page(std::string(kLine) + std::string(kControl), "/Properties << /P9 << /Alt (Jean Vandermeersch) >> >>", "", {})},
+  };
+  for (const Case& c : cases) {
+    const Bytes source = one_page_pdf(c.page);
+    ASSERT_TRUE(still_holds(source, "Vandermeersch")) << c.why;
+    const auto [start, end] = char_span(source, 0, "Jean Vandermeersch");
+    const records::RedactionOutput out = write(source, {text_item(start, end)});
+    EXPECT_FALSE(still_holds(out.bytes, "Vandermeersch")) << c.why;
+    const std::string text = pdftotext(out.bytes);
+    EXPECT_EQ(text.find("Vandermeersch"), std::string::npos) << c.why;
+    EXPECT_NE(text.find("Controle visible"), std::string::npos) << c.why;
+    EXPECT_TRUE(qpdf_check(out.bytes)) << c.why;
+  }
+}
+
+TEST(Recoverability, AMarkInASecondContentStreamKeepsNoRemovedName) {
+  const std::string second = "/Span /P1 BDC 0 0 1 rg 72 400 50 50 re f EMC\n" + std::string(kControl);
+  const auto stream = [](std::string_view data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + std::string(data) + "\nendstream";
+  };
+  const Bytes source = pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> /Properties << /P1 "
+      "7 0 R >> >> /Contents [4 0 R 6 0 R] >>",
+      stream(kLine),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      stream(second),
+      "<< /Alt (Jean Vandermeersch) >>",
+  });
+  const auto [start, end] = char_span(source, 0, "Jean Vandermeersch");
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
+  EXPECT_FALSE(still_holds(out.bytes, "Vandermeersch"));
+  EXPECT_NE(pdftotext(out.bytes).find("Controle visible"), std::string::npos);
+}
+
+TEST(Recoverability, TextDrawnWithNoWidthThatNamesARemovedValueIsTakenOff) {
+  struct Case {
+    const char* why;
+    std::string hidden;
+  };
+  const Case cases[] = {
+      {"horizontal scaling 0", "BT /F1 12 Tf 0 Tz 72 600 Td (Jean Vandermeersch) Tj ET\n"},
+      {"a matrix that flattens the text", "BT /F1 12 Tf 0 0 0 1 72 600 Tm [(Jean) -250 (Vandermeersch)] TJ ET\n"},
+  };
+  for (const Case& c : cases) {
+    HandPage page;
+    // The control line sets the scaling back: it is part of the text state.
+    page.content = std::string(kLine) + c.hidden + "BT /F1 12 Tf 100 Tz 72 560 Td (Marc Aubel) Tj ET\n" +
+                   "BT /F1 0 Tz ET BT /F1 12 Tf 0 Tz 72 520 Td (Paul Aubel) Tj ET\n" +
+                   "BT /F1 12 Tf 100 Tz 72 500 Td (Controle visible) Tj ET\n";
+    const Bytes source = one_page_pdf(page);
+    std::string layer;
+    for (const PageChar& ch : source_chars(source)) layer += ch.text;
+    ASSERT_EQ(layer.find("Paul"), std::string::npos) << c.why << ": the engine reads none of the hidden text";
+    ASSERT_EQ(layer.find("Vandermeersch"), layer.rfind("Vandermeersch")) << c.why;
+    const auto [start, end] = char_span(source, 0, "Jean Vandermeersch");
+    const records::RedactionOutput out = write(source, {text_item(start, end)});
+    EXPECT_FALSE(still_holds(out.bytes, "Vandermeersch")) << c.why;
+    EXPECT_TRUE(still_holds(out.bytes, "Paul Aubel")) << c.why << ": hidden text naming no one stays";
+    const std::string text = pdftotext(out.bytes);
+    EXPECT_EQ(text.find("Vandermeersch"), std::string::npos) << c.why << ": " << text;
+    EXPECT_NE(text.find("Controle visible"), std::string::npos) << c.why;
+    EXPECT_NE(text.find("Marc Aubel"), std::string::npos) << c.why;
+    const std::string seen = rendered_ocr_text(out.bytes);
+    EXPECT_EQ(seen.find("Vandermeersch"), std::string::npos) << c.why << ": " << seen;
+    EXPECT_NE(seen.find("Controle visible"), std::string::npos) << c.why << ": " << seen;
+  }
+}
+
+// A segment of a JPEG header: marker, big-endian length, data.
+std::string jpeg_segment(unsigned char marker, std::string_view data) {
+  const std::size_t length = data.size() + 2;
+  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+         std::string(data);
+}
+
+TEST(Recoverability, AnUntouchedJpegKeepsOnlyTheSegmentsItsDecodingReads) {
+  image::test::Pixels red{16, 16, 3, {}};
+  for (int i = 0; i < 16 * 16; ++i) red.samples.insert(red.samples.end(), {230, 20, 20});
+  const Bytes encoded = image::test::encode_jpeg(red);
+  std::string jpeg(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  ASSERT_TRUE(jpeg.starts_with("\xFF\xD8\xFF\xE0")) << "libjpeg opens with its JFIF header";
+  const std::size_t after_jfif = 4 + ((std::size_t{static_cast<unsigned char>(jpeg[4])} << 8) | static_cast<unsigned char>(jpeg[5]));
+  jpeg.insert(after_jfif, jpeg_segment(0xE1, std::string("Exif\0\0", 6) + utf16_of("Jean Vandermeersch", false)) +
+                              jpeg_segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                                     "<x:xmpmeta>Jean Vandermeersch</x:xmpmeta>") +
+                              jpeg_segment(0xED, "Photoshop 3.0 Jean Vandermeersch") +
+                              jpeg_segment(0xFE, "Jean Vandermeersch"));
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                            std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream";
+  const Bytes source =
+      xobject_pdf(std::string(kLine) + "q 64 0 0 64 300 300 cm /Im1 Do Q\n" + std::string(kControl), "/Im1 6 0 R", {image});
+  ASSERT_TRUE(still_holds(source, "Vandermeersch"));
+  const auto [start, end] = char_span(source, 0, "Jean Vandermeersch");
+  const records::RedactionOutput out = write(source, {text_item(start, end)});
+  EXPECT_EQ(out.report.images_modified, 0u) << "the picture lies away from the name";
+  EXPECT_FALSE(still_holds(out.bytes, "Vandermeersch"));
+  const std::string file(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+  EXPECT_NE(file.find(std::string("JFIF\0", 5)), std::string::npos) << "the JFIF header stays";
+  const auto pictures = pdfimages(out.bytes);
+  ASSERT_EQ(pictures.size(), 1u);
+  ASSERT_EQ(pictures[0].width, 16);
+  const Rgb centre = pictures[0].at(8, 8);
+  EXPECT_TRUE(centre.r > 200 && centre.g < 60 && centre.b < 60) << "the picture still decodes as it was";
+  EXPECT_TRUE(qpdf_check(out.bytes));
+  EXPECT_NE(pdftotext(out.bytes).find("Controle visible"), std::string::npos);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST(DropSavedExtras, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingElseUs
   const Case cases[] = {
       {file("<</Type/Page/Thumb 2 0 R>>"), file("<</Type/Page" + blank + ">>", std::string(3, '\0')),
        "the entry blanked, the picture's data zeroed"},
-      {file("<</Type/Page/T(/Thumb 2 0 R)/A 2 0 R>>"), file("<</Type/Page/T(/Thumb 2 0 R)/A 2 0 R>>"),
-       "a name inside a string is no entry"},
+      {file("<</Type/Page/Group<</N(/Thumb 2 0 R)>>/Contents 2 0 R>>"),
+       file("<</Type/Page/Group<</N(/Thumb 2 0 R)>>/Contents 2 0 R>>"), "a name inside a string is no entry"},
       {file("<</Type/Page/Thumb 2 0 R/Resources<</XObject<</I 2 0 R>>>>>>"),
        file("<</Type/Page" + blank + "/Resources<</XObject<</I 2 0 R>>>>>>"), "the picture is also drawn: data kept"},
       {file("<</Type/Pages/Thumb 2 0 R>>"), file("<</Type/Pages/Thumb 2 0 R>>"), "not a page"},

@@ -9,11 +9,13 @@
 #include <stdexcept>
 
 #include "document.h"
+#include "ocr.h"
 #include "page_chars.h"
 #include "redaction_steps.h"
 #include "vq/test/files.h"
 #include "vq/test/programs.h"
 #include "vq/test/temporary_folder.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf::test {
 namespace {
@@ -182,6 +184,18 @@ std::string pdftotext(const Bytes& pdf) {
   return read_file(dir.path() / "out.txt");
 }
 
+std::string rendered_ocr_text(const Bytes& pdf) {
+  TemporaryFolder dir;
+  write_file(dir.path() / "in.pdf", pdf);
+  if (run_program({"pdftoppm", "-q", "-r", "200", "-gray", "-singlefile", "-png", (dir.path() / "in.pdf").string(),
+                   (dir.path() / "page").string()}) != 0)
+    throw std::runtime_error("pdftoppm failed");
+  if (run_program({"tesseract", (dir.path() / "page.png").string(), (dir.path() / "ocr").string(), "-l", "fra+eng",
+                   "quiet"}) != 0)
+    throw std::runtime_error("tesseract failed");
+  return read_file(dir.path() / "ocr.txt");
+}
+
 std::vector<Picture> pdfimages(const Bytes& pdf) {
   TemporaryFolder dir;
   write_file(dir.path() / "in.pdf", pdf);
@@ -239,6 +253,38 @@ std::string all_stream_data(const Bytes& pdf) {
     inflateEnd(&z);
   }
   return out;
+}
+
+std::string seen_text(const Bytes& pdf, int page) {
+  engine().use_recogniser(nullptr);  // Tesseract
+  auto document = open_pdf(pdf);
+  if (!document) throw std::runtime_error(document.error());
+  auto loaded = document->load_page(page);
+  if (!loaded) throw std::runtime_error(loaded.error());
+  auto chars = ocr_page(engine(), document_key(pdf), *loaded, static_cast<std::uint16_t>(page));
+  // Tesseract's models go before the process ends: its own static cache
+  // complains of a leak when it goes first.
+  engine().use_recogniser(nullptr);
+  if (!chars) throw std::runtime_error(chars.error());
+  return text::fold_text(page_text_with_offsets(*chars).text);
+}
+
+void expect_gone_and_kept(const Bytes& output, std::string_view value, const std::vector<std::string>& controls,
+                          std::string_view why) {
+  const std::string folded = text::fold_text(value);
+  const std::string extracted = text::fold_text(pdftotext(output));
+  const std::string seen = seen_text(output);
+  const std::string raw(reinterpret_cast<const char*>(output.data()), output.size());
+  const std::string streams = all_stream_data(output);
+  EXPECT_EQ(extracted.find(folded), std::string::npos) << why << ": pdftotext reads " << value << " in\n" << extracted;
+  EXPECT_EQ(seen.find(folded), std::string::npos) << why << ": OCR reads " << value << " in\n" << seen;
+  EXPECT_EQ(raw.find(value), std::string::npos) << why << ": " << value << " in the file's bytes";
+  EXPECT_EQ(streams.find(value), std::string::npos) << why << ": " << value << " in the stream data";
+  for (const std::string& control : controls) {
+    const std::string c = text::fold_text(control);
+    EXPECT_NE(extracted.find(c), std::string::npos) << why << ": pdftotext lost " << control << " in\n" << extracted;
+    EXPECT_NE(seen.find(c), std::string::npos) << why << ": OCR no longer sees " << control << " in\n" << seen;
+  }
 }
 
 std::vector<ObjectInfo> page_objects(const Bytes& pdf, int page) {

@@ -86,11 +86,23 @@ records::RedactionOutput write(const Bytes& pdf, const std::vector<records::Repl
 // poppler and qpdf, on a file written to a fresh temporary folder.
 std::string pdftotext(const Bytes& pdf);
 std::vector<Picture> pdfimages(const Bytes& pdf);
+std::string rendered_ocr_text(const Bytes& pdf);  // the first page at 200 dpi, read by Tesseract
 std::string qdf_text(const Bytes& pdf);  // every stream uncompressed
 bool qpdf_check(const Bytes& pdf);       // no syntax or stream error
 // Every stream's bytes as stored, and inflated where they inflate, objects
 // that nothing refers to included (which qpdf leaves out).
 std::string all_stream_data(const Bytes& pdf);
+
+// What Tesseract reads on the page drawn as the OCR step draws it, folded
+// (no accents, lower case) so that a test compares words, not OCR quirks.
+std::string seen_text(const Bytes& pdf, int page = 0);
+
+// What a person would check of an output: the value, folded, is read by
+// none of pdftotext, a render + OCR and a search of the file's bytes and
+// stream data; every control word, folded, is still extracted by pdftotext
+// and still seen by OCR. Failures name the reader and carry `why`.
+void expect_gone_and_kept(const Bytes& output, std::string_view value, const std::vector<std::string>& controls,
+                          std::string_view why);
 
 // The engine's view of one page's top-level objects.
 struct ObjectInfo {

@@ -23,7 +23,8 @@ TEST(RestoreDocument, ByExtension) {
     std::string error_start;
   };
   const std::vector<Case> cases = {
-      {"notes.TXT", "La restauration des documents Word"},
+      {"compta.xls", "Formats restaurables"},
+      {"compta.ods", "Formats restaurables"},
       {"photo.jpeg", "Une image pseudonymisée ne peut pas être restaurée"},
       {"photo.webp", "Une image pseudonymisée ne peut pas être restaurée"},
       {"archive.zip", "Formats restaurables : PDF, .docx, .xlsx, .pptx, .txt, .csv, .md."},

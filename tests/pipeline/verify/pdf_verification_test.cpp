@@ -128,6 +128,76 @@ TEST(VerifyPdfOutput, ValuesLeftOnPagesAndInTheFile) {
   }
 }
 
+// UTF-16 of a text, each unit's bytes in the given order.
+std::string utf16_bytes(std::u16string_view text, bool big_endian) {
+  std::string out;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  }
+  return out;
+}
+
+std::string hex_of(std::string_view bytes) {
+  std::string out;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return out;
+}
+
+// Outputs written by hand the way the writer used to leave them: the name
+// survives where no page text shows it, in an encoding the bytes do not show
+// either. The raw search must read every one of them.
+TEST(VerifyPdfOutput, ValuesInEncodedStringsSegmentsAndReferencesAreFoundInTheRawContent) {
+  const std::u16string name = u"Théophile Vandermeersch";
+  const std::string latin1 = "Th\xE9ophile Vandermeersch";
+  struct Case {
+    std::vector<PageFixture> pages;
+    std::vector<std::string> extra;
+    const char* why;
+  };
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) +
+                           "\xFF\xE1" + std::string(1, '\0') + static_cast<char>(2 + 7 + 2 * name.size()) +
+                           std::string("Exif\0\0\0", 7) + utf16_bytes(name, false) + "\xFF\xD9";
+  const std::string jpeg_image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                                 std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream";
+  const std::vector<Case> cases = {
+      {{{shows("rien"), false}}, {"<< /Prive (" + latin1 + ") >>"}, "a Latin-1 string in a private key"},
+      {{{shows("rien"), false}}, {"<< /Prive (Th\\351ophile Vandermeersch) >>"}, "an octal escape"},
+      {{{shows("rien"), false}},
+       {"<< /Type /OCG /Name <FEFF" + hex_of(utf16_bytes(name, true)) + "> >>"},
+       "a layer name in UTF-16 with its byte order mark, as a hex string"},
+      {{{shows("rien"), false}},
+       {"<< /Prive <" + hex_of(utf16_bytes(name, false)) + "> >>"},
+       "UTF-16 little-endian without a byte order mark"},
+      {{{shows("rien"), false}},
+       {stream_object("<x:xmpmeta><dc:creator>Th&#233;ophile Vandermeersch</dc:creator></x:xmpmeta>", true)},
+       "an XML character reference in compressed XMP"},
+      {{{shows("rien"), false}},
+       {"<< /Type /Metadata /Subtype /XML /Length 54 >>\nstream\n<dc:creator>Th&#xE9;ophile Vandermeersch</dc:creator>"
+        "\nendstream"},
+       "a hex character reference in XMP stored in the clear"},
+      {{{shows("rien"), false}}, {jpeg_image}, "Exif's UTF-16 author in a JPEG's application segment"},
+      {{{"BT /F1 12 Tf 0 Tz 72 600 Td (" + latin1 + ") Tj ET BT /F1 12 Tf 100 Tz 72 500 Td (rien) Tj ET", true}},
+       {},
+       "text drawn with no width, in a compressed content stream"},
+      {{{"BT /F1 12 Tf 0 Tz 72 600 Td [(Th\\351o) 12 (phile Vandermeersch)] TJ ET", false}},
+       {},
+       "the same split in the pieces of a TJ array"},
+  };
+  for (const auto& c : cases) {
+    const records::Verification v = verify(pdf_of(c.pages, c.extra), {"Théophile Vandermeersch"});
+    EXPECT_EQ(v.problems,
+              std::vector<std::string>{"« theophile vandermeersch » apparaît encore dans le contenu brut du fichier."})
+        << c.why;
+  }
+}
+
 // A name in a content stream that PDFium refuses and poppler reads: found on
 // its page all the same. The raw search is kept out of the way (three
 // characters are not searched there), so the page text alone must find it.

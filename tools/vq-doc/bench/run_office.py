@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Seconds of vq-doc's analysis and export (both modes; each export analyses
-the file first) of a generated Word document and workbook,
+"""Seconds of vq-doc's analysis, export (both modes; each export analyses
+the file first) and restore of the pseudonymised output with its table, of
+a generated Word document and workbook,
 against LibreOffice converting the same file in the same run (the ratio is
 the figure to watch): `soffice --headless --convert-to txt` for the Word
 document, `--convert-to csv` for the workbook, each timed after one warm-up
@@ -51,14 +52,21 @@ def main():
             analysis = json.loads(out)
             note = f"{len(analysis['blocks'])} blocks, {len(analysis['detections'])} findings"
             results.append((f"analyse {name} ({size})", seconds, reference, target, note))
+            table = os.path.join(work, f"table-{name}.json")
             for mode in ("masquer", "pseudonymiser"):
                 output = os.path.join(work, f"{mode}.{name}")
-                seconds, out = timed([tool, "export", path, mode, output])
+                keep = ["--table", table] if mode == "pseudonymiser" else []
+                seconds, out = timed([tool, "export", path, mode, output] + keep)
                 exported = json.loads(out)
                 note = (f"written {str(exported['written']).lower()}, "
                         f"{exported['verification']['checked_values']} values checked, "
                         f"{exported['report']['zones']} zones")
                 results.append((f"export {mode} {name}", seconds, reference, target, note))
+            restored = os.path.join(work, f"restaure.{name}")
+            seconds, out = timed([tool, "restore", os.path.join(work, f"pseudonymiser.{name}"), table, restored])
+            outcome = json.loads(out)
+            note = f"{outcome['replaced']} replaced, {len(outcome['unknown'])} unknown"
+            results.append((f"restore {name}", seconds, reference, target, note))
     for name, seconds, reference, target, note in results:
         print(f"{name:30} {seconds:7.2f} s   soffice --convert-to {target} {reference:6.2f} s   "
               f"{seconds / reference:5.2f} x soffice   {note}")

@@ -18,9 +18,9 @@
 
 namespace vq::pipeline {
 
-// By the file's extension in any case: a PDF is restored here; Word, Excel,
-// PowerPoint, text and CSV files are refused with a message until their
-// restore is available; images cannot be restored (their pixels were
+// By the file's extension in any case: a PDF is restored here, Word, Excel,
+// PowerPoint, text and CSV files by the Office restore; images cannot be
+// restored (their pixels were
 // overwritten) and any other extension gets the list of restorable formats.
 // A file that cannot be read gives "Lecture impossible : …" whatever its
 // extension. Each pseudonym is restored to the longest of its entry's values.

@@ -5,19 +5,25 @@
 // brackets. A space between prefix and number is read only inside brackets:
 // bare, "date 1" or "zone 3" is ordinary French, not a pseudonym.
 //
-// The pattern is built from the entries on each call; nothing is kept.
+// restore_text builds its pattern from the entries on each call; a Restorer
+// builds it once, for the many texts of one document.
 //
-// Pure functions; any thread. Texts are UTF-8.
+// Pure functions; any thread. A Restorer is immutable once built: its const
+// methods may run on any number of threads at once. Texts are UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vq/table/table.h"
+#include "vq/text/regex.h"
 
 namespace vq::table {
 
@@ -25,6 +31,33 @@ struct RestoreOutcome {
   std::string text;                  // the restored text
   std::vector<std::string> unknown;  // matched pseudonyms the table cannot resolve, as written, once each
   std::size_t replaced = 0;          // occurrences replaced
+};
+
+// One pseudonym met in a text: bytes [start, end) and the value it restores
+// to, or nullptr when the table does not hold it.
+struct PseudonymMatch {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  const std::string* value = nullptr;  // owned by the Restorer
+};
+
+// The pattern and values of one table, built once.
+class Restorer {
+ public:
+  // Fails as restore_text does on a pattern too large.
+  [[nodiscard]] static std::expected<Restorer, std::string> build(std::span<const Correspondence> entries);
+
+  // What restore_text gives for `text` with the table's entries.
+  [[nodiscard]] std::expected<RestoreOutcome, std::string> restore(std::string_view text) const;
+
+  // Every pseudonym of the text, left to right, not overlapping.
+  // Requires: text is valid UTF-8.
+  [[nodiscard]] std::vector<PseudonymMatch> find(std::string_view text) const;
+
+ private:
+  using Values = std::unordered_map<std::string, std::string>;
+  std::shared_ptr<Values> values_;
+  std::optional<text::Regex> pattern_;
 };
 
 // Restores every pseudonym of `entries` found in `text`. Pseudonyms of the

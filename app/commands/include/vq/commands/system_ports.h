@@ -1,0 +1,37 @@
+// The Ports of a program without a window: events handed to a sink the
+// program gives, the resource folder it was told, the home folder from the
+// environment, child processes run without a shell, the real file system.
+//
+// Safe to call from several threads when the event sink is.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "vq/commands/ports.h"
+
+namespace vq::commands {
+
+class SystemPorts : public Ports {
+ public:
+  using EventSink = std::function<void(std::string_view event, std::string payload_json)>;
+
+  // Requires: `sink` queues and returns at once.
+  SystemPorts(std::optional<std::filesystem::path> resources, EventSink sink)
+      : resources_(std::move(resources)), sink_(std::move(sink)) {}
+
+  void emit(std::string_view event, std::string payload_json) override { sink_(event, std::move(payload_json)); }
+  [[nodiscard]] std::optional<std::filesystem::path> resource_folder() override { return resources_; }
+  [[nodiscard]] std::optional<std::filesystem::path> home_folder() override;
+  [[nodiscard]] std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
+                                                                  std::chrono::milliseconds time_limit,
+                                                                  std::size_t output_limit) override;
+  [[nodiscard]] pipeline::Env& env() override { return pipeline::default_env(); }
+
+ private:
+  std::optional<std::filesystem::path> resources_;
+  EventSink sink_;
+};
+
+}  // namespace vq::commands

@@ -1,0 +1,90 @@
+// Switching, closing, re-analysing the current document and removing one of
+// its hand selections. Re-analysis holds `documents` for its whole work,
+// with the engine inside it; the others hold it only for their short work.
+#include <algorithm>
+
+#include "arguments.h"
+#include "commands.h"
+#include "documents.h"
+#include "engine_access.h"
+#include "vq/pipeline/document_analysis.h"
+#include "vq/text/unicode.h"
+
+namespace vq::commands {
+
+Answer activer_document(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto id = args.u32("id");
+  if (!id) return std::unexpected(id.error());
+  auto documents = context.state.documents.lock();
+  const bool open = std::ranges::any_of(documents->list, [&](const OpenDocument& d) { return d.id == *id; });
+  if (!open) return std::unexpected(std::string("Document fermé."));
+  documents->current = *id;
+  return std::string(kNullAnswer);
+}
+
+Answer fermer_document(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto id = args.u32("id");
+  if (!id) return std::unexpected(id.error());
+  std::vector<OpenDocument> closed;
+  {
+    auto documents = context.state.documents.lock();
+    auto& list = documents->list;
+    // The closed documents leave the lock with `closed` and are released
+    // after it.
+    const auto kept = std::stable_partition(list.begin(), list.end(), [&](const OpenDocument& d) { return d.id != *id; });
+    closed.assign(std::make_move_iterator(kept), std::make_move_iterator(list.end()));
+    list.erase(kept, list.end());
+    if (documents->current == *id) {
+      documents->current = list.empty() ? std::nullopt : std::optional<std::uint32_t>(list.back().id);
+    }
+  }
+  return std::string(kNullAnswer);
+}
+
+Answer definir_termes(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto terms = args.terms("terms");
+  if (!terms) return std::unexpected(terms.error());
+
+  auto documents = context.state.documents.lock();
+  auto document = current_document(*documents);
+  if (!document) return std::unexpected(document.error());
+
+  detect::TermList cleaned;
+  cleaned.reserve(terms->size());
+  for (const std::string& term : *terms) {
+    const std::string_view trimmed = text::trim(term);
+    if (!trimmed.empty()) cleaned.emplace_back(trimmed);
+  }
+
+  records::Analysis analysis;
+  {
+    auto engine = take_engine(context.state);
+    if (!engine) return std::unexpected(engine.error());
+    auto analysed = pipeline::analyse_document(engine->session(), (*document)->loaded, cleaned);
+    if (!analysed) return std::unexpected(analysed.error());
+    analysis = std::move(*analysed);
+  }
+  // The hand selections stay as they are, after the new findings.
+  records::drop_analysis(std::exchange((*document)->analysis, std::move(analysis)));
+  records::Analysis copy = current_analysis(**document);
+  { [[maybe_unused]] auto released = std::move(documents); }
+  return analysis_to_json(std::move(copy));
+}
+
+Answer retirer_selection(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto id = args.text("id");
+  if (!id) return std::unexpected(id.error());
+  auto documents = context.state.documents.lock();
+  auto document = current_document(*documents);
+  if (!document) return std::unexpected(document.error());
+  std::erase_if((*document)->selections, [&](const records::Detection& d) { return d.id == *id; });
+  records::Analysis copy = current_analysis(**document);
+  { [[maybe_unused]] auto released = std::move(documents); }
+  return analysis_to_json(std::move(copy));
+}
+
+}  // namespace vq::commands

@@ -1,0 +1,142 @@
+// Opening a document or the sample: a document already open is only made
+// current; otherwise the file is loaded and analysed under the engine, then
+// registered under a new id. `documents` is held only to search and to
+// register, never while a file is read, so other commands go on meanwhile.
+#include <filesystem>
+
+#include "arguments.h"
+#include "commands.h"
+#include "document_paths.h"
+#include "documents.h"
+#include "engine_access.h"
+#include "vq/pipeline/document_analysis.h"
+#include "vq/records/json.h"
+
+namespace vq::commands {
+namespace {
+
+// What the answer says besides the analysis.
+struct OpenFacts {
+  std::uint32_t id = 0;
+  bool already = false;
+  std::string name;
+  std::string_view path;  // as this call received it
+  std::uint64_t size = 0;
+  std::string out_ext;
+  bool converted = false;
+  bool example = false;
+};
+
+OpenFacts facts_of(const OpenDocument& d, bool already, std::string_view path) {
+  return OpenFacts{d.id,           already, display_name(d.path), path, d.loaded.bytes.size(), d.loaded.out_ext,
+                   d.loaded.converted, d.example};
+}
+
+std::string serialize_open_result(const OpenFacts& facts, std::string_view analysis_json) {
+  records::JsonWriter out;
+  out.begin_object();
+  out.key("id");
+  out.number(std::uint64_t{facts.id});
+  out.key("already");
+  out.boolean(facts.already);
+  out.key("name");
+  out.string(facts.name);
+  out.key("path");
+  out.string(facts.path);
+  out.key("size");
+  out.number(facts.size);
+  out.key("out_ext");
+  out.string(facts.out_ext);
+  out.key("converted");
+  out.boolean(facts.converted);
+  out.key("example");
+  out.boolean(facts.example);
+  out.key("analysis");
+  out.raw(analysis_json);
+  out.end_object();
+  return out.take();
+}
+
+OpenDocument* find_open(OpenDocuments& documents, std::string_view path) {
+  for (OpenDocument& d : documents.list) {
+    if (same_document_path(d.path, path)) return &d;
+  }
+  return nullptr;
+}
+
+// Makes the open document current and answers it from a copy taken under
+// the lock, written after the lock is released.
+Answer answer_already_open(Locked<OpenDocuments>::Guard documents, OpenDocument& d, std::string_view path) {
+  documents->current = d.id;
+  const OpenFacts facts = facts_of(d, true, path);
+  records::Analysis copy = current_analysis(d);
+  { [[maybe_unused]] auto released = std::move(documents); }
+  return serialize_open_result(facts, analysis_to_json(std::move(copy)));
+}
+
+Answer open_and_register(CommandContext& context, const std::string& path, const detect::TermList& terms,
+                         bool example) {
+  {
+    auto documents = context.state.documents.lock();
+    if (OpenDocument* open = find_open(*documents, path)) return answer_already_open(std::move(documents), *open, path);
+  }
+
+  pipeline::LoadedDocument loaded;
+  records::Analysis analysis;
+  {
+    auto engine = take_engine(context.state);
+    if (!engine) return std::unexpected(engine.error());
+    auto read = pipeline::load_document(engine->session(), std::filesystem::path(path), context.ports.env());
+    if (!read) return std::unexpected(read.error());
+    auto analysed = pipeline::analyse_document(engine->session(), *read, terms);
+    if (!analysed) return std::unexpected(analysed.error());
+    loaded = std::move(*read);
+    analysis = std::move(*analysed);
+  }
+  // The document is still ours alone: its answer is written before the
+  // lock is taken again.
+  std::string analysis_json = analysis_to_json(analysis);
+
+  auto documents = context.state.documents.lock();
+  // Another opening of the same path may have registered it meanwhile: that
+  // one stands, and this call answers it.
+  if (OpenDocument* open = find_open(*documents, path)) return answer_already_open(std::move(documents), *open, path);
+  OpenDocument document;
+  document.path = path;
+  document.loaded = std::move(loaded);
+  document.analysis = std::move(analysis);
+  document.id = documents->last_id + 1;
+  document.example = example;
+  documents->last_id = document.id;
+  documents->current = document.id;
+  const OpenFacts facts = facts_of(document, false, path);
+  documents->list.push_back(std::move(document));
+  { [[maybe_unused]] auto released = std::move(documents); }
+  return serialize_open_result(facts, analysis_json);
+}
+
+}  // namespace
+
+Answer ouvrir_document(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto path = args.text("path");
+  if (!path) return std::unexpected(path.error());
+  auto terms = args.optional_terms("termes");
+  if (!terms) return std::unexpected(terms.error());
+  return open_and_register(context, *path, *terms, false);
+}
+
+Answer ouvrir_exemple(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  auto terms = args.optional_terms("termes");
+  if (!terms) return std::unexpected(terms.error());
+  const auto resources = context.ports.resource_folder();
+  if (!resources) return std::unexpected(std::string("Exemple introuvable."));
+  const std::filesystem::path sample = *resources / "exemple" / "Exemple fictif.pdf";
+  if (!context.ports.env().file_type(sample)) {
+    return std::unexpected(std::string("Le document d'exemple est introuvable dans l'application."));
+  }
+  return open_and_register(context, sample.string(), *terms, true);
+}
+
+}  // namespace vq::commands

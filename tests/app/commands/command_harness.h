@@ -1,0 +1,123 @@
+// A state, ports and dispatcher for tests of the commands: commands are sent
+// by name with their arguments as JSON text, and answered through a future.
+// The engine is the process's one engine, shared by every state.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+#include "vq/commands/app_state.h"
+#include "vq/commands/dispatcher.h"
+#include "vq/commands/ports.h"
+
+namespace vq::commands::test {
+
+using namespace std::chrono_literals;
+
+class TestPorts : public Ports {
+ public:
+  void emit(std::string_view event, std::string payload) override {
+    std::lock_guard lock(mutex_);
+    events.emplace_back(event, std::move(payload));
+  }
+  std::optional<std::filesystem::path> resource_folder() override { return resources; }
+  std::optional<std::filesystem::path> home_folder() override { return std::nullopt; }
+  std::expected<ChildResult, std::string> run_child(const std::vector<std::string>&, std::chrono::milliseconds,
+                                                    std::size_t) override {
+    return std::unexpected(std::string("pas de processus dans les tests"));
+  }
+  pipeline::Env& env() override { return pipeline::default_env(); }
+
+  std::optional<std::filesystem::path> resources;
+  std::vector<std::pair<std::string, std::string>> events;
+
+ private:
+  std::mutex mutex_;
+};
+
+enum class Engine { bound, none };
+
+class Harness {
+ public:
+  explicit Harness(Engine engine = Engine::bound) {
+    if (engine == Engine::bound) install_engine(state, pdf::test::engine());
+  }
+
+  // Sends the command; the future holds its answer. Unknown names fail the
+  // test.
+  std::future<Answer> send(std::string_view name, std::string_view arguments = "{}") {
+    auto parsed = parse_arguments(arguments);
+    EXPECT_TRUE(parsed) << arguments;
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    const bool handled =
+        dispatcher.invoke(name, parsed ? std::move(*parsed) : Arguments{}, [promise](Answer a) { promise->set_value(std::move(a)); });
+    EXPECT_TRUE(handled) << name;
+    if (!handled) promise->set_value(std::unexpected(std::string("not handled")));
+    return future;
+  }
+
+  Answer call(std::string_view name, std::string_view arguments = "{}") {
+    auto future = send(name, arguments);
+    if (future.wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << name << " did not answer";
+      return std::unexpected(std::string("timeout"));
+    }
+    return future.get();
+  }
+
+  // The answer parsed; fails the test on an error.
+  nlohmann::json ok(std::string_view name, std::string_view arguments = "{}") {
+    const Answer a = call(name, arguments);
+    EXPECT_TRUE(a) << name << " " << arguments << ": " << a.error();
+    return a ? nlohmann::json::parse(*a) : nlohmann::json();
+  }
+
+  std::string error(std::string_view name, std::string_view arguments = "{}") {
+    const Answer a = call(name, arguments);
+    EXPECT_FALSE(a) << name << " " << arguments << " answered " << *a;
+    return a ? std::string() : a.error();
+  }
+
+  nlohmann::json open(const std::filesystem::path& path, std::string_view terms = "null") {
+    return ok("ouvrir_document",
+              "{\"path\":" + nlohmann::json(path.string()).dump() + ",\"termes\":" + std::string(terms) + "}");
+  }
+
+  // The state's documents part, read under its lock.
+  std::vector<std::uint32_t> ids() {
+    auto documents = state.documents.lock();
+    std::vector<std::uint32_t> out;
+    for (const auto& d : documents->list) out.push_back(d.id);
+    return out;
+  }
+  std::optional<std::uint32_t> current() { return state.documents.lock()->current; }
+  std::uint32_t last_id() { return state.documents.lock()->last_id; }
+
+  AppState state;
+  TestPorts ports;
+  Dispatcher dispatcher{state, ports, Settings{}};
+};
+
+// A text file that the engine reads as one block per line.
+std::filesystem::path write_text(const std::filesystem::path& folder, std::string_view name, std::string_view text);
+
+// A one-page PDF with the lines, 20 points apart.
+std::filesystem::path write_pdf(const std::filesystem::path& folder, std::string_view name,
+                                const std::vector<std::string>& lines);
+
+// Categories of an analysis' detections, with their texts.
+std::vector<std::pair<std::string, std::string>> findings(const nlohmann::json& analysis);
+
+}  // namespace vq::commands::test
