@@ -16,6 +16,13 @@
 // long counts as "no match" from there on (see regex_limit_hits()), never as a
 // hang or a crash.
 //
+// Speed: the look-arounds that stand for `\b` and the Unicode `\d` cost the
+// engine several times what its own `\b` and [0-9] cost. A subject that holds
+// no character where the two read differently (most French text: see
+// simple_forms.h) is searched with that simpler compiled form, which finds the
+// same matches; the others with the exact form. Choosing reads the subject;
+// a RegexSubjectScope lets every search over one text share that reading.
+//
 // Ownership and threads: a Regex is a cheap handle on an immutable compiled
 // pattern; copies share it. Every const method may be called from any number
 // of threads at once; each thread gets its own scratch space.
