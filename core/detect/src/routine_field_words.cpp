@@ -35,9 +35,8 @@ struct FieldWordTable {
   std::vector<text::Regex> readings;
 };
 
-// Whether every match of `pattern` starts with a letter: plain letters, a
-// class of letters, or an optional group that does, then letters. Patterns
-// this cannot tell are kept out of the one reading.
+// Letters of the Latin blocks: word characters, and so are all the
+// characters that match them without regard to case.
 bool is_latin_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
