@@ -105,7 +105,7 @@ const Profile* choose_profile(std::string_view text) {
   // fields share one cached expression: each is counted once per document.
   std::unordered_map<const text::Regex*, unsigned> counted;
   const text::RegexSubjectScope scope(text);
-  const routine::FieldWordsInText words = routine::field_words_in(text);
+  const routine::FieldsInText fields = routine::fields_in(text);
   const Profile* best = nullptr;
   unsigned best_score = 0;
   for (const Profile& profile : PROFILES) {
@@ -114,7 +114,7 @@ const Profile* choose_profile(std::string_view text) {
     for (const ProfileField& field : profile.fields) {
       const text::Regex& re = profile_field_regex(field);
       const auto [it, fresh] = counted.try_emplace(&re, 0);
-      if (fresh && words.may_occur(field)) it->second = capped_match_count(re, text);
+      if (fresh && fields.may_match(field)) it->second = capped_match_count(re, text);
       score += it->second;
     }
     if (best == nullptr || score > best_score) {

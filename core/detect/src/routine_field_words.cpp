@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "field_expression_parts.h"
 #include "vq/text/errors.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
@@ -16,22 +17,25 @@
 namespace vq::detect::routine {
 namespace {
 
-// The callout numbers a pattern may carry: 1 to 255.
-constexpr std::size_t kCalloutsPerReading = 255;
+// The callout numbers a pattern may carry are 1 to 255: 1 to 254 name a
+// field whose label words were just read, 255 says that what the field's
+// expression needs after them followed.
+constexpr std::size_t kCalloutsPerReading = 254;
+constexpr std::uint32_t kConfirmed = 255;
 
 struct FieldWords {
   text::Regex alone;
-  // Index of the field's words among the distinct words of every field, or
-  // npos when they may start with something other than a letter: they are
-  // then never ruled out by the one reading.
+  // Index of the field among the distinct fields (words and template) of
+  // every profile, or npos when its words may start with something other
+  // than a letter: it is then never ruled out by the one reading.
   std::size_t index = std::string::npos;
 };
 
 struct FieldWordTable {
   std::unordered_map<const ProfileField*, FieldWords> fields;
   std::size_t distinct = 0;
-  // Each reading covers up to 255 distinct words; word `i` is callout
-  // i % 255 + 1 of reading i / 255.
+  // Each reading covers up to 254 distinct fields; field `i` is callout
+  // i % 254 + 1 of reading i / 254.
   std::vector<text::Regex> readings;
 };
 
@@ -125,8 +129,8 @@ std::string letter_tree(const std::vector<std::pair<char32_t, std::string>>& gro
 
 FieldWordTable build_field_word_table() {
   FieldWordTable table;
-  std::unordered_map<std::string_view, std::size_t> index_of;
-  std::vector<std::string_view> distinct;
+  std::map<std::pair<std::string_view, bool>, std::size_t> index_of;
+  std::vector<const ProfileField*> distinct;
   std::vector<Letters> first;
   for (const Profile& profile : PROFILES) {
     for (const ProfileField& field : profile.fields) {
@@ -141,9 +145,9 @@ FieldWordTable build_field_word_table() {
       }
       std::size_t index = std::string::npos;
       if (std::optional<Letters> letters = first_letters(field.pattern)) {
-        const auto [it, fresh] = index_of.try_emplace(field.pattern, distinct.size());
+        const auto [it, fresh] = index_of.try_emplace(std::pair(field.pattern, field.strong), distinct.size());
         if (fresh) {
-          distinct.push_back(field.pattern);
+          distinct.push_back(&field);
           first.push_back(std::move(*letters));
         }
         index = it->second;
@@ -154,25 +158,39 @@ FieldWordTable build_field_word_table() {
   table.distinct = distinct.size();
   for (std::size_t from = 0; from < distinct.size(); from += kCalloutsPerReading) {
     const std::size_t to = std::min(distinct.size(), from + kCalloutsPerReading);
-    // Under each possible first letter, only the words that may start with
-    // it: a word start is then tried against a few words, not all of them.
-    std::map<char32_t, std::string> by_letter;
+    // Under each possible first letter, only the fields whose words may start
+    // with it: a word start is then tried against a few, not all of them.
+    std::map<char32_t, std::string> strong;
+    std::map<char32_t, std::string> weak;
     for (std::size_t i = from; i < to; ++i) {
+      const ProfileField& field = *distinct[i];
+      const std::string entry = "(?:" + std::string(field.pattern) + ")(?C" + std::to_string(i - from + 1) + ")";
       for (const char32_t letter : first[i]) {
-        std::string& words = by_letter[letter];
+        std::string& words = (field.strong ? strong : weak)[letter];
         if (!words.empty()) words += '|';
-        words += "(?:";
-        words += distinct[i];
-        words += ")(?C" + std::to_string(i - from + 1) + ")";
+        words += entry;
       }
     }
+    const std::vector<std::pair<char32_t, std::string>> strong_groups(strong.begin(), strong.end());
+    const std::vector<std::pair<char32_t, std::string>> weak_groups(weak.begin(), weak.end());
+    const std::string confirmed = "(?C" + std::to_string(kConfirmed) + ")";
     // The start of the text or a character that is not a word character,
     // read rather than looked behind at: the engine then skips the letters
-    // inside words without trying them.
-    const std::vector<std::pair<char32_t, std::string>> groups(by_letter.begin(), by_letter.end());
-    std::string pattern = "(?i)(?:\\A|[^\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}])";
-    pattern += letter_tree(groups, 0, groups.size());
-    pattern += "(*FAIL)";
+    // inside words without trying them. Then, as the two templates of a
+    // field's expression read: a strong field's words and their end; a weak
+    // field's words, then number words; number words, then a weak field's
+    // words and their end.
+    std::string pattern = "(?i)(?:\\A|[^\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\p{Join_Control}])(?:(*FAIL)";
+    if (!strong_groups.empty()) {
+      pattern += '|' + letter_tree(strong_groups, 0, strong_groups.size()) + std::string(detail::kLabelEnd) + confirmed;
+    }
+    if (!weak_groups.empty()) {
+      const std::string words = letter_tree(weak_groups, 0, weak_groups.size());
+      pattern += '|' + words + std::string(detail::kWeakTail) + std::string(detail::kLabelPrefix) + confirmed;
+      pattern += '|' + std::string(detail::kLabelPrefix) + std::string(detail::kWeakConnector) + words +
+                 std::string(detail::kLabelEnd) + confirmed;
+    }
+    pattern += ")(*FAIL)";
     auto compiled = text::Regex::compile(pattern);
     if (!compiled) text::fatal_error(text::step_error("mots des champs de profil", compiled.error()));
     table.readings.push_back(std::move(compiled).value());
@@ -194,7 +212,7 @@ bool field_words_may_occur(const ProfileField& field, std::string_view text) {
   return it->second.alone.is_match(text);
 }
 
-bool FieldWordsInText::may_occur(const ProfileField& field) const {
+bool FieldsInText::may_match(const ProfileField& field) const {
   const FieldWordTable& table = field_word_table();
   const auto it = table.fields.find(&field);
   if (it == table.fields.end()) return true;
@@ -202,17 +220,23 @@ bool FieldWordsInText::may_occur(const ProfileField& field) const {
   return present_[it->second.index];
 }
 
-FieldWordsInText field_words_in(std::string_view text) {
+FieldsInText fields_in(std::string_view text) {
   const FieldWordTable& table = field_word_table();
-  FieldWordsInText out;
+  FieldsInText out;
   out.text_ = text;
   std::vector<bool> present(table.distinct, false);
   for (std::size_t r = 0; r < table.readings.size(); ++r) {
-    const auto reached = table.readings[r].callouts_reached(text);
-    if (!reached) return out;  // each field is asked on its own
-    for (const std::uint32_t n : *reached) {
-      if (n > 0) present[r * kCalloutsPerReading + n - 1] = true;
-    }
+    // The field callout last reached is the one on the path that reaches the
+    // confirmation: the parts after the label words hold no field callout.
+    std::uint32_t last = 0;
+    const bool whole = table.readings[r].each_callout(text, [&](std::uint32_t n) {
+      if (n != kConfirmed) {
+        last = n;
+      } else if (last > 0) {
+        present[r * kCalloutsPerReading + last - 1] = true;
+      }
+    });
+    if (!whole) return out;  // each field is asked on its own
   }
   out.present_ = std::move(present);
   return out;

@@ -389,40 +389,36 @@ std::vector<RegexMatch> Regex::captures_all(std::string_view subject) const {
 
 namespace {
 
-int note_callout(pcre2_callout_block* block, void* reached) {
-  static_cast<std::vector<bool>*>(reached)->at(block->callout_number) = true;
+int pass_callout(pcre2_callout_block* block, void* on_callout) {
+  (*static_cast<const std::function<void(std::uint32_t)>*>(on_callout))(block->callout_number);
   return 0;  // go on matching
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint32_t>> Regex::callouts_reached(std::string_view subject) const {
+bool Regex::each_callout(std::string_view subject, const std::function<void(std::uint32_t)>& on_callout) const {
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
-  if (data == nullptr) return std::nullopt;
+  if (data == nullptr) return false;
   // A context of its own: the callout is set for this search only, and the
   // limits stay the engine's usual ones for the tries at each position.
   std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(
       pcre2_match_context_create(nullptr), pcre2_match_context_free);
-  if (!context) return std::nullopt;
+  if (!context) return false;
   const Program& program = compiled_->program_for(subject);
-  std::vector<bool> reached(256, false);
-  pcre2_set_callout(context.get(), note_callout, &reached);
+  pcre2_set_callout(context.get(), pass_callout, const_cast<std::function<void(std::uint32_t)>*>(&on_callout));
   if (s.jit_stack() != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, s.jit_stack());
   pcre2_set_depth_limit(context.get(), kDepthLimit);
   pcre2_set_heap_limit(context.get(), kHeapLimitKib);
-  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                             data, context.get());
+  const bool checked = RegexScopeAccess::known_valid(subject);
+  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                             checked ? PCRE2_NO_UTF_CHECK : 0, data, context.get());
   if (rc != PCRE2_ERROR_NOMATCH) {
     // A match ends the search before the rest of the subject was tried.
     if (is_limit_error(rc)) g_limit_hits.fetch_add(1, std::memory_order_relaxed);
-    return std::nullopt;
+    return false;
   }
-  std::vector<std::uint32_t> out;
-  for (std::uint32_t n = 0; n < reached.size(); ++n) {
-    if (reached[n]) out.push_back(n);
-  }
-  return out;
+  return true;
 }
 
 std::size_t Regex::capture_count() const { return compiled_->captures; }

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,14 +93,15 @@ class Regex {
   // The first `count` of those spans: the search stops there.
   [[nodiscard]] std::vector<ByteSpan> find_first(std::string_view subject, std::size_t count) const;
 
-  // The numbers of the callouts `(?Cn)` that some attempt reaches, over a
-  // search of the whole subject, each once and in increasing order. A pattern
-  // that ends in `(*FAIL)` is thus tried at every start position, every
-  // alternative to its end: `(?:a(?C1)|b(?C2))(*FAIL)` tells in one reading
-  // which of a and b occur. Nullopt when the search ended early, on the
-  // engine's limits or on a match, so that nothing can be told.
+  // Calls `on_callout(n)` each time an attempt reaches callout `(?Cn)`, in
+  // the order the engine reaches them, over a search of the whole subject. A
+  // pattern that ends in `(*FAIL)` is thus tried at every start position,
+  // every alternative to its end: `(?:a(?C1)|b(?C2))(*FAIL)` tells in one
+  // reading which of a and b occur. False when the search ended early, on the
+  // engine's limits or on a match, so that the calls made tell only part.
   // Requires: subject is valid UTF-8.
-  [[nodiscard]] std::optional<std::vector<std::uint32_t>> callouts_reached(std::string_view subject) const;
+  [[nodiscard]] bool each_callout(std::string_view subject,
+                                  const std::function<void(std::uint32_t)>& on_callout) const;
 
   // Number of capture groups, group 0 not counted.
   [[nodiscard]] std::size_t capture_count() const;
