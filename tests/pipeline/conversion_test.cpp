@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "vq/pipeline/child_process.h"
 #include "test_support.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/test/files.h"

@@ -126,15 +126,19 @@ class RoadEnv final : public Env {
   std::expected<std::vector<std::filesystem::path>, std::string> list_folder(const std::filesystem::path&) override {
     return std::unexpected(std::string("No such file or directory"));
   }
-  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes) override {
+  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                                     FileAccess) override {
     if (file_type(path)) return std::unexpected(CreateFailure{true, "File exists"});
     created[path.native()] = {bytes.begin(), bytes.end()};
     return {};
   }
-  std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                std::span<const std::byte> bytes) override {
+  std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                                FileAccess) override {
     created[path.native()] = {bytes.begin(), bytes.end()};
+    return {};
+  }
+  std::expected<void, std::string> remove_file(const std::filesystem::path& path) override {
+    if (created.erase(path.native()) == 0) return std::unexpected(std::string("No such file or directory"));
     return {};
   }
   FileIdentity file_identity(const std::filesystem::path& path) override { return FileIdentity{std::nullopt, path}; }

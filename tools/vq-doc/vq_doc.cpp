@@ -88,8 +88,10 @@ std::expected<vq::detect::TermList, std::string> read_terms(const std::optional<
 
 // An existing file is replaced whole or not at all, never truncated in place,
 // and a symbolic link at the name is replaced rather than followed.
-std::expected<void, std::string> write_replacing(const fs::path& path, std::span<const std::byte> bytes) {
-  auto written = env().replace_file(path, bytes);
+// A table holds the values behind the pseudonyms: its owner alone reads it.
+std::expected<void, std::string> write_replacing(const fs::path& path, std::span<const std::byte> bytes,
+                                                 vq::pipeline::FileAccess access = vq::pipeline::FileAccess::usual) {
+  auto written = env().replace_file(path, bytes, access);
   if (!written) return std::unexpected(fmt::format("Écriture impossible : {}", written.error()));
   return {};
 }
@@ -155,7 +157,8 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
           source.filename().string(), pseudonymise ? output->entries : std::vector<vq::table::Correspondence>{});
       const std::string json = vq::table::table_to_json(table);
       const auto* first = reinterpret_cast<const std::byte*>(json.data());
-      if (auto written = write_replacing(*args.table, std::span(first, json.size())); !written)
+      if (auto written = write_replacing(*args.table, std::span(first, json.size()), vq::pipeline::FileAccess::owner_only);
+          !written)
         return std::unexpected(written.error());
     }
   }

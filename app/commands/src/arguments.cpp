@@ -219,4 +219,11 @@ ArgumentReader::Read<const nlohmann::json*> ArgumentReader::value(std::string_vi
   return static_cast<const nlohmann::json*>(*found);
 }
 
+ArgumentReader::Read<nlohmann::json*> ArgumentReader::optional_record(std::string_view key, std::string_view kind) {
+  auto found = find(key, kind);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr || (*found)->is_null()) return static_cast<nlohmann::json*>(nullptr);
+  return *found;
+}
+
 }  // namespace vq::commands

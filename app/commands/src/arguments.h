@@ -68,6 +68,8 @@ class ArgumentReader {
   // missing or null. A repeated key under it is an error of `kind`.
   [[nodiscard]] Read<const nlohmann::json*> optional_value(std::string_view key, std::string_view kind);
   [[nodiscard]] Read<const nlohmann::json*> value(std::string_view key, std::string_view kind);
+  // As optional_value, for a record holding a secret its reader takes out.
+  [[nodiscard]] Read<nlohmann::json*> optional_record(std::string_view key, std::string_view kind);
 
   [[nodiscard]] std::string missing(std::string_view key) const;
   [[nodiscard]] std::string expected(std::string_view key, std::string_view kind) const;

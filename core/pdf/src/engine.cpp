@@ -1,7 +1,6 @@
 #include "vq/pdf/engine.h"
 
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "ocr_cache.h"
@@ -33,45 +32,7 @@ void release_library() {
   if (--g_engine_users == 0) fpdf::pdfium().FPDF_DestroyLibrary();
 }
 
-struct CacheKey {
-  std::uint64_t document;
-  std::uint16_t page;
-  bool operator==(const CacheKey&) const = default;
-};
-
-struct CacheKeyHash {
-  std::size_t operator()(const CacheKey& key) const noexcept {
-    return std::hash<std::uint64_t>{}(key.document ^ (std::uint64_t{key.page} * 0x9E3779B97F4A7C15ull));
-  }
-};
-
 }  // namespace
-
-struct OcrCache::Map {
-  mutable std::mutex mutex;
-  std::unordered_map<CacheKey, std::vector<PageChar>, CacheKeyHash> entries;
-};
-
-OcrCache::OcrCache() : map_(std::make_unique<Map>()) {}
-OcrCache::~OcrCache() = default;
-
-std::optional<std::vector<PageChar>> OcrCache::find(std::uint64_t document, std::uint16_t page) const {
-  std::lock_guard lock(map_->mutex);
-  auto it = map_->entries.find(CacheKey{document, page});
-  if (it == map_->entries.end()) return std::nullopt;
-  return it->second;
-}
-
-void OcrCache::store(std::uint64_t document, std::uint16_t page, std::vector<PageChar> chars) {
-  std::vector<PageChar> replaced;
-  {
-    std::lock_guard lock(map_->mutex);
-    auto& slot = map_->entries[CacheKey{document, page}];
-    replaced.swap(slot);
-    slot = std::move(chars);
-  }
-  // The earlier list, if any, is freed outside the lock.
-}
 
 struct PdfEngine::State {
   OcrCache cache;
@@ -103,6 +64,10 @@ EngineSession::~EngineSession() = default;
 EngineSession PdfEngine::lock() { return EngineSession(*this, std::unique_lock(state_->session_mutex)); }
 
 OcrCache& ocr_cache(PdfEngine& engine) { return engine.state_->cache; }
+
+std::uint64_t PdfEngine::recognised_mark() const { return state_->cache.mark(); }
+
+void PdfEngine::forget_recognised_since(std::uint64_t mark) { state_->cache.forget_since(mark); }
 
 std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine) {
   auto& state = *engine.state_;

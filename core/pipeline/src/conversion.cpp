@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "child_process.h"
+#include "vq/pipeline/child_process.h"
 
 namespace vq::pipeline {
 namespace {

@@ -21,13 +21,18 @@ std::expected<std::vector<std::filesystem::path>, std::string> ForwardingEnv::li
 }
 
 std::expected<void, CreateFailure> ForwardingEnv::create_new_file(const std::filesystem::path& path,
-                                                                  std::span<const std::byte> bytes) {
-  return target_.create_new_file(path, bytes);
+                                                                  std::span<const std::byte> bytes,
+                                                                  FileAccess access) {
+  return target_.create_new_file(path, bytes, access);
 }
 
 std::expected<void, std::string> ForwardingEnv::replace_file(const std::filesystem::path& path,
-                                                             std::span<const std::byte> bytes) {
-  return target_.replace_file(path, bytes);
+                                                             std::span<const std::byte> bytes, FileAccess access) {
+  return target_.replace_file(path, bytes, access);
+}
+
+std::expected<void, std::string> ForwardingEnv::remove_file(const std::filesystem::path& path) {
+  return target_.remove_file(path);
 }
 
 FileIdentity ForwardingEnv::file_identity(const std::filesystem::path& path) { return target_.file_identity(path); }

@@ -42,22 +42,49 @@ std::filesystem::path output_path(const std::filesystem::path& folder, const std
   }
 }
 
-std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
+namespace {
+
+// The candidates are walked in output_path's order; the exclusive creation
+// is what settles a name, the metadata queries only spare needless attempts.
+std::expected<std::filesystem::path, std::string> write_first_free(const std::filesystem::path& folder,
                                                                    const std::filesystem::path& source,
                                                                    bool pseudonymise, std::string_view extension,
+                                                                   std::string_view table_extension,
                                                                    std::span<const std::byte> bytes, Env& env) {
   const std::string stem = output_stem(source);
-  // The candidates are walked in output_path's order; the exclusive creation
-  // is what settles a name, the metadata query only spares needless attempts.
   for (std::uint64_t index = 1;; ++index) {
     std::filesystem::path path = candidate(folder, stem, mode_word(pseudonymise), extension, index);
     if (!is_free(path, source, env)) continue;
-    auto created = env.create_new_file(path, bytes);
+    if (!table_extension.empty() && !is_free(table_path_beside(path, table_extension), source, env)) continue;
+    auto created = env.create_new_file(path, bytes, FileAccess::usual);
     if (created) return path;
     if (!created.error().already_exists) {
       return std::unexpected(fmt::format("Écriture impossible : {}", created.error().detail));
     }
   }
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
+                                                                   const std::filesystem::path& source,
+                                                                   bool pseudonymise, std::string_view extension,
+                                                                   std::span<const std::byte> bytes, Env& env) {
+  return write_first_free(folder, source, pseudonymise, extension, {}, bytes, env);
+}
+
+std::filesystem::path table_path_beside(const std::filesystem::path& output, std::string_view extension) {
+  std::filesystem::path table = output;
+  table.replace_extension();
+  table += "-table.";
+  table += extension;
+  return table;
+}
+
+std::expected<std::filesystem::path, std::string> write_new_output_with_table(
+    const std::filesystem::path& folder, const std::filesystem::path& source, bool pseudonymise,
+    std::string_view extension, std::string_view table_extension, std::span<const std::byte> bytes, Env& env) {
+  return write_first_free(folder, source, pseudonymise, extension, table_extension, bytes, env);
 }
 
 }  // namespace vq::pipeline

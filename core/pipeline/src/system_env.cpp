@@ -57,14 +57,18 @@ class SystemEnv final : public Env {
     return system_list_folder(folder);
   }
 
-  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes) override {
-    return system_create_new_file(path, bytes);
+  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                                     FileAccess access) override {
+    return system_create_new_file(path, bytes, access);
   }
 
-  std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                std::span<const std::byte> bytes) override {
-    return system_replace_file(path, bytes);
+  std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                                FileAccess access) override {
+    return system_replace_file(path, bytes, access);
+  }
+
+  std::expected<void, std::string> remove_file(const std::filesystem::path& path) override {
+    return system_remove_file(path);
   }
 
   FileIdentity file_identity(const std::filesystem::path& path) override { return system_file_identity(path); }

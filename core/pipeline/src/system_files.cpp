@@ -52,12 +52,16 @@ bool write_all(int fd, std::span<const std::byte> bytes) {
 // sees it under another name; the errno of the failure otherwise, with
 // nothing left behind.
 std::expected<std::filesystem::path, int> write_temporary_sibling(const std::filesystem::path& target,
-                                                                  std::span<const std::byte> bytes) {
+                                                                  std::span<const std::byte> bytes,
+                                                                  FileAccess access) {
+  // Owner-only files are created so: no one else can open them even for the
+  // moment before they are complete.
+  const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = temporary_sibling(target);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return std::unexpected(errno);
   }
   if (fd < 0) return std::unexpected(EEXIST);
@@ -112,8 +116,8 @@ std::expected<std::vector<std::filesystem::path>, std::string> system_list_folde
 }
 
 std::expected<void, CreateFailure> system_create_new_file(const std::filesystem::path& path,
-                                                          std::span<const std::byte> bytes) {
-  auto temporary = write_temporary_sibling(path, bytes);
+                                                          std::span<const std::byte> bytes, FileAccess access) {
+  auto temporary = write_temporary_sibling(path, bytes, access);
   if (!temporary) return std::unexpected(CreateFailure{false, system_error(temporary.error())});
   const int failure = move_into_place(*temporary, path);
   if (failure == 0) return {};
@@ -122,8 +126,8 @@ std::expected<void, CreateFailure> system_create_new_file(const std::filesystem:
 }
 
 std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes) {
-  auto temporary = write_temporary_sibling(path, bytes);
+                                                     std::span<const std::byte> bytes, FileAccess access) {
+  auto temporary = write_temporary_sibling(path, bytes, access);
   if (!temporary) return std::unexpected(system_error(temporary.error()));
   // rename(2) puts the new file under the name in one step, and replaces a
   // link at `path` rather than writing through it.
@@ -131,6 +135,11 @@ std::expected<void, std::string> system_replace_file(const std::filesystem::path
   const int failure = errno;
   unlink(temporary->c_str());
   return std::unexpected(system_error(failure));
+}
+
+std::expected<void, std::string> system_remove_file(const std::filesystem::path& path) {
+  if (unlink(path.c_str()) != 0) return std::unexpected(system_error(errno));
+  return {};
 }
 
 FileIdentity system_file_identity(const std::filesystem::path& path) {

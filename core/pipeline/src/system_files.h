@@ -22,11 +22,16 @@ namespace vq::pipeline {
 
 // As Env::create_new_file.
 [[nodiscard]] std::expected<void, CreateFailure> system_create_new_file(const std::filesystem::path& path,
-                                                                        std::span<const std::byte> bytes);
+                                                                        std::span<const std::byte> bytes,
+                                                                        FileAccess access);
 
 // As Env::replace_file.
 [[nodiscard]] std::expected<void, std::string> system_replace_file(const std::filesystem::path& path,
-                                                                   std::span<const std::byte> bytes);
+                                                                   std::span<const std::byte> bytes,
+                                                                   FileAccess access);
+
+// As Env::remove_file, through unlink(2).
+[[nodiscard]] std::expected<void, std::string> system_remove_file(const std::filesystem::path& path);
 
 // As Env::file_identity, through stat(2) and realpath(3).
 [[nodiscard]] FileIdentity system_file_identity(const std::filesystem::path& path);

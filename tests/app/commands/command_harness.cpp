@@ -24,6 +24,12 @@ std::filesystem::path write_pdf(const std::filesystem::path& folder, std::string
   return path;
 }
 
+std::vector<std::string> detection_ids(const nlohmann::json& analysis) {
+  std::vector<std::string> out;
+  for (const auto& d : analysis.at("detections")) out.push_back(d.at("id"));
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> findings(const nlohmann::json& analysis) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& d : analysis.at("detections")) out.emplace_back(d.at("category"), d.at("text"));

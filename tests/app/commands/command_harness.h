@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "vq/commands/app_state.h"
 #include "vq/commands/dispatcher.h"
 #include "vq/commands/ports.h"
+#include "vq/commands/system_ports.h"
 
 namespace vq::commands::test {
 
@@ -28,19 +30,30 @@ using namespace std::chrono_literals;
 class TestPorts : public Ports {
  public:
   void emit(std::string_view event, std::string payload) override {
+    if (on_event) on_event(event, payload);
     std::lock_guard lock(mutex_);
     events.emplace_back(event, std::move(payload));
   }
   std::optional<std::filesystem::path> resource_folder() override { return resources; }
-  std::optional<std::filesystem::path> home_folder() override { return std::nullopt; }
-  std::expected<ChildResult, std::string> run_child(const std::vector<std::string>&, std::chrono::milliseconds,
-                                                    std::size_t) override {
-    return std::unexpected(std::string("pas de processus dans les tests"));
+  std::optional<std::filesystem::path> home_folder() override { return home; }
+  // Real child processes: the tests give fake programs.
+  std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
+                                                    std::chrono::milliseconds time_limit,
+                                                    std::size_t output_limit) override {
+    return children.run_child(argv, time_limit, output_limit);
   }
-  pipeline::Env& env() override { return pipeline::default_env(); }
+  std::expected<void, std::string> start_child(const std::vector<std::string>& argv) override {
+    return children.start_child(argv);
+  }
+  pipeline::Env& env() override { return file_access != nullptr ? *file_access : pipeline::default_env(); }
 
   std::optional<std::filesystem::path> resources;
+  pipeline::Env* file_access = nullptr;  // the system's when null
+  std::optional<std::filesystem::path> home;
   std::vector<std::pair<std::string, std::string>> events;
+  // Called on the emitting thread before the event is kept.
+  std::function<void(std::string_view, const std::string&)> on_event;
+  SystemPorts children{std::nullopt, [](std::string_view, std::string) {}};
 
  private:
   std::mutex mutex_;
@@ -50,7 +63,7 @@ enum class Engine { bound, none };
 
 class Harness {
  public:
-  explicit Harness(Engine engine = Engine::bound) {
+  explicit Harness(Engine engine = Engine::bound, Settings settings = {}) : dispatcher(state, ports, std::move(settings)) {
     if (engine == Engine::bound) install_engine(state, pdf::test::engine());
   }
 
@@ -107,7 +120,7 @@ class Harness {
 
   AppState state;
   TestPorts ports;
-  Dispatcher dispatcher{state, ports, Settings{}};
+  Dispatcher dispatcher;
 };
 
 // A text file that the engine reads as one block per line.
@@ -116,6 +129,15 @@ std::filesystem::path write_text(const std::filesystem::path& folder, std::strin
 // A one-page PDF with the lines, 20 points apart.
 std::filesystem::path write_pdf(const std::filesystem::path& folder, std::string_view name,
                                 const std::vector<std::string>& lines);
+
+// The ids of an analysis' detections, in order.
+std::vector<std::string> detection_ids(const nlohmann::json& analysis);
+
+// A JSON text of the value.
+template <typename T>
+std::string js(const T& value) {
+  return nlohmann::json(value).dump();
+}
 
 // Categories of an analysis' detections, with their texts.
 std::vector<std::pair<std::string, std::string>> findings(const nlohmann::json& analysis);

@@ -34,7 +34,7 @@ TEST(Dispatch, MainCommandWaitingForDocumentsDelaysOnlyTheNextMainCommand) {
   auto blocked = h.send("activer_document", R"({"id":1})");
   auto behind = h.send("profils");
   // A task and the stop answer while the command thread waits.
-  EXPECT_EQ(h.call("exporter").error(), "Erreur interne : la commande « exporter » n'est pas encore disponible.");
+  EXPECT_EQ(h.call("exporter").error(), "command `exporter`: missing argument `ids`");
   EXPECT_EQ(h.call("arreter_lot"), "null");
   EXPECT_TRUE(h.state.batch_stop.load());
   EXPECT_EQ(blocked.wait_for(100ms), std::future_status::timeout);

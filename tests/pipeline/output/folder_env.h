@@ -46,8 +46,8 @@ class FolderEnv final : public ForwardingEnv {
     return found->second;
   }
 
-  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                     std::span<const std::byte> bytes) override {
+  std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                                     FileAccess) override {
     const std::string& name = path.native();
     if (!create_error.empty()) return std::unexpected(CreateFailure{false, create_error});
     if (taken_on_create.erase(name) > 0) types[name] = FileType::Regular;

@@ -27,11 +27,18 @@ class EchoEnv final : public Env {
   std::expected<std::vector<fs::path>, std::string> list_folder(const fs::path& folder) override {
     return std::unexpected("list_folder " + folder.native());
   }
-  std::expected<void, CreateFailure> create_new_file(const fs::path& path, std::span<const std::byte> bytes) override {
-    return std::unexpected(CreateFailure{true, "create " + path.native() + " " + std::to_string(bytes.size())});
+  std::expected<void, CreateFailure> create_new_file(const fs::path& path, std::span<const std::byte> bytes,
+                                                     FileAccess access) override {
+    return std::unexpected(CreateFailure{true, "create " + path.native() + " " + std::to_string(bytes.size()) +
+                                                   (access == FileAccess::owner_only ? " owner" : "")});
   }
-  std::expected<void, std::string> replace_file(const fs::path& path, std::span<const std::byte> bytes) override {
-    return std::unexpected("replace " + path.native() + " " + std::to_string(bytes.size()));
+  std::expected<void, std::string> replace_file(const fs::path& path, std::span<const std::byte> bytes,
+                                                FileAccess access) override {
+    return std::unexpected("replace " + path.native() + " " + std::to_string(bytes.size()) +
+                           (access == FileAccess::owner_only ? " owner" : ""));
+  }
+  std::expected<void, std::string> remove_file(const fs::path& path) override {
+    return std::unexpected("remove " + path.native());
   }
   FileIdentity file_identity(const fs::path& path) override { return FileIdentity{std::nullopt, "identity " + path.native()}; }
 };
@@ -47,10 +54,12 @@ TEST(ForwardingEnv, EveryCallReachesTheWrappedEnv) {
   EXPECT_EQ(conversion.error().detail, "convert /b.doc");
   EXPECT_EQ(env.file_type("/c").error(), "file_type /c");
   EXPECT_EQ(env.list_folder("/d").error(), "list_folder /d");
-  const auto created = env.create_new_file("/e", bytes);
+  const auto created = env.create_new_file("/e", bytes, FileAccess::owner_only);
   EXPECT_TRUE(created.error().already_exists);
-  EXPECT_EQ(created.error().detail, "create /e 3");
-  EXPECT_EQ(env.replace_file("/f", bytes).error(), "replace /f 3");
+  EXPECT_EQ(created.error().detail, "create /e 3 owner");
+  EXPECT_EQ(env.replace_file("/f", bytes, FileAccess::usual).error(), "replace /f 3");
+  EXPECT_EQ(env.replace_file("/f", bytes, FileAccess::owner_only).error(), "replace /f 3 owner");
+  EXPECT_EQ(env.remove_file("/h").error(), "remove /h");
   EXPECT_EQ(env.file_identity("/g").entry, "identity /g");
 }
 

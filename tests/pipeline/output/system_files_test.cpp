@@ -3,6 +3,10 @@
 // document, a file that already exists and a missing folder do.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -35,10 +39,10 @@ TEST(SystemFiles, CreateNewFileNeverReplacesAndLeavesNoTemporaryFile) {
   const fs::path target = folder.path() / "rapport-masque.pdf";
   Env& env = default_env();
 
-  ASSERT_TRUE(env.create_new_file(target, bytes_of("premier")));
+  ASSERT_TRUE(env.create_new_file(target, bytes_of("premier"), FileAccess::usual));
   EXPECT_EQ(read_file(target), "premier");
 
-  auto again = env.create_new_file(target, bytes_of("second"));
+  auto again = env.create_new_file(target, bytes_of("second"), FileAccess::usual);
   ASSERT_FALSE(again);
   EXPECT_TRUE(again.error().already_exists);
   EXPECT_EQ(read_file(target), "premier");
@@ -52,7 +56,7 @@ TEST(SystemFiles, CreateNewFileDoesNotFollowADanglingLink) {
   const fs::path link = folder.path() / "rapport-masque.pdf";
   fs::create_symlink(elsewhere, link);
 
-  auto created = default_env().create_new_file(link, bytes_of("x"));
+  auto created = default_env().create_new_file(link, bytes_of("x"), FileAccess::usual);
   ASSERT_FALSE(created);
   EXPECT_TRUE(created.error().already_exists);
   EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
@@ -64,9 +68,9 @@ TEST(SystemFiles, ReplaceFileWritesTheWholeFileAndLeavesNoTemporaryFile) {
   const fs::path target = folder.path() / "sortie.pdf";
   Env& env = default_env();
 
-  ASSERT_TRUE(env.replace_file(target, bytes_of("premier, plus long")));
+  ASSERT_TRUE(env.replace_file(target, bytes_of("premier, plus long"), FileAccess::usual));
   EXPECT_EQ(read_file(target), "premier, plus long");
-  auto again = env.replace_file(target, bytes_of("second"));
+  auto again = env.replace_file(target, bytes_of("second"), FileAccess::usual);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"sortie.pdf"});
@@ -80,7 +84,7 @@ TEST(SystemFiles, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
   write_file(elsewhere, "le document de l'utilisateur");
   fs::create_symlink(elsewhere, link);
 
-  auto replaced = default_env().replace_file(link, bytes_of("%PDF"));
+  auto replaced = default_env().replace_file(link, bytes_of("%PDF"), FileAccess::usual);
   ASSERT_TRUE(replaced) << replaced.error();
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(read_file(link), "%PDF");
@@ -100,7 +104,7 @@ TEST(SystemFiles, ReplaceFileFailsWithoutATrace) {
   for (const Case& c : cases) {
     TemporaryFolder folder;
     fs::create_directory(folder.path() / "dossier");
-    auto replaced = default_env().replace_file(folder.path() / c.target, bytes_of("x"));
+    auto replaced = default_env().replace_file(folder.path() / c.target, bytes_of("x"), FileAccess::usual);
     ASSERT_FALSE(replaced) << c.why;
     EXPECT_EQ(replaced.error(), c.error) << c.why;
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"dossier"}) << c.why;
@@ -164,6 +168,79 @@ TEST(SystemFiles, AMissingFolderCannotBeWalked) {
   auto walker = walk_batch_folder(folder.path() / "absent", default_env());
   ASSERT_FALSE(walker);
   EXPECT_EQ(walker.error(), "No such file or directory");
+}
+
+// A table file holds the values behind the pseudonyms: only its owner may
+// read it, whatever the umask lets other files be.
+TEST(SystemFiles, OwnerOnlyFilesAreCreatedWithMode0600) {
+  TemporaryFolder folder;
+  const mode_t previous = umask(0);
+  const fs::path created = folder.path() / "a-table.vqtable";
+  const fs::path replaced = folder.path() / "b-table.csv";
+  write_file(replaced, "ancienne table");
+  fs::permissions(replaced, fs::perms::all);
+  const auto made = default_env().create_new_file(created, bytes_of("x"), FileAccess::owner_only);
+  const auto put = default_env().replace_file(replaced, bytes_of("y"), FileAccess::owner_only);
+  const auto usual = default_env().replace_file(folder.path() / "sortie.pdf", bytes_of("z"), FileAccess::usual);
+  umask(previous);
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(put) << put.error();
+  ASSERT_TRUE(usual) << usual.error();
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  EXPECT_EQ(mode(created), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(mode(replaced), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_file(replaced), "y");
+  EXPECT_NE(mode(folder.path() / "sortie.pdf"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The disk refusing the rest of a file (here the file-size limit, as a full
+// disk would) must not leave a truncated file where the user's was.
+TEST(SystemFiles, AWriteFailingPartWayLeavesTheOldFileAndNoTemporary) {
+  TemporaryFolder folder;
+  const fs::path target = folder.path() / "sortie.pdf";
+  write_file(target, "le fichier d'avant");
+  const std::string big(64 * 1024, 'x');
+
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto replaced = default_env().replace_file(target, bytes_of(big), FileAccess::usual);
+  const auto created = default_env().create_new_file(folder.path() / "neuf.pdf", bytes_of(big), FileAccess::usual);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error(), "File too large");
+  ASSERT_FALSE(created);
+  EXPECT_FALSE(created.error().already_exists);
+  EXPECT_EQ(read_file(target), "le fichier d'avant");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"sortie.pdf"});
+}
+
+TEST(SystemFiles, RemoveFileRemovesALinkNotItsTarget) {
+  TemporaryFolder folder;
+  const fs::path target = folder.path() / "original.pdf";
+  write_file(target, "garde");
+  fs::create_symlink(target, folder.path() / "lien.pdf");
+  ASSERT_TRUE(default_env().remove_file(folder.path() / "lien.pdf"));
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"original.pdf"});
+  EXPECT_EQ(default_env().remove_file(folder.path() / "lien.pdf").error(), "No such file or directory");
+}
+
+// An earlier table is the only key to an earlier output: the new output's
+// number moves on rather than take a name whose table exists.
+TEST(SystemFiles, WriteNewOutputWithTableSkipsANumberWhoseTableIsTaken) {
+  TemporaryFolder folder;
+  write_file(folder.path() / "rapport-pseudonymise-table.vqtable", "ancienne table");
+  auto written = write_new_output_with_table(folder.path(), "/d/rapport.pdf", true, "pdf", "vqtable",
+                                             bytes_of("%PDF"), default_env());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, folder.path() / "rapport-pseudonymise 2.pdf");
+  EXPECT_EQ(table_path_beside(*written, "vqtable"), folder.path() / "rapport-pseudonymise 2-table.vqtable");
+  EXPECT_EQ(read_file(folder.path() / "rapport-pseudonymise-table.vqtable"), "ancienne table");
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ struct OpenDocuments {
   std::uint32_t last_id = 0;  // ids start at 1 and are never handed out twice
 };
 
+// What an export of several documents leaves for its forced repetition: its
+// numbering and the entries made with that numbering, kept together so that
+// a continuation never pairs one run's numbers with another run's entries.
+struct ExportRunMemory {
+  pipeline::PseudonymMemory memory;
+  std::vector<table::Correspondence> entries;
+};
+
 class AppState {
  public:
   AppState() = default;
@@ -61,7 +69,7 @@ class AppState {
   // The table the restore commands use.
   Locked<std::optional<table::Table>> restore_table{LockName::restore_table};
   // What the last export of several documents numbered, for its continuation.
-  Locked<std::optional<pipeline::PseudonymMemory>> pseudonym_memory{LockName::pseudonym_memory};
+  Locked<std::optional<ExportRunMemory>> pseudonym_memory{LockName::pseudonym_memory};
   std::atomic<bool> batch_stop{false};
   // Why no engine could be bound; written once by the start-up, never
   // cleared. Kept with the state rather than in a global so that each state

@@ -17,11 +17,16 @@
 
 #include "vq/pipeline/env.h"
 
+#ifndef VQ_UPDATE_HOST
+#define VQ_UPDATE_HOST "update.invalid"
+#endif
+
 namespace vq::commands {
 
 struct Settings {
-  // Base address of the update server.
-  std::string update_host = "https://update.invalid";
+  // Base address of the update server ("https://" and its host), set when
+  // the application is configured.
+  std::string update_host = "https://" VQ_UPDATE_HOST;
   std::filesystem::path curl = "/usr/bin/curl";
   std::filesystem::path opener = "/usr/bin/xdg-open";
   // How long a child process may run before it is killed.
@@ -33,6 +38,7 @@ struct ChildResult {
   End end = End::Exited;
   int code = 0;        // exit status or signal number
   std::string output;  // standard output, up to the limit asked for
+  bool output_cut = false;  // it wrote more, and was killed there
 };
 
 class Ports {
@@ -54,12 +60,20 @@ class Ports {
 
   // Runs argv[0] (an absolute path) with the other arguments as they are,
   // without a shell, standard input empty and standard error discarded; its
-  // standard output is kept up to `output_limit` bytes. The error is the
-  // system's description when it cannot be started.
+  // standard output is kept up to `output_limit` bytes, and a child that
+  // writes more is killed there. The error is the system's description when
+  // it cannot be started.
   // Requires: argv is not empty.
   [[nodiscard]] virtual std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
                                                                           std::chrono::milliseconds time_limit,
                                                                           std::size_t output_limit) = 0;
+
+  // Starts argv[0] with the other arguments as they are, without a shell,
+  // standard input and output on /dev/null, standard error inherited, and
+  // returns without waiting; the child is reaped when it ends. The error is
+  // the system's description when it cannot be started.
+  // Requires: argv is not empty.
+  [[nodiscard]] virtual std::expected<void, std::string> start_child(const std::vector<std::string>& argv) = 0;
 
   // All file access of the document pipeline.
   [[nodiscard]] virtual pipeline::Env& env() = 0;

@@ -27,6 +27,7 @@ class SystemPorts : public Ports {
   [[nodiscard]] std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
                                                                   std::chrono::milliseconds time_limit,
                                                                   std::size_t output_limit) override;
+  [[nodiscard]] std::expected<void, std::string> start_child(const std::vector<std::string>& argv) override;
   [[nodiscard]] pipeline::Env& env() override { return pipeline::default_env(); }
 
  private:

@@ -12,6 +12,7 @@
 // PdfEngine's methods may be called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,13 @@ class PdfEngine {
   // Replaces the recogniser (null: back to Tesseract on next use). Waits for
   // a running recognition to end.
   void use_recogniser(std::shared_ptr<TextRecogniser> recogniser);
+
+  // The pages recognised by OCR are kept for later reads of the same
+  // document, within a memory budget. An operation whose pages no one reads
+  // again (a file of a batch, its output) takes a mark before it and forgets
+  // what was recognised since.
+  [[nodiscard]] std::uint64_t recognised_mark() const;
+  void forget_recognised_since(std::uint64_t mark);
 
  private:
   friend std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path&);

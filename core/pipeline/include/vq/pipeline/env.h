@@ -40,6 +40,11 @@ struct CreateFailure {
   std::string detail;           // the system's description of the failure
 };
 
+// Who may read a file the system writes: whoever the umask lets, or its
+// owner alone, for the files that hold the values behind pseudonyms
+// (correspondence tables).
+enum class FileAccess { usual, owner_only };
+
 // What tells two paths apart as files: the file a path reaches, links
 // followed, and the directory entry that a write to the path replaces.
 struct FileIdentity {
@@ -79,16 +84,24 @@ class Env {
   // already holds the name (a file, a folder, a link, even a dangling one) is
   // left untouched, and no symbolic link is followed into place.
   [[nodiscard]] virtual std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                                           std::span<const std::byte> bytes) = 0;
+                                                                           std::span<const std::byte> bytes,
+                                                                           FileAccess access) = 0;
 
   // Makes `bytes` the whole content of the file at `path`, whether or not the
   // name is taken: a reader sees the old file or the new one, never a part.
   // The bytes go to a new temporary file in the same folder, reach the disk,
   // and are renamed over `path`; a symbolic link at `path` is itself replaced,
-  // never followed. On failure `path` is as it was and the temporary file is
-  // gone; the error is the system's description.
+  // never followed. The temporary file is created exclusively, without
+  // following a link, with the permissions `access` asks from the start. On
+  // failure `path` is as it was and the temporary file is gone; the error is
+  // the system's description.
   [[nodiscard]] virtual std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                                      std::span<const std::byte> bytes) = 0;
+                                                                      std::span<const std::byte> bytes,
+                                                                      FileAccess access) = 0;
+
+  // Removes the directory entry at `path` (a link itself, not its target);
+  // the error is the system's description.
+  [[nodiscard]] virtual std::expected<void, std::string> remove_file(const std::filesystem::path& path) = 0;
 
   // What `path` names now, for telling whether two paths of one operation
   // are the same file. Never fails: what cannot be resolved is compared by
@@ -124,9 +137,12 @@ class ForwardingEnv : public Env {
   [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
       const std::filesystem::path& folder) override;
   [[nodiscard]] std::expected<void, CreateFailure> create_new_file(const std::filesystem::path& path,
-                                                                   std::span<const std::byte> bytes) override;
+                                                                   std::span<const std::byte> bytes,
+                                                                   FileAccess access) override;
   [[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                              std::span<const std::byte> bytes) override;
+                                                              std::span<const std::byte> bytes,
+                                                              FileAccess access) override;
+  [[nodiscard]] std::expected<void, std::string> remove_file(const std::filesystem::path& path) override;
   [[nodiscard]] FileIdentity file_identity(const std::filesystem::path& path) override;
 
  private:

@@ -46,4 +46,17 @@ namespace vq::pipeline {
                                                                                  std::span<const std::byte> bytes,
                                                                                  Env& env);
 
+// The table file that goes beside an output: the output's path without its
+// extension, "-table." and `extension` ("rapport-pseudonymise-table.vqtable").
+[[nodiscard]] std::filesystem::path table_path_beside(const std::filesystem::path& output, std::string_view extension);
+
+// As write_new_output, for an output that gets a table file of its own: a
+// number whose table name (table_path_beside with `table_extension`) is
+// taken is skipped too, so that an earlier table, the only key to an
+// earlier output, keeps its name. The table itself is the caller's to
+// create, exclusively.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_output_with_table(
+    const std::filesystem::path& folder, const std::filesystem::path& source, bool pseudonymise,
+    std::string_view extension, std::string_view table_extension, std::span<const std::byte> bytes, Env& env);
+
 }  // namespace vq::pipeline
