@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <thread>
 #include <random>
 
 #include "document.h"
 #include "page_chars.h"
 #include "test_support.h"
+#include "vq/detect/category.h"
+#include "vq/pdf/pdf_analysis.h"
 #include "vq/pdf/rects.h"
 #include "vq/text/unicode.h"
 
@@ -114,6 +118,61 @@ TEST_F(TesseractOcr, RulesAndSpecklesOfAScanAddNoWords) {
     EXPECT_FALSE(text::is_alphanumeric(text::next_code_point(rest, pos))) << "junk after the address: " << rest;
   ASSERT_GE(scan.boxes.size(), drawn->size());
   expect_in_place(std::vector(scan.boxes.begin(), scan.boxes.begin() + std::ssize(*drawn)), *drawn);
+}
+
+// Two documents scanned, read from two threads at once: the workers'
+// Tesseracts run side by side, and each document gets its own words, none of
+// the other's.
+TEST_F(TesseractOcr, TwoScannedDocumentsReadAtOnceGetTheirOwnWords) {
+  test::engine().use_recogniser(nullptr);
+  const std::array<std::string, 2> texts{"Jean Dupont, 12 rue de la Paix, 75002 Paris",
+                                         "Marie Martin, 8 avenue Foch, 69006 Lyon"};
+  std::array<test::Bytes, 2> scans;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    scans[i] = test::scanned_page(kA4Width, kA4Height, {{texts[i], {72, 700}}});
+
+  std::array<std::string, 2> read;
+  const auto read_one = [&](std::size_t i) {
+    auto document = open_pdf(scans[i]);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    auto page = document->load_page(0);
+    ASSERT_TRUE(page.has_value()) << page.error();
+    auto chars = page_chars(test::engine(), document_key(scans[i]), *page, 0);
+    ASSERT_TRUE(chars.has_value()) << chars.error();
+    EXPECT_TRUE(chars->from_ocr);
+    read[i] = page_text_with_offsets(chars->chars).text;
+  };
+  std::thread first(read_one, 0), second(read_one, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(read[0], texts[0]);
+  EXPECT_EQ(read[1], texts[1]);
+}
+
+// The pages of a scan are recognised side by side and may finish in any
+// order; the analysis puts each page's words back on its own page.
+TEST_F(TesseractOcr, PagesOfAScanKeepTheirOwnWordsInTheAnalysis) {
+  test::engine().use_recogniser(nullptr);
+  const std::vector<std::string> names{"Madame Camille DURAND", "Monsieur Paul LEROY", "Madame Anne MOREAU",
+                                       "Monsieur Louis GARNIER"};
+  std::vector<test::PlacedText> pages;
+  for (const std::string& name : names) pages.push_back({{name + ", 12 rue des Lilas, 69003 Lyon", {72, 700}}});
+  const test::Bytes scan = test::scanned_pages(kA4Width, kA4Height, pages);
+
+  auto analysis = analyse_pdf(test::session(), scan, {});
+  ASSERT_TRUE(analysis.has_value()) << analysis.error();
+  EXPECT_EQ(analysis->ocr_pages, (std::vector<std::uint16_t>{0, 1, 2, 3}));
+  std::vector<std::string> found(names.size());
+  for (const records::Detection& d : analysis->detections) {
+    if (d.category != detect::Category::personne) continue;
+    ASSERT_LT(d.page, names.size());
+    if (found[d.page].empty()) found[d.page] = d.text;
+  }
+  for (std::size_t page = 0; page < names.size(); ++page) {
+    EXPECT_FALSE(found[page].empty()) << "no name found on page " << page;
+    EXPECT_NE(names[page].find(found[page]), std::string::npos)
+        << "page " << page << " shows « " << found[page] << " »";
+  }
 }
 
 }  // namespace

@@ -143,6 +143,18 @@ Bytes scanned_page(double width, double height, const PlacedText& lines, float s
   return scan.save();
 }
 
+Bytes scanned_pages(double width, double height, const std::vector<PlacedText>& pages, float size) {
+  PdfBuilder scan;
+  for (const PlacedText& lines : pages) {
+    PdfBuilder source;
+    source.page(width, height);
+    for (const auto& [content, at] : lines) source.text(content, at.first, at.second, size);
+    BitmapHandle bitmap = source.render(static_cast<int>(width / 72 * 200), static_cast<int>(height / 72 * 200));
+    scan.page(width, height).image(bitmap.get(), Transform{width, 0, 0, height, 0, 0});
+  }
+  return scan.save();
+}
+
 Bytes handmade_pdf(const std::vector<FontLine>& lines) {
   std::vector<std::string> objects;  // object i + 1
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");

@@ -74,6 +74,9 @@ Bytes text_page(double width, double height, const PlacedText& lines, float size
 Bytes scanned_page(double width, double height, const PlacedText& lines, float size = 14,
                    const std::function<void(fpdf::BITMAP)>& mark = {});
 
+// Several pages scanned as scanned_page scans one, one page per list of lines.
+Bytes scanned_pages(double width, double height, const std::vector<PlacedText>& pages, float size = 14);
+
 // A hand-written one-page PDF: each line drawn in its own Type 1 font (not
 // embedded), with an optional font descriptor carrying the given flags.
 struct FontLine {

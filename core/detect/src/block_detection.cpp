@@ -8,6 +8,7 @@
 #include <set>
 
 #include "shared_search.h"
+#include "vq/text/regex.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/reasons.h"
 
@@ -111,6 +112,7 @@ std::vector<Finding> detail::settle_block(std::string_view text, std::vector<Fin
                                           WordSearch& search) {
   // The routine's own findings are the values to spread: read in place, as
   // the spreading adds to the list only once it has read them all.
+  const text::RegexSubjectScope scope(text);
   propagate_findings(text, findings, findings, search);
   return resolve_overlaps(std::move(findings));
 }

@@ -3,9 +3,10 @@
 // document's options.
 #include "vq/detect/classification.h"
 
-#include <cstring>
+#include <span>
 #include <unordered_map>
 
+#include "keyword_search.h"
 #include "routine_field_words.h"
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
@@ -24,9 +25,28 @@ constexpr unsigned kMinTypeScore = 5;
 constexpr unsigned kMaxMatchesPerField = 3;
 constexpr unsigned kMinProfileScore = 2;
 
-bool contains(std::string_view haystack, std::string_view needle) {
-  // glibc's memmem is a two-way search: linear, whatever the keyword.
-  return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+// Every keyword of every type, in catalogue order, searched for in one
+// reading of the folded text.
+struct TypeKeywords {
+  std::vector<std::string_view> all;
+  detail::KeywordSearch search;
+};
+
+std::vector<std::string_view> catalogue_keywords() {
+  std::vector<std::string_view> all;
+  for (const DocFamily& family : DOC_FAMILIES) {
+    for (const DocType& type : family.types) all.insert(all.end(), type.keywords.begin(), type.keywords.end());
+  }
+  return all;
+}
+
+const TypeKeywords& type_keywords() {
+  static const TypeKeywords table = [] {
+    std::vector<std::string_view> all = catalogue_keywords();
+    detail::KeywordSearch search(all);
+    return TypeKeywords{std::move(all), std::move(search)};
+  }();
+  return table;
 }
 
 // The bytes of the first `chars` code points of `text`.
@@ -37,15 +57,15 @@ std::string_view first_chars(std::string_view text, std::size_t chars) {
   return text.substr(0, pos);
 }
 
-unsigned type_score(const DocFamily& family, const DocType& type, std::string_view folded,
-                    std::string_view prefix) {
+// `first` holds the first occurrence of each of the type's keywords, in the
+// order of its list. A keyword lies in the prefix when its first occurrence
+// ends there.
+unsigned type_score(const DocFamily& family, std::span<const std::size_t> first,
+                    std::span<const std::string_view> keywords, std::size_t prefix_size) {
   unsigned score = 0;
-  for (const std::string_view keyword : type.keywords) {
-    if (contains(prefix, keyword)) {
-      score += kPrefixKeywordScore;
-    } else if (contains(folded, keyword)) {
-      score += kBodyKeywordScore;
-    }
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
+    if (first[k] == detail::KeywordSearch::npos) continue;
+    score += first[k] + keywords[k].size() <= prefix_size ? kPrefixKeywordScore : kBodyKeywordScore;
   }
   // Letter formulas turn up in documents of every kind.
   if (family.id == "correspondance") score /= 2;
@@ -54,12 +74,16 @@ unsigned type_score(const DocFamily& family, const DocType& type, std::string_vi
 
 std::optional<DocTypeEntry> choose_type(std::string_view text) {
   const std::string folded = text::fold_text(text);
-  const std::string_view prefix = first_chars(folded, kPrefixChars);
+  const std::size_t prefix_size = first_chars(folded, kPrefixChars).size();
+  const std::vector<std::size_t> first = type_keywords().search.first_occurrences(folded);
   std::optional<DocTypeEntry> best;
   unsigned best_score = 0;
+  std::size_t at = 0;
   for (const DocFamily& family : DOC_FAMILIES) {
     for (const DocType& type : family.types) {
-      const unsigned score = type_score(family, type, folded, prefix);
+      const unsigned score =
+          type_score(family, std::span(first).subspan(at, type.keywords.size()), type.keywords, prefix_size);
+      at += type.keywords.size();
       if (!best || score > best_score) {
         best = DocTypeEntry{&family, &type};
         best_score = score;
@@ -73,29 +97,15 @@ std::optional<DocTypeEntry> choose_type(std::string_view text) {
 // Matches of `re` in `text`, counted up to the cap: past it the count
 // cannot change the score.
 unsigned capped_match_count(const text::Regex& re, std::string_view text) {
-  unsigned count = 0;
-  std::size_t pos = 0;
-  while (count < kMaxMatchesPerField && pos <= text.size()) {
-    const auto m = re.find(text, pos);
-    if (!m) break;
-    ++count;
-    const text::ByteSpan span = m->span();
-    if (span.end > span.start) {
-      pos = span.end;
-    } else {
-      // An empty match cannot come from a label, but must not loop either.
-      if (span.end >= text.size()) break;
-      pos = span.end;
-      (void)text::next_code_point(text, pos);  // only the move past it counts
-    }
-  }
-  return count;
+  return static_cast<unsigned>(re.find_first(text, kMaxMatchesPerField).size());
 }
 
 const Profile* choose_profile(std::string_view text) {
   // Several profiles share fields (URSSAF, facture, sinistre…), and equal
   // fields share one cached expression: each is counted once per document.
   std::unordered_map<const text::Regex*, unsigned> counted;
+  const text::RegexSubjectScope scope(text);
+  const routine::FieldsInText fields = routine::fields_in(text);
   const Profile* best = nullptr;
   unsigned best_score = 0;
   for (const Profile& profile : PROFILES) {
@@ -104,7 +114,7 @@ const Profile* choose_profile(std::string_view text) {
     for (const ProfileField& field : profile.fields) {
       const text::Regex& re = profile_field_regex(field);
       const auto [it, fresh] = counted.try_emplace(&re, 0);
-      if (fresh && routine::field_words_may_occur(field, text)) it->second = capped_match_count(re, text);
+      if (fresh && fields.may_match(field)) it->second = capped_match_count(re, text);
       score += it->second;
     }
     if (best == nullptr || score > best_score) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "field_expression_parts.h"
 #include "vq/detect/catalogue.h"
 #include "vq/detect/fields.h"
 #include "vq/detect/patterns.h"
@@ -11,17 +12,11 @@
 namespace vq::detect {
 namespace {
 
-// Number words that may stand before or after a label.
-constexpr std::string_view kLabelPrefix =
-    R"re((?:n[°º]|no\.|num[ée]ro|r[ée]f\.?|r[ée]f[ée]rence|identifiant|code))re";
-// Blanks, an optional colon, blanks, then at most one line break and blanks.
-constexpr std::string_view kSeparator = R"re([ ]*:?[ ]*(?:\r?\n[ ]*)?)re";
-// The end of the label words: a word boundary, or a last character that
-// cannot continue a word. A bare \b would refuse every label that ends on
-// punctuation when a blank follows: 'R.G. 21/01234' would read no value, and
-// a user's words such as 'dossier n°' would never match.
-constexpr std::string_view kLabelEnd =
-    R"re((?:\b|(?<=[^\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control}])))re";
+using detail::kLabelEnd;
+using detail::kLabelPrefix;
+using detail::kSeparator;
+using detail::kWeakConnector;
+using detail::kWeakTail;
 
 // Compiled expressions by key; nullptr records an expression too large for
 // the engine, so that it is not compiled again at every analysis. Entries are
@@ -80,13 +75,15 @@ std::string profile_field_expression(std::string_view pattern, bool strong) {
   } else {
     out += R"re((?i)(?:\b)re";
     out += kLabelPrefix;
-    out += R"re([ ]+(?:de[ ]+(?:la[ ]+|l['’])?|d['’]|du[ ]+|des[ ]+)?(?:)re";
+    out += kWeakConnector;
+    out += "(?:";
     out += pattern;
     out += ')';
     out += kLabelEnd;
     out += R"re(|\b(?:)re";
     out += pattern;
-    out += R"re()[ ]*,?[ ]*)re";
+    out += ')';
+    out += kWeakTail;
     out += kLabelPrefix;
     out += ")";
   }

@@ -13,6 +13,7 @@
 #include "vq/detect/propagation.h"
 #include "vq/detect/reasons.h"
 #include "vq/text/errors.h"
+#include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {
@@ -88,6 +89,8 @@ void built_in_passes(std::vector<Finding>& findings, std::string_view text) {
 std::vector<Finding> run_routine(std::string_view text, const DetectionOptions& options,
                                  std::optional<std::vector<Finding>> built_in, detail::WordSearch* shared) {
   using namespace routine;
+  // Every pass searches this text: it is read once for their patterns' form.
+  const text::RegexSubjectScope scope(text);
   std::vector<Finding> findings;
   user_field_pass(findings, text, options.fields);
   profile_field_passes(findings, text, options.profiles, options.disabled_fields);
@@ -110,6 +113,7 @@ std::vector<Finding> detect(std::string_view text, const TermList& options) {
 }
 
 std::vector<Finding> detail::built_in_findings(std::string_view text) {
+  const text::RegexSubjectScope scope(text);
   std::vector<Finding> findings;
   built_in_passes(findings, text);
   return findings;

@@ -48,10 +48,13 @@ void user_field_pass(std::vector<Finding>& findings, std::string_view text, std:
 
 void profile_field_passes(std::vector<Finding>& findings, std::string_view text,
                           std::span<const Profile* const> profiles, std::span<const std::string> disabled) {
+  if (profiles.empty()) return;
+  // One reading of the text tells which fields may match at all.
+  const FieldsInText may = fields_in(text);
   for (const Profile* profile : profiles) {
     for (const ProfileField& field : profile->fields) {
       if (std::find(disabled.begin(), disabled.end(), field.code) != disabled.end()) continue;
-      if (!field_words_may_occur(field, text)) continue;
+      if (!may.may_match(field)) continue;
       const std::string reason = fmt::format("Champ métier ({}) : {}", profile->label, field.label);
       for (const text::ByteSpan m : profile_field_regex(field).find_all(text)) {
         const std::optional<std::size_t> end = read_identifier_value(text, m.end);

@@ -5,7 +5,7 @@
 
 #include "ocr_cache.h"
 #include "pdfium_api.h"
-#include "tesseract_recogniser.h"
+#include "recognition_workers.h"
 #include "vq/text/errors.h"
 
 namespace vq::pdf {
@@ -36,8 +36,8 @@ void release_library() {
 
 struct PdfEngine::State {
   OcrCache cache;
-  std::shared_ptr<TextRecogniser> recogniser;
   std::mutex session_mutex;
+  RecognitionWorkers workers;
 
   State() { acquire_library(); }
   ~State() { release_library(); }
@@ -69,24 +69,10 @@ std::uint64_t PdfEngine::recognised_mark() const { return state_->cache.mark(); 
 
 void PdfEngine::forget_recognised_since(std::uint64_t mark) { state_->cache.forget_since(mark); }
 
-std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine) {
-  auto& state = *engine.state_;
-  if (!state.recogniser) {
-    auto made = make_tesseract_recogniser();
-    if (!made) return std::unexpected(made.error());
-    state.recogniser = std::move(*made);
-  }
-  return state.recogniser.get();
-}
+RecognitionWorkers& recognition_workers(PdfEngine& engine) { return engine.state_->workers; }
 
 void PdfEngine::use_recogniser(std::shared_ptr<TextRecogniser> recogniser) {
-  {
-    // Recognition runs under the engine call lock: swapping under it never
-    // pulls a recogniser from under a running OCR.
-    auto lock = fpdf::lock_engine();
-    state_->recogniser.swap(recogniser);
-  }
-  // The one replaced, if any, is released here, outside the lock.
+  state_->workers.use_recogniser(std::move(recogniser));
 }
 
 std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path& folder) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "ocr_cache.h"
 #include "page_image_bitmap.h"
@@ -67,40 +66,70 @@ std::expected<RenderSize, std::string> ocr_render_size(float page_width, float p
   return RenderSize{width, static_cast<int>(height)};
 }
 
+// The one door to PendingOcr's fields.
+class OcrStarter {
+ public:
+  static std::expected<PendingOcr, std::string> start(PdfEngine& engine, std::uint64_t document_key,
+                                                      std::uint16_t page_index, float page_width, float page_height,
+                                                      const GreyRender& render) {
+    PendingOcr pending;
+    pending.engine_ = &engine;
+    pending.document_key_ = document_key;
+    pending.page_index_ = page_index;
+    pending.page_width_ = page_width;
+    pending.page_height_ = page_height;
+    if (auto cached = ocr_cache(engine).find(document_key, page_index)) {
+      pending.cached_ = std::move(*cached);
+      return pending;
+    }
+    auto size = ocr_render_size(page_width, page_height);
+    if (!size) return std::unexpected(size.error());
+    auto grey = render(*size);
+    if (!grey) return std::unexpected(render_error(grey.error()));
+    const int dots_per_inch = static_cast<int>(std::lround(static_cast<float>(grey->width) * 72.0f / page_width));
+    pending.recognised_ = recognition_workers(engine).submit(std::move(*grey), dots_per_inch);
+    return pending;
+  }
+};
+
+std::expected<std::vector<PageChar>, std::string> PendingOcr::get() {
+  if (cached_) return std::move(*cached_);
+  Recognised recognised = recognised_.get();
+  if (!recognised) return std::unexpected(text::step_error("OCR impossible", recognised.error()));
+  std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
+  order_lines(lines);
+  std::vector<PageChar> chars = synthesise_chars(lines, page_width_, page_height_);
+  ocr_cache(*engine_).store(document_key_, page_index_, chars);
+  return chars;
+}
+
+std::expected<PendingOcr, std::string> start_rendered_ocr(PdfEngine& engine, std::uint64_t document_key,
+                                                          std::uint16_t page_index, float page_width,
+                                                          float page_height, const GreyRender& render) {
+  return OcrStarter::start(engine, document_key, page_index, page_width, page_height, render);
+}
+
+std::expected<PendingOcr, std::string> start_page_ocr(PdfEngine& engine, std::uint64_t document_key,
+                                                      const PdfPage& page, std::uint16_t page_index) {
+  const auto& api = fpdf::pdfium();
+  return start_rendered_ocr(engine, document_key, page_index, api.FPDF_GetPageWidthF(page.get()),
+                            api.FPDF_GetPageHeightF(page.get()),
+                            [&](RenderSize size) { return render_grey(page, size); });
+}
+
 std::expected<std::vector<PageChar>, std::string> ocr_rendered_page(PdfEngine& engine, std::uint64_t document_key,
                                                                     std::uint16_t page_index, float page_width,
                                                                     float page_height, const GreyRender& render) {
-  if (auto cached = ocr_cache(engine).find(document_key, page_index)) return std::move(*cached);
-
-  auto size = ocr_render_size(page_width, page_height);
-  if (!size) return std::unexpected(size.error());
-  auto grey = render(*size);
-  if (!grey) return std::unexpected(render_error(grey.error()));
-
-  const PageImage image{grey->pixels, grey->width, grey->height, grey->width,
-                        static_cast<int>(std::lround(static_cast<float>(grey->width) * 72.0f / page_width))};
-  std::expected<std::vector<OcrLine>, std::string> recognised;
-  {
-    std::lock_guard lock(fpdf::engine_call_mutex());
-    auto recogniser = engine_recogniser(engine);
-    if (!recogniser) return std::unexpected(text::step_error("OCR impossible", recogniser.error()));
-    recognised = (*recogniser)->recognise(image);
-  }
-  if (!recognised) return std::unexpected(text::step_error("OCR impossible", recognised.error()));
-
-  std::vector<OcrLine> lines = clean_lines(std::move(*recognised));
-  order_lines(lines);
-  std::vector<PageChar> chars = synthesise_chars(lines, page_width, page_height);
-  ocr_cache(engine).store(document_key, page_index, chars);
-  return chars;
+  auto pending = start_rendered_ocr(engine, document_key, page_index, page_width, page_height, render);
+  if (!pending) return std::unexpected(pending.error());
+  return pending->get();
 }
 
 std::expected<std::vector<PageChar>, std::string> ocr_page(PdfEngine& engine, std::uint64_t document_key,
                                                            const PdfPage& page, std::uint16_t page_index) {
-  const auto& api = fpdf::pdfium();
-  return ocr_rendered_page(engine, document_key, page_index, api.FPDF_GetPageWidthF(page.get()),
-                           api.FPDF_GetPageHeightF(page.get()),
-                           [&](RenderSize size) { return render_grey(page, size); });
+  auto pending = start_page_ocr(engine, document_key, page, page_index);
+  if (!pending) return std::unexpected(pending.error());
+  return pending->get();
 }
 
 }  // namespace vq::pdf

@@ -1,6 +1,6 @@
 // The characters OCR recognised, kept per document and page while the engine
-// lives and within a byte budget, and the library's own access to an engine's cache and
-// recogniser. The OCR step is their one user.
+// lives and within a byte budget, and the library's own access to an engine's
+// cache and recognition workers. The OCR step is their one user.
 //
 // OcrCache locks itself for each lookup or store: safe to use from any thread.
 #pragma once
@@ -53,9 +53,11 @@ class OcrCache {
 // The engine's cache.
 [[nodiscard]] OcrCache& ocr_cache(PdfEngine& engine);
 
-// The recogniser used by OCR: Tesseract ("fra+eng", LSTM), initialised on
-// first use, unless another was given (PdfEngine::use_recogniser).
-// Requires: the engine call lock is held (the OCR step takes it).
-[[nodiscard]] std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine);
+class RecognitionWorkers;
+
+// The workers that recognise the engine's rendered pages: Tesseract ("fra+eng",
+// LSTM), one per worker, unless another recogniser was given
+// (PdfEngine::use_recogniser).
+[[nodiscard]] RecognitionWorkers& recognition_workers(PdfEngine& engine);
 
 }  // namespace vq::pdf

@@ -28,14 +28,15 @@ bool contains(std::string_view haystack, std::string_view needle) {
 }
 
 // The font's raw name and flags; the name is empty when the engine has none.
+// Requires: the engine call lock is held.
 std::string font_info(const fpdf::Api& api, fpdf::TEXTPAGE text_page, int index, int& flags) {
   char small[128];
   flags = 0;
-  unsigned long needed = api.FPDFText_GetFontInfo(text_page, index, small, sizeof small, &flags);
+  unsigned long needed = api.FPDFText_GetFontInfo.unlocked(text_page, index, small, sizeof small, &flags);
   if (needed == 0) return {};
   if (needed <= sizeof small) return std::string(small, needed);
   std::string name(needed, '\0');
-  needed = api.FPDFText_GetFontInfo(text_page, index, name.data(), name.size(), &flags);
+  needed = api.FPDFText_GetFontInfo.unlocked(text_page, index, name.data(), name.size(), &flags);
   if (needed != name.size()) return {};
   return name;
 }
@@ -64,7 +65,10 @@ FontStyle font_style(std::string_view lowered_name, int flags, int weight) {
 
 std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
   const auto& api = fpdf::pdfium();
-  const int count = api.FPDFText_CountChars(text_page);
+  // One lock for the page rather than ten per character: a page holds
+  // thousands of them, and the lock was a good part of reading them.
+  auto lock = fpdf::lock_engine();
+  const int count = api.FPDFText_CountChars.unlocked(text_page);
   std::vector<PageChar> chars;
   if (count < 1) return chars;
   chars.reserve(static_cast<std::size_t>(count));
@@ -73,17 +77,17 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
   std::string last_raw_name, last_lowered;
   for (int i = 0; i < count; ++i) {
     PageChar c;
-    append_engine_char(c.text, api.FPDFText_GetUnicode(text_page, i));
+    append_engine_char(c.text, api.FPDFText_GetUnicode.unlocked(text_page, i));
 
-    c.generated = api.FPDFText_IsGenerated(text_page, i) == 1;
+    c.generated = api.FPDFText_IsGenerated.unlocked(text_page, i) == 1;
     if (!c.generated) {
       fpdf::RectF r{};
-      if (api.FPDFText_GetLooseCharBox(text_page, i, &r))
+      if (api.FPDFText_GetLooseCharBox.unlocked(text_page, i, &r))
         c.box = records::PageRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                                   std::max(r.top, r.bottom)};
     }
     double ox = 0, oy = 0;
-    if (api.FPDFText_GetCharOrigin(text_page, i, &ox, &oy))
+    if (api.FPDFText_GetCharOrigin.unlocked(text_page, i, &ox, &oy))
       c.origin = Point{static_cast<float>(ox), static_cast<float>(oy)};
 
     int flags = 0;
@@ -92,16 +96,16 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
       last_lowered = lower_font_name(raw);
       last_raw_name = std::move(raw);
     }
-    const FontStyle style = font_style(last_lowered, flags, api.FPDFText_GetFontWeight(text_page, i));
+    const FontStyle style = font_style(last_lowered, flags, api.FPDFText_GetFontWeight.unlocked(text_page, i));
     c.bold = style.bold;
     c.italic = style.italic;
     c.serif = style.serif;
 
     fpdf::Matrix m{};
-    const float d = api.FPDFText_GetMatrix(text_page, i, &m) ? m.d : 0.0f;
-    c.size = static_cast<float>(api.FPDFText_GetFontSize(text_page, i)) * d;
+    const float d = api.FPDFText_GetMatrix.unlocked(text_page, i, &m) ? m.d : 0.0f;
+    c.size = static_cast<float>(api.FPDFText_GetFontSize.unlocked(text_page, i)) * d;
 
-    const float angle = api.FPDFText_GetCharAngle(text_page, i) * kDegreesPerRadian;
+    const float angle = api.FPDFText_GetCharAngle.unlocked(text_page, i) * kDegreesPerRadian;
     c.angle = std::signbit(angle) ? 0.0f : angle;
     chars.push_back(std::move(c));
   }
@@ -114,11 +118,14 @@ std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage
   return extract_page_chars(text_page.get());
 }
 
+bool needs_ocr(const std::vector<PageChar>& layer, const PdfPage& page) {
+  return !has_drawn_text(layer) && fpdf::pdfium().FPDFPage_CountObjects(page.get()) != 0;
+}
+
 std::expected<PageChars, std::string> chars_from_layer(PdfEngine& engine, std::uint64_t document_key,
                                                        const PdfPage& page, std::uint16_t page_index,
                                                        std::vector<PageChar> layer) {
-  if (has_drawn_text(layer)) return PageChars{std::move(layer), false};
-  if (fpdf::pdfium().FPDFPage_CountObjects(page.get()) == 0) return PageChars{std::move(layer), false};
+  if (!needs_ocr(layer, page)) return PageChars{std::move(layer), false};
 
   auto recognised = ocr_page(engine, document_key, page, page_index);
   if (!recognised) return std::unexpected(recognised.error());

@@ -49,6 +49,10 @@ struct PageChars {
 [[nodiscard]] std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
                                                                const PdfPage& page, std::uint16_t page_index);
 
+// Whether page_chars reads the page by OCR rather than by this text layer:
+// no drawn, non-blank character, and at least one object on the page.
+[[nodiscard]] bool needs_ocr(const std::vector<PageChar>& layer, const PdfPage& page);
+
 // The two steps of page_chars, for a caller that looks at the text layer
 // before choosing: the text layer alone ("Lecture du texte : …"), then what
 // page_chars makes of it.

@@ -26,11 +26,12 @@ std::expected<PageTextLayer, std::string> read_page_text(fpdf::PAGE page) {
 
 ObjectChars::ObjectChars(fpdf::TEXTPAGE text_page) {
   const auto& api = fpdf::pdfium();
-  const int count = api.FPDFText_CountChars(text_page);
+  auto lock = fpdf::lock_engine();  // once for the page, not per character
+  const int count = api.FPDFText_CountChars.unlocked(text_page);
   // One pass over the characters serves every object of the page, where
   // asking per object would scan the page once for each of them.
   for (int i = 0; i < count; ++i) {
-    fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject(text_page, i);
+    fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject.unlocked(text_page, i);
     if (object != nullptr) chars_[object].push_back(static_cast<std::size_t>(i));
   }
 }

@@ -1,11 +1,13 @@
 #include "vq/pdf/page_texts.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include "allocation_guard.h"
 #include "document.h"
 #include "ocr.h"
+#include "ocr_cache.h"
 #include "page_chars.h"
 #include "picture_words.h"
 #include "poppler_reading.h"
@@ -61,13 +63,37 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
   const std::uint64_t key = document_key(pdf);
   std::vector<std::string> texts;
   texts.reserve(pages.size());
-  for (const std::uint16_t index : pages) {
-    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
-    auto page = document->load_page(index);
-    if (!page) return std::unexpected(text::step_error("Page", fpdf::engine_error_text(fpdf::kErrPage)));
-    auto chars = ocr_page(engine, key, *page, index);
+  // Each page is rendered while the ones before it are recognised; a few
+  // wait at most, a rendered page weighing megabytes.
+  std::deque<PendingOcr> recognising;
+  const std::size_t most_waiting = 2 * recognition_workers(engine).worker_count();
+  const auto collect_oldest = [&]() -> std::expected<void, std::string> {
+    auto chars = recognising.front().get();
+    recognising.pop_front();
     if (!chars) return std::unexpected(chars.error());
     texts.push_back(page_text_with_offsets(*chars).text);
+    return {};
+  };
+  // An error on an earlier page, still being recognised, comes first.
+  const auto fail = [&](std::string error) -> std::unexpected<std::string> {
+    while (!recognising.empty()) {
+      if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
+    }
+    return std::unexpected(std::move(error));
+  };
+  for (const std::uint16_t index : pages) {
+    if (auto checked = document->check_forms(index); !checked) return fail(checked.error());
+    auto page = document->load_page(index);
+    if (!page) return fail(text::step_error("Page", fpdf::engine_error_text(fpdf::kErrPage)));
+    auto started = start_page_ocr(engine, key, *page, index);
+    if (!started) return fail(started.error());
+    if (recognising.size() >= most_waiting) {
+      if (auto collected = collect_oldest(); !collected) return fail(collected.error());
+    }
+    recognising.push_back(std::move(*started));
+  }
+  while (!recognising.empty()) {
+    if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
   }
   return texts;
 }

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -11,11 +12,14 @@
 #include "document.h"
 #include "number_list.h"
 #include "ocr.h"
+#include "ocr_cache.h"
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
 #include "picture_words.h"
 #include "poppler_reading.h"
+#include "poppler_word_counts.h"
+#include "recognition_workers.h"
 #include "reading_comparison.h"
 
 namespace vq::pdf {
@@ -51,60 +55,87 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
   return warnings;
 }
 
+// A page as read: its characters, or the OCR that will give them. A page
+// with a text layer whose pictures can hold words (a scan under a footer
+// some tool added, a searchable scan, a signature or a letterhead) has both:
+// its layer's characters, and the OCR of the whole page whose words inside
+// `picture_areas` are kept.
 struct PageRead {
   std::vector<PageChar> chars;
+  std::optional<PendingOcr> ocr;
   bool from_ocr = false;
   bool partly_unreadable = false;
-  std::optional<std::size_t> picture_from;
-  std::vector<PictureWord> picture_words;
+  std::vector<records::PageRect> picture_areas;
 };
-
-// A page with a text layer whose pictures can hold words (a scan under a
-// footer some tool added, a searchable scan, a signature or a letterhead):
-// the whole page read by OCR, the words that lie in those pictures kept, and
-// those the layer does not hold at the same place appended to its characters.
-std::expected<void, std::string> read_pictures(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
-                                               std::uint16_t index, PageRead& read) {
-  const std::vector<records::PageRect> areas = picture_areas(page);
-  if (areas.empty()) return {};
-  auto recognised = ocr_page(engine, key, page, index);
-  if (!recognised) return std::unexpected(recognised.error());
-  read.picture_words = picture_words(*recognised, areas, read.chars);
-  std::vector<PageChar> appended = picture_chars(read.picture_words, *recognised);
-  if (!appended.empty()) {
-    read.picture_from = read.chars.size();
-    read.chars.insert(read.chars.end(), std::make_move_iterator(appended.begin()),
-                      std::make_move_iterator(appended.end()));
-  }
-  return {};
-}
 
 // The page as page_chars reads it, unless poppler reads clearly more words
 // on it than PDFium's text layer holds: PDFium then stopped short in the
 // page's content, and what it missed it would not draw either, so the page
-// is read by OCR of poppler's drawing of it, as a scan is.
+// is read by OCR of poppler's drawing of it, as a scan is. An OCR is left
+// running for the caller to collect.
 std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
-                                               std::uint16_t index, const PopplerDocument* second) {
+                                               std::uint16_t index, const PopplerDocument* second,
+                                               PopplerWordCounts* second_words) {
   auto layer = text_layer_chars(page);
   if (!layer) return std::unexpected(layer.error());
-  if (second != nullptr && index < second->page_count()) {
+  if (second_words != nullptr && index < second_words->page_count()) {
     const std::size_t pdfium_words = word_count(page_text_with_offsets(*layer).text);
-    if (reads_clearly_more(word_count(second->page_text(index)), pdfium_words)) {
+    if (reads_clearly_more(second_words->words_of(index), pdfium_words)) {
+      // The drawing needs the document, which the count is still using.
+      second_words->wait_until_done();
       const auto& api = fpdf::pdfium();
       const float width = api.FPDF_GetPageWidthF(page.get());
-      auto chars = ocr_rendered_page(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
-                                     [&](RenderSize size) { return second->render_grey(index, size.width, width); });
-      if (!chars) return std::unexpected(chars.error());
-      return PageRead{std::move(*chars), true, true, std::nullopt, {}};
+      auto ocr = start_rendered_ocr(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
+                                    [&](RenderSize size) { return second->render_grey(index, size.width, width); });
+      if (!ocr) return std::unexpected(ocr.error());
+      return PageRead{{}, std::move(*ocr), true, true, {}};
     }
   }
-  auto read = chars_from_layer(engine, key, page, index, std::move(*layer));
-  if (!read) return std::unexpected(read.error());
-  PageRead out{std::move(read->chars), read->from_ocr, false, std::nullopt, {}};
-  if (!out.from_ocr && has_drawn_text(out.chars)) {
-    if (auto pictures = read_pictures(engine, key, page, index, out); !pictures) return std::unexpected(pictures.error());
+  if (!needs_ocr(*layer, page)) {
+    std::vector<records::PageRect> areas = has_drawn_text(*layer) ? picture_areas(page) : std::vector<records::PageRect>{};
+    if (areas.empty()) return PageRead{std::move(*layer), std::nullopt, false, false, {}};
+    auto ocr = start_page_ocr(engine, key, page, index);
+    if (!ocr) return std::unexpected(ocr.error());
+    return PageRead{std::move(*layer), std::move(*ocr), false, false, std::move(areas)};
   }
-  return out;
+  auto ocr = start_page_ocr(engine, key, page, index);
+  if (!ocr) return std::unexpected(ocr.error());
+  return PageRead{{}, std::move(*ocr), true, false, {}};
+}
+
+// A waiting OCR: the page it reads and, for a page with a text layer, that
+// layer and the areas of its pictures.
+struct Recognising {
+  std::size_t position = 0;
+  PendingOcr ocr;
+  std::vector<PageChar> layer;
+  std::vector<records::PageRect> picture_areas;
+};
+
+// The characters of a page read by OCR; for a page with a text layer, the
+// layer's followed by the words OCR read in its pictures that the layer does
+// not hold at the same place.
+std::vector<PageChar> recognised_chars(PageReading& reading, Recognising& waiting, std::vector<PageChar> recognised) {
+  if (waiting.picture_areas.empty()) return recognised;
+  reading.picture_words = picture_words(recognised, waiting.picture_areas, waiting.layer);
+  std::vector<PageChar> chars = std::move(waiting.layer);
+  std::vector<PageChar> appended = picture_chars(reading.picture_words, recognised);
+  if (!appended.empty()) {
+    reading.picture_from = chars.size();
+    chars.insert(chars.end(), std::make_move_iterator(appended.begin()), std::make_move_iterator(appended.end()));
+  }
+  return chars;
+}
+
+// What the analysis keeps of a page's characters.
+void keep_chars(PageReading& reading, const std::vector<PageChar>& chars, bool& unreadable) {
+  for (const PageChar& c : chars) {
+    if (!c.generated) ++reading.info.char_count;
+  }
+  unreadable = !has_drawn_text(chars);
+  // Only the compact form outlives the page: the full records of a
+  // document of hundreds of pages would take many times its size.
+  reading.chars = CompactPage(chars);
 }
 
 }  // namespace
@@ -137,40 +168,81 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   const auto& api = fpdf::pdfium();
 
   std::vector<PageReading> pages;
-  std::vector<std::uint16_t> ocr_pages;
-  std::vector<std::uint32_t> unreadable_pages;
-  std::vector<std::uint32_t> partly_unreadable_pages;
+  std::vector<bool> unreadable, partly_unreadable;
+  // Scanned pages are rendered one after the other and recognised on the
+  // engine's workers meanwhile; their characters are collected in page
+  // order. Only so many wait at once: a rendered page weighs megabytes.
+  std::deque<Recognising> recognising;
+  const std::size_t most_waiting = 2 * recognition_workers(engine).worker_count();
+  const auto collect_oldest = [&]() -> std::expected<void, std::string> {
+    Recognising waiting = std::move(recognising.front());
+    recognising.pop_front();
+    auto recognised = waiting.ocr.get();
+    if (!recognised) return std::unexpected(recognised.error());
+    PageReading& reading = pages[waiting.position];
+    const std::vector<PageChar> chars = recognised_chars(reading, waiting, std::move(*recognised));
+    bool blank = false;
+    keep_chars(reading, chars, blank);
+    unreadable[waiting.position] = blank;
+    return {};
+  };
+  // An error ends the analysis as it did page by page: one on an earlier
+  // page, still being recognised, comes first.
+  const auto fail = [&](std::string error) -> std::unexpected<std::string> {
+    while (!recognising.empty()) {
+      if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
+    }
+    return std::unexpected(std::move(error));
+  };
   // Without the module the pages are read as before; the export
   // verification, which cannot do without it, reports its absence.
   auto opened = PopplerDocument::open(pdf);
   const std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
+  std::optional<PopplerWordCounts> second_words;
+  if (second) second_words.emplace(*second);
   // Page indexes are 16-bit in the records; a page the engine cannot load
   // ends the document as its last page does.
   for (int index = 0; index <= std::numeric_limits<std::uint16_t>::max(); ++index) {
-    if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
+    if (auto checked = document->check_forms(index); !checked) return fail(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     const auto page_index = static_cast<std::uint16_t>(index);
-    auto read = read_page(engine, key, *page, page_index, second.get());
-    if (!read) return std::unexpected(read.error());
-    if (read->partly_unreadable) partly_unreadable_pages.push_back(std::uint32_t{page_index} + 1);
-    if (read->from_ocr) ocr_pages.push_back(page_index);
+    auto read = read_page(engine, key, *page, page_index, second.get(), second_words ? &*second_words : nullptr);
+    if (!read) return fail(read.error());
 
     PageReading reading;
     reading.info.index = page_index;
     reading.info.width = api.FPDF_GetPageWidthF(page->get());
     reading.info.height = api.FPDF_GetPageHeightF(page->get());
     reading.info.image_count = image_count(*page);
-    for (const PageChar& c : read->chars) {
-      if (!c.generated) ++reading.info.char_count;
-    }
     reading.info.ocr = read->from_ocr;
-    reading.picture_from = read->picture_from;
-    reading.picture_words = std::move(read->picture_words);
-    if (!has_drawn_text(read->chars)) unreadable_pages.push_back(std::uint32_t{page_index} + 1);
-    reading.text = page_text_with_offsets(read->chars);
-    reading.chars = std::move(read->chars);
     pages.push_back(std::move(reading));
+    partly_unreadable.push_back(read->partly_unreadable);
+    unreadable.push_back(false);
+    if (read->ocr) {
+      if (recognising.size() >= most_waiting) {
+        if (auto collected = collect_oldest(); !collected) return fail(collected.error());
+      }
+      recognising.push_back(
+          {pages.size() - 1, std::move(*read->ocr), std::move(read->chars), std::move(read->picture_areas)});
+    } else {
+      bool blank = false;
+      keep_chars(pages.back(), read->chars, blank);
+      unreadable.back() = blank;
+    }
+  }
+  while (!recognising.empty()) {
+    if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
+  }
+
+  std::vector<std::uint16_t> ocr_pages;
+  std::vector<std::uint32_t> unreadable_pages;
+  std::vector<std::uint32_t> partly_unreadable_pages;
+  for (std::size_t position = 0; position < pages.size(); ++position) {
+    const std::uint32_t number = std::uint32_t{pages[position].info.index} + 1;
+    if (partly_unreadable[position]) partly_unreadable_pages.push_back(number);
+    if (pages[position].info.ocr) ocr_pages.push_back(pages[position].info.index);
+    if (unreadable[position]) unreadable_pages.push_back(number);
   }
 
   DetectedPages detected = detect_pages(pages, terms);

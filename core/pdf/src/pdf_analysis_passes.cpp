@@ -12,14 +12,6 @@
 namespace vq::pdf {
 namespace {
 
-// How many characters start below the byte offset: the character index of
-// that offset. offsets holds one entry per character and the text's length.
-std::size_t char_index(const PageText& text, std::size_t byte_offset) {
-  const auto characters_end = text.offsets.end() - 1;
-  return static_cast<std::size_t>(std::lower_bound(text.offsets.begin(), characters_end, byte_offset) -
-                                  text.offsets.begin());
-}
-
 // The character range of a finding and the rectangles of its characters.
 struct FindingPlace {
   records::CharIndex char_start;
@@ -28,8 +20,8 @@ struct FindingPlace {
 };
 
 FindingPlace place_of(const PageReading& page, const detect::Finding& finding) {
-  const records::CharIndex char_start{char_index(page.text, finding.start)};
-  const records::CharIndex char_end{char_index(page.text, finding.end)};
+  const records::CharIndex char_start{page.chars.char_index(finding.start)};
+  const records::CharIndex char_end{page.chars.char_index(finding.end)};
   return {char_start, char_end, char_range_rects(page.chars, char_start, char_end)};
 }
 
@@ -89,6 +81,11 @@ records::PageRect widen_ocr_box(const records::PageRect& box) {
 std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
                                                 std::vector<std::vector<detect::Finding>> findings) {
   std::vector<records::Detection> detections;
+  // Reserved once: grown by doubling, the list of a long document was held
+  // twice over while it moved.
+  std::size_t most = 0;
+  for (const auto& page_findings : findings) most += page_findings.size();
+  detections.reserve(most);
   for (std::size_t position = 0; position < pages.size(); ++position) {
     const PageReading& page = pages[position];
     std::size_t number = 0;
@@ -105,7 +102,7 @@ std::vector<records::Detection> page_detections(std::span<const PageReading> pag
 DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms) {
   std::vector<std::string_view> texts;
   texts.reserve(pages.size());
-  for (const PageReading& page : pages) texts.emplace_back(page.text.text);
+  for (const PageReading& page : pages) texts.emplace_back(page.chars.text());
   // A finding without a box becomes no detection: it must not lend its
   // name's key to the others either.
   detect::DocumentFindings found = detect::detect_document(

@@ -17,20 +17,20 @@
 #include "vq/detect/classification.h"
 #include "vq/detect/finding.h"
 #include "vq/detect/options.h"
+#include "compact_page.h"
 #include "picture_words.h"
-#include "vq/pdf/page_char.h"
 #include "vq/records/analysis.h"
 
 namespace vq::pdf {
 
-// One page as the analysis read it. On a page with a text layer, the words
-// OCR read in its pictures that the layer lacks follow the layer's
-// characters, from `picture_from` on; `picture_words` are all the words read
-// there, those the layer holds as well included.
+// One page as the analysis read it: its characters, kept compact from the
+// moment the page is read until its detections are made. On a page with a
+// text layer, the words OCR read in its pictures that the layer lacks follow
+// the layer's characters, from `picture_from` on; `picture_words` are all the
+// words read there, those the layer holds as well included.
 struct PageReading {
   records::PageInfo info;
-  std::vector<PageChar> chars;
-  PageText text;  // page_text_with_offsets of chars
+  CompactPage chars;
   std::optional<std::size_t> picture_from;
   std::vector<PictureWord> picture_words;
 };

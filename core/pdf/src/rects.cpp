@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "allocation_guard.h"
+#include "compact_page.h"
 #include "document.h"
 #include "page_chars.h"
 #include "word_boxes.h"
@@ -22,17 +23,18 @@ records::PageRect unite(const records::PageRect& a, const records::PageRect& b) 
 
 bool blank(const PageChar& c) { return text::trim(c.text).empty(); }
 
-}  // namespace
-
-std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records::CharIndex start,
-                                        records::CharIndex end) {
+// One rule for both forms of a page's characters: `box_of(i)` is null or
+// empty for a character without a box.
+template <class BoxOf, class BlankAt>
+std::vector<RangeRect> range_rects(std::size_t count, records::CharIndex start, records::CharIndex end,
+                                   const BoxOf& box_of, const BlankAt& blank_at) {
   std::vector<RangeRect> rects;
-  const std::size_t stop = std::min(end.value, chars.size());
+  const std::size_t stop = std::min(end.value, count);
   for (std::size_t i = start.value; i < stop; ++i) {
-    const PageChar& c = chars[i];
-    if (!c.box) continue;
-    if (rects.empty() && blank(c)) continue;
-    const records::PageRect& b = *c.box;
+    const auto box = box_of(i);
+    if (!box) continue;
+    if (rects.empty() && blank_at(i)) continue;
+    const records::PageRect& b = *box;
     if (!rects.empty()) {
       records::PageRect& last = rects.back().rect;
       const float height = std::max(b.y1 - b.y0, 1.0f);
@@ -45,6 +47,22 @@ std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records
     rects.push_back(RangeRect{b, records::CharIndex{i}});
   }
   return rects;
+}
+
+}  // namespace
+
+std::vector<RangeRect> char_range_rects(std::span<const PageChar> chars, records::CharIndex start,
+                                        records::CharIndex end) {
+  return range_rects(
+      chars.size(), start, end,
+      [&](std::size_t i) { return chars[i].box ? &*chars[i].box : nullptr; },
+      [&](std::size_t i) { return blank(chars[i]); });
+}
+
+std::vector<RangeRect> char_range_rects(const CompactPage& page, records::CharIndex start, records::CharIndex end) {
+  return range_rects(
+      page.size(), start, end, [&](std::size_t i) { return page.box(i); },
+      [&](std::size_t i) { return page.blank(i); });
 }
 
 std::vector<records::ViewRect> word_boxes(std::span<const PageChar> chars, float page_height) {

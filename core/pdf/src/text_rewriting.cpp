@@ -1,8 +1,10 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
+#include "page_chars.h"
 #include "redaction_steps.h"
 #include "vq/text/unicode.h"
 #include "wide_text.h"
@@ -296,14 +298,23 @@ std::string without_blanks(std::string_view text) {
   return out;
 }
 
-std::string object_text(fpdf::PAGEOBJECT object, fpdf::TEXTPAGE text_page) {
+// What the engine reads of each text object of the page, blanks left out:
+// the characters of the text page that belong to it, in their order, which
+// is FPDFTextObj_GetText's reading apart from the spaces and line breaks it
+// adds. One pass for the page: asking object by object scans the whole page
+// each time.
+std::unordered_map<fpdf::PAGEOBJECT, std::string> object_texts(fpdf::TEXTPAGE text_page) {
   const auto& api = fpdf::pdfium();
-  const unsigned long bytes = api.FPDFTextObj_GetText(object, text_page, nullptr, 0);
-  if (bytes < 2) return {};
-  std::vector<unsigned short> wide(bytes / 2, 0);
-  (void)api.FPDFTextObj_GetText(object, text_page, wide.data(), bytes);
-  while (!wide.empty() && wide.back() == 0) wide.pop_back();
-  return narrow_text(wide);
+  std::unordered_map<fpdf::PAGEOBJECT, std::string> texts;
+  auto lock = fpdf::lock_engine();  // once for the page, not per character
+  const int count = api.FPDFText_CountChars.unlocked(text_page);
+  for (int i = 0; i < count; ++i) {
+    fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject.unlocked(text_page, i);
+    if (object == nullptr) continue;
+    const char32_t code = api.FPDFText_GetUnicode.unlocked(text_page, i);
+    if (code != 0) append_engine_char(texts[object], code);
+  }
+  return texts;
 }
 
 }  // namespace
@@ -367,9 +378,12 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
   TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
   if (!text_page) return std::unexpected(step_error("Texte"));
   std::vector<std::pair<fpdf::PAGEOBJECT, const RunToWrite*>> misread;
-  for (const auto& [object, run] : in_own_font)
-    if (without_blanks(object_text(object, text_page.get())) != without_blanks(run.content))
-      misread.emplace_back(object, &run);
+  const auto read_back = object_texts(text_page.get());
+  for (const auto& [object, run] : in_own_font) {
+    const auto found = read_back.find(object);
+    const std::string read = found == read_back.end() ? std::string() : without_blanks(found->second);
+    if (read != without_blanks(run.content)) misread.emplace_back(object, &run);
+  }
   text_page.reset();
   for (const auto& [object, run] : misread) {
     int index = 0;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <fmt/core.h>
 
+#include <functional>
+#include <future>
+
 #include "document_road.h"
 #include "export_verification_index.h"
 #include "pdf_service.h"
@@ -231,20 +234,25 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
   if (significant.empty()) return verification;
 
   const WholeWordIndex index(significant);
-  std::vector<std::vector<bool>> found;
-  found.reserve(shown.size());
-  for (const ShownText& text : shown) {
-    if (!text.pieces) {
-      found.push_back(index.find_in(without_pseudonyms(text.text)));
-      continue;
-    }
+  const auto search_pieces = [&](const ShownText& text) {
     std::vector<bool> in_pieces(significant.size(), false);
     text.pieces([&](std::string_view piece) {
       const std::vector<bool> in_piece = index.find_in(without_pseudonyms(piece));
       for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
     });
-    found.push_back(std::move(in_pieces));
-  }
+    return in_pieces;
+  };
+  // A text read piece by piece (a file's raw content, decoded stream by
+  // stream) costs as much as all the pages together: it is searched on a
+  // thread of its own meanwhile.
+  std::vector<std::future<std::vector<bool>>> in_pieces(shown.size());
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    if (shown[k].pieces) in_pieces[k] = std::async(std::launch::async, search_pieces, std::cref(shown[k]));
+  std::vector<std::vector<bool>> found(shown.size());
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    if (!shown[k].pieces) found[k] = index.find_in(without_pseudonyms(shown[k].text));
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    if (in_pieces[k].valid()) found[k] = in_pieces[k].get();
 
   // Value by value, where each is still readable; what OCR reads on the
   // output comes after, page by page.

@@ -1,6 +1,7 @@
 #include "pdf_service.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <utility>
 
@@ -18,13 +19,16 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
                                                                    std::span<const std::byte> pdf,
                                                                    std::span<const std::uint16_t> ocr_pages,
                                                                    std::span<const std::uint16_t> finding_pages) {
+  // poppler's reading, on a thread of its own, costs about as much as
+  // PDFium's: the two run side by side.
+  auto poppler_reading = std::async(std::launch::async, [pdf] { return pdf::read_poppler_page_texts(pdf); });
   // The pages read by OCR, and the other pages with findings whose pictures
   // can hold words: a name painted in one shows only there.
   std::vector<std::uint16_t> others;
   std::ranges::set_difference(finding_pages, ocr_pages, std::back_inserter(others));
   auto read_back = pdf::read_page_texts_and_pictures(session, pdf, others);
   if (!read_back) return std::unexpected(read_back.error());
-  const std::vector<std::string>* page_texts = &read_back->texts;
+  std::vector<std::string>* page_texts = &read_back->texts;
   std::vector<std::uint16_t> reread(ocr_pages.begin(), ocr_pages.end());
   reread.insert(reread.end(), read_back->pictured.begin(), read_back->pictured.end());
   std::ranges::sort(reread);
@@ -38,17 +42,20 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   // PDFium stopped short of, and so would a viewer built on poppler. The two
   // readings are joined by a NUL, which no value holds, so that none is found
   // across the join.
-  auto poppler_read = pdf::read_poppler_page_texts(pdf);
+  auto poppler_read = poppler_reading.get();
   if (!poppler_read) return std::unexpected(poppler_read.error());
-  const std::vector<std::string>& poppler_texts = *poppler_read;
+  std::vector<std::string>& poppler_texts = *poppler_read;
   const std::size_t page_count = std::max(page_texts->size(), poppler_texts.size());
   std::vector<ShownText> shown;
   shown.reserve(page_count + 1 + ocr_texts.size());
   for (std::size_t page = 0; page < page_count; ++page) {
-    std::string text = page < page_texts->size() ? normalize_for_match((*page_texts)[page]) : std::string();
+    // Each reading goes once normalised: three copies of a long document's
+    // text at once were a good part of the export's peak memory.
+    std::string text = page < page_texts->size() ? normalize_for_match(std::exchange((*page_texts)[page], {}))
+                                                 : std::string();
     if (page < poppler_texts.size()) {
       text += '\0';
-      text += normalize_for_match(poppler_texts[page]);
+      text += normalize_for_match(std::exchange(poppler_texts[page], {}));
     }
     shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
   }

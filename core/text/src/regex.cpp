@@ -1,11 +1,16 @@
 // PCRE2 behind vq::text::Regex: UTF + UCP, JIT when the machine allows it,
-// scratch space per thread, bounded work per search.
+// scratch space per thread, bounded work per search. A pattern with word
+// boundaries or digits is compiled twice: with the exact look-arounds and
+// Unicode digits, and in a simple form with PCRE2's own \b and ASCII digits,
+// which each search uses when its subject allows it.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <atomic>
+#include <memory>
 #include <cassert>
 
+#include "simple_forms.h"
 #include "regex_dialect.h"
 #include "vq/text/errors.h"
 #include "vq/text/regex.h"
@@ -13,17 +18,117 @@
 
 namespace vq::text {
 
-struct Regex::Compiled {
+// One compiled form of a pattern.
+struct Program {
   pcre2_code* code = nullptr;
+  bool jit = false;
+};
+
+struct Regex::Compiled {
+  Program exact;
+  // With PCRE2's own \b and ASCII \d; code is nullptr when the pattern has
+  // neither (or this form failed to compile): the exact form serves every
+  // subject.
+  Program simple;
   std::string pattern;
   std::uint32_t captures = 0;
-  bool jit = false;
 
   Compiled() = default;
   Compiled(const Compiled&) = delete;
   Compiled& operator=(const Compiled&) = delete;
-  ~Compiled() { pcre2_code_free(code); }
+  ~Compiled() {
+    pcre2_code_free(exact.code);
+    pcre2_code_free(simple.code);
+  }
+
+  // The form to search `subject` with. Unless a scope already read it, the
+  // test reads the whole subject, so callers make it once per subject, not
+  // once per start position; with `read_limit`, a longer subject is not read
+  // and takes the exact form.
+  [[nodiscard]] const Program& program_for(std::string_view subject,
+                                           std::size_t read_limit = std::string_view::npos) const;
 };
+
+namespace {
+
+thread_local const RegexSubjectScope* t_scope = nullptr;
+
+// The subject this thread last saw PCRE2 accept as UTF-8. Callers walk one
+// long text with find(text, pos) in a loop; letting PCRE2 check the whole text
+// again on every call would make that walk quadratic.
+struct CheckedSubject {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+thread_local CheckedSubject t_checked_subject;
+
+bool starts_character(std::string_view text, std::size_t at) {
+  return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+bool RegexSubjectScope::known_valid(std::string_view subject) {
+  if (subject.data() == nullptr) return false;
+  if (subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size) return true;
+  const char* begin = subject.data();
+  const char* end = begin + subject.size();
+  for (const RegexSubjectScope* scope = t_scope; scope != nullptr; scope = scope->outer_) {
+    if (!scope->utf_valid_ || begin < scope->begin_ || end > scope->end_) continue;
+    // A slice of valid UTF-8 that starts and ends between characters is
+    // valid UTF-8.
+    const std::string_view text(scope->begin_, static_cast<std::size_t>(scope->end_ - scope->begin_));
+    return starts_character(text, static_cast<std::size_t>(begin - scope->begin_)) &&
+           starts_character(text, static_cast<std::size_t>(end - scope->begin_));
+  }
+  return false;
+}
+
+// The searches' way to what the scopes of this thread know.
+struct RegexScopeAccess {
+  static bool known_valid(std::string_view subject) { return RegexSubjectScope::known_valid(subject); }
+  static void note_valid(std::string_view subject) { RegexSubjectScope::note_valid(subject); }
+};
+
+void RegexSubjectScope::note_valid(std::string_view subject) {
+  t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  for (const RegexSubjectScope* scope = t_scope; scope != nullptr; scope = scope->outer_) {
+    if (subject.data() == scope->begin_ && subject.data() + subject.size() == scope->end_) scope->utf_valid_ = true;
+  }
+}
+
+std::optional<bool> RegexSubjectScope::known_simple(const RegexSubjectScope* scope, std::string_view subject) {
+  const char* begin = subject.data();
+  const char* end = subject.data() + subject.size();
+  if (begin == nullptr) return std::nullopt;
+  for (; scope != nullptr; scope = scope->outer_) {
+    if (begin < scope->begin_ || end > scope->end_) continue;
+    // A slice holds only characters of the text: where the text agrees, so
+    // does the slice. Where it does not, the slice may still.
+    if (scope->simple_) return true;
+    if (begin == scope->begin_ && end == scope->end_) return false;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+RegexSubjectScope::RegexSubjectScope(std::string_view text)
+    : begin_(text.data()), end_(text.data() + text.size()), outer_(t_scope) {
+  const std::optional<bool> known = known_simple(outer_, text);
+  simple_ = known ? *known : detail::simple_forms_agree(text);
+  t_scope = this;
+}
+
+RegexSubjectScope::~RegexSubjectScope() { t_scope = outer_; }
+
+const Program& Regex::Compiled::program_for(std::string_view subject, std::size_t read_limit) const {
+  if (simple.code == nullptr) return exact;
+  if (const std::optional<bool> known = RegexSubjectScope::known_simple(t_scope, subject)) {
+    return *known ? simple : exact;
+  }
+  if (subject.size() > read_limit) return exact;
+  return detail::simple_forms_agree(subject) ? simple : exact;
+}
 
 namespace {
 
@@ -64,6 +169,7 @@ class Scratch {
   }
 
   pcre2_match_context* context(bool jit) const { return jit ? context_ : interpreter_context_; }
+  pcre2_jit_stack* jit_stack() const { return stack_; }
 
   pcre2_match_data* data(std::uint32_t captures) {
     const std::uint32_t pairs = captures + 1;
@@ -115,13 +221,12 @@ bool is_limit_error(int rc) {
 // `checked` says the subject was already found valid, so PCRE2 need not scan
 // it again (which would make a left-to-right iteration quadratic).
 // `valid`, when given, says afterwards whether PCRE2 accepted the subject.
-const PCRE2_SIZE* run(const Regex::Compiled& c, std::string_view subject, std::size_t start,
-                      bool checked, pcre2_match_data* data, pcre2_match_context* context,
-                      bool* valid = nullptr) {
+const PCRE2_SIZE* run(const Program& program, std::string_view subject, std::size_t start, bool checked,
+                      pcre2_match_data* data, Scratch& scratch, bool* valid = nullptr) {
   if (valid != nullptr) *valid = true;
   const std::uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
-  const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, options, data, context);
+  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                             start, options, data, scratch.context(program.jit));
   if (rc > 0) return pcre2_get_ovector_pointer(data);
   if (rc == PCRE2_ERROR_NOMATCH) return nullptr;
   if (is_limit_error(rc)) {
@@ -142,28 +247,32 @@ RegexMatch to_match(const PCRE2_SIZE* ov, std::uint32_t captures) {
   return RegexMatch(std::move(groups));
 }
 
-// Calls `on_match(ovector)` for every non-overlapping match, left to right.
+// Calls `on_match(ovector)` for every non-overlapping match, left to right,
+// until it returns false.
 template <typename OnMatch>
 void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_match) {
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(c.captures);
   if (data == nullptr) return;
+  const Program& program = c.program_for(subject);
   std::size_t pos = 0;
   std::size_t last_end = std::string_view::npos;
-  bool checked = false;
+  bool checked = RegexScopeAccess::known_valid(subject);
   while (pos <= subject.size()) {
-    const PCRE2_SIZE* ov = run(c, subject, pos, checked, data, s.context(c.jit));
+    bool valid = false;
+    const PCRE2_SIZE* ov = run(program, subject, pos, checked, data, s, &valid);
+    if (!checked && valid) RegexScopeAccess::note_valid(subject);
     if (ov == nullptr) return;
     checked = true;
     const std::size_t start = ov[0];
     const std::size_t end = ov[1];
     if (start == end) {
-      if (start != last_end) on_match(ov);
+      if (start != last_end && !on_match(ov)) return;
       if (start >= subject.size()) return;
       pos = char_boundary_at_or_after(subject, start + 1);
       continue;
     }
-    on_match(ov);
+    if (!on_match(ov)) return;
     last_end = end;
     pos = end;
   }
@@ -171,55 +280,68 @@ void each_match(const Regex::Compiled& c, std::string_view subject, OnMatch on_m
 
 }  // namespace
 
-std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
-  const std::string translated = detail::translate_dialect(pattern);
+namespace {
+
+// Compiles one translated form; on failure, `error` holds the engine's code.
+pcre2_code* compile_form(const std::string& translated, int& error) {
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  if (context == nullptr) return std::unexpected("Expression régulière impossible à compiler : mémoire insuffisante");
+  if (context == nullptr) return nullptr;
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-  int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(),
                                    PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C,
                                    &error, &offset, context);
   pcre2_compile_context_free(context);
+  return code;
+}
+
+// Without JIT (no executable memory, unsupported CPU) the interpreter does
+// the same work, only slower.
+Program with_jit(pcre2_code* code) { return Program{code, pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0}; }
+
+// Past this size find() searches with the exact form without reading the
+// subject first, unless a scope did: callers that walk a long text with
+// find(text, pos) would otherwise pay for the whole text at every step.
+constexpr std::size_t kFindBoundaryTestLimit = 64 * 1024;
+
+}  // namespace
+
+std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
+  const detail::TranslatedPattern exact = detail::translate_dialect(pattern);
+  int error = 0;
+  pcre2_code* code = compile_form(exact.text, error);
   if (code == nullptr) {
+    if (error == 0) return std::unexpected("Expression régulière impossible à compiler : mémoire insuffisante");
     return std::unexpected(step_error("Expression régulière impossible à compiler", engine_message(error)));
   }
-  // Without JIT (no executable memory, unsupported CPU) the interpreter does
-  // the same work, only slower.
-  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-
   auto compiled = std::make_shared<Compiled>();
-  compiled->code = code;
-  compiled->jit = jit;
+  compiled->exact = with_jit(code);
+  if (exact.has_simple_form) {
+    // Only a speed-up: without it every subject takes the exact form.
+    int ignored = 0;
+    const detail::TranslatedPattern simple = detail::translate_dialect(pattern, detail::DialectForm::simple);
+    if (pcre2_code* fast = compile_form(simple.text, ignored)) compiled->simple = with_jit(fast);
+  }
   compiled->pattern = std::string(pattern);
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &compiled->captures);
   return Regex(std::move(compiled));
 }
 
-// The subject this thread last saw PCRE2 accept as UTF-8. Callers walk one
-// long text with find(text, pos) in a loop; letting PCRE2 check the whole text
-// again on every call would make that walk quadratic.
-struct CheckedSubject {
-  const char* data = nullptr;
-  std::size_t size = 0;
-};
-thread_local CheckedSubject t_checked_subject;
 
 std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t start) const {
   if (start > subject.size()) return std::nullopt;
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return std::nullopt;
-  bool checked = subject.data() == t_checked_subject.data && subject.size() == t_checked_subject.size &&
-                 subject.data() != nullptr;
+  bool checked = RegexScopeAccess::known_valid(subject);
   // Without PCRE2's check the offset must still start a character.
   if (checked && start < subject.size() && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) {
     checked = false;
   }
+  const Program& program = compiled_->program_for(subject, kFindBoundaryTestLimit);
   bool valid = false;
-  const PCRE2_SIZE* ov = run(*compiled_, subject, start, checked, data, s.context(compiled_->jit), &valid);
-  if (!checked && valid) t_checked_subject = CheckedSubject{subject.data(), subject.size()};
+  const PCRE2_SIZE* ov = run(program, subject, start, checked, data, s, &valid);
+  if (!checked && valid) RegexScopeAccess::note_valid(subject);
   if (ov == nullptr) return std::nullopt;
   return to_match(ov, compiled_->captures);
 }
@@ -228,20 +350,75 @@ bool Regex::is_match(std::string_view subject) const {
   Scratch& s = scratch();
   pcre2_match_data* data = s.data(compiled_->captures);
   if (data == nullptr) return false;
-  return run(*compiled_, subject, 0, false, data, s.context(compiled_->jit)) != nullptr;
+  // The same subject asked about by many patterns is checked once.
+  const bool checked = RegexScopeAccess::known_valid(subject);
+  bool valid = false;
+  const PCRE2_SIZE* ov = run(compiled_->program_for(subject), subject, 0, checked, data, s, &valid);
+  if (!checked && valid) RegexScopeAccess::note_valid(subject);
+  return ov != nullptr;
 }
 
 std::vector<ByteSpan> Regex::find_all(std::string_view subject) const {
   std::vector<ByteSpan> out;
-  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(ByteSpan{ov[0], ov[1]}); });
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(ByteSpan{ov[0], ov[1]});
+    return true;
+  });
+  return out;
+}
+
+std::vector<ByteSpan> Regex::find_first(std::string_view subject, std::size_t count) const {
+  std::vector<ByteSpan> out;
+  if (count == 0) return out;
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(ByteSpan{ov[0], ov[1]});
+    return out.size() < count;
+  });
   return out;
 }
 
 std::vector<RegexMatch> Regex::captures_all(std::string_view subject) const {
   std::vector<RegexMatch> out;
   const std::uint32_t captures = compiled_->captures;
-  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) { out.push_back(to_match(ov, captures)); });
+  each_match(*compiled_, subject, [&](const PCRE2_SIZE* ov) {
+    out.push_back(to_match(ov, captures));
+    return true;
+  });
   return out;
+}
+
+namespace {
+
+int pass_callout(pcre2_callout_block* block, void* on_callout) {
+  (*static_cast<const std::function<void(std::uint32_t)>*>(on_callout))(block->callout_number);
+  return 0;  // go on matching
+}
+
+}  // namespace
+
+bool Regex::each_callout(std::string_view subject, const std::function<void(std::uint32_t)>& on_callout) const {
+  Scratch& s = scratch();
+  pcre2_match_data* data = s.data(compiled_->captures);
+  if (data == nullptr) return false;
+  // A context of its own: the callout is set for this search only, and the
+  // limits stay the engine's usual ones for the tries at each position.
+  std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(
+      pcre2_match_context_create(nullptr), pcre2_match_context_free);
+  if (!context) return false;
+  const Program& program = compiled_->program_for(subject);
+  pcre2_set_callout(context.get(), pass_callout, const_cast<std::function<void(std::uint32_t)>*>(&on_callout));
+  if (s.jit_stack() != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, s.jit_stack());
+  pcre2_set_depth_limit(context.get(), kDepthLimit);
+  pcre2_set_heap_limit(context.get(), kHeapLimitKib);
+  const bool checked = RegexScopeAccess::known_valid(subject);
+  const int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                             checked ? PCRE2_NO_UTF_CHECK : 0, data, context.get());
+  if (rc != PCRE2_ERROR_NOMATCH) {
+    // A match ends the search before the rest of the subject was tried.
+    if (is_limit_error(rc)) g_limit_hits.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  return true;
 }
 
 std::size_t Regex::capture_count() const { return compiled_->captures; }

@@ -16,11 +16,13 @@ std::string boundary(bool negated) {
 
 }  // namespace
 
-std::string translate_dialect(std::string_view pattern) {
+TranslatedPattern translate_dialect(std::string_view pattern, DialectForm form) {
   static const std::string kBoundary = boundary(false);
   static const std::string kNotBoundary = boundary(true);
+  const bool simple = form == DialectForm::simple;
 
-  std::string out;
+  TranslatedPattern translated;
+  std::string& out = translated.text;
   out.reserve(pattern.size() + pattern.size() / 4);
   bool in_class = false;
   std::size_t i = 0;
@@ -41,9 +43,20 @@ std::string translate_dialect(std::string_view pattern) {
       } else if (e == 'S') {
         out += "\\P{White_Space}";
       } else if (!in_class && e == 'b') {
-        out += kBoundary;
+        out += simple ? std::string_view("\\b") : std::string_view(kBoundary);
+        translated.has_simple_form = true;
       } else if (!in_class && e == 'B') {
-        out += kNotBoundary;
+        out += simple ? std::string_view("\\B") : std::string_view(kNotBoundary);
+        translated.has_simple_form = true;
+      } else if (e == 'd') {
+        // A Unicode digit costs a property look-up at every position and
+        // spoils the engine's start-up scan; \D may stay as it is.
+        if (simple) {
+          out += in_class ? "0-9" : "[0-9]";
+        } else {
+          out += "\\d";
+        }
+        translated.has_simple_form = true;
       } else {
         out += c;
         out += e;
@@ -73,7 +86,7 @@ std::string translate_dialect(std::string_view pattern) {
     out += c;
     ++i;
   }
-  return out;
+  return translated;
 }
 
 }  // namespace vq::text::detail

@@ -121,6 +121,12 @@ std::string fold_text(std::string_view text) {
   std::string out;
   out.reserve(decomposed.size());
   for (std::size_t pos = 0; pos < decomposed.size();) {
+    // ASCII is never a mark and lowers to ASCII: no property look-up.
+    if (const auto b = static_cast<unsigned char>(decomposed[pos]); b < 0x80) {
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
+      ++pos;
+      continue;
+    }
     const char32_t c = next_code_point(decomposed, pos);
     if (is_combining_mark(c)) continue;
     if (c == kRightSingleQuote) {

@@ -26,14 +26,15 @@ constexpr float kPageHeight = 800;
 PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string, float>>& lines, bool ocr = false,
                     bool boxes = true) {
   PageReading page;
+  std::vector<PageChar> chars;
   page.info.index = index;
   page.info.width = 600;
   page.info.height = kPageHeight;
   page.info.ocr = ocr;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     if (l > 0) {
-      page.chars.push_back(PageChar{"\r", std::nullopt, std::nullopt, 0, 0, true});
-      page.chars.push_back(PageChar{"\n", std::nullopt, std::nullopt, 0, 0, true});
+      chars.push_back(PageChar{"\r", std::nullopt, std::nullopt, 0, 0, true});
+      chars.push_back(PageChar{"\n", std::nullopt, std::nullopt, 0, 0, true});
     }
     const auto& [line, baseline] = lines[l];
     float x = 50;
@@ -47,17 +48,17 @@ PageReading page_of(std::uint16_t index, const std::vector<std::pair<std::string
       PageChar c;
       c.text = line.substr(i, length);
       if (boxes) c.box = records::PageRect{x, baseline, x + 6, baseline + 10};
-      page.chars.push_back(c);
+      chars.push_back(c);
       x += 6;
       i += length;
     }
   }
-  page.text = page_text_with_offsets(page.chars);
+  page.chars = CompactPage(chars);
   return page;
 }
 
 Finding found(const PageReading& page, std::string_view value, Category category, std::string reason = "Règle") {
-  const std::size_t start = page.text.text.find(value);
+  const std::size_t start = page.chars.text().find(value);
   EXPECT_NE(start, std::string::npos) << value;
   return Finding{std::string(value), std::move(reason), "K:" + std::string(value), start, start + value.size(),
                  true, category};
@@ -152,8 +153,8 @@ TEST(DetectPages, RectanglesOnTextPagesAndWidenedBoxesOnScans) {
 
 TEST(DetectPages, FindingOverTwoLinesHasOneRectanglePerLine) {
   const std::vector<PageReading> pages{page_of(0, {{"Maître Jean", 700}, {"Dupont", 680}})};
-  const std::size_t start = pages[0].text.text.find("Jean");
-  const std::size_t end = pages[0].text.text.find("Dupont") + 6;
+  const std::size_t start = pages[0].chars.text().find("Jean");
+  const std::size_t end = pages[0].chars.text().find("Dupont") + 6;
   const auto detections =
       page_detections(pages, {{Finding{"Jean Dupont", "Règle", "K", start, end, true, Category::personne}}});
   ASSERT_EQ(detections.size(), 1u);

@@ -137,15 +137,15 @@ TEST(PictureWords, DetectionsOfAPageWithAPicture) {
   PageReading page;
   page.info.width = 600;
   page.info.height = 800;
-  page.chars = layer_line("Bail Dupont", 50, 700);
+  std::vector<PageChar> chars = layer_line("Bail Dupont", 50, 700);
   const std::vector<PageChar> ocr = recognised({{{"Dupont", {100, 300, 136, 310}}}});
-  page.picture_words = picture_words(ocr, std::span(&kPicture, 1), page.chars);
+  page.picture_words = picture_words(ocr, std::span(&kPicture, 1), chars);
   const std::vector<PageChar> appended = picture_chars(page.picture_words, ocr);
-  page.picture_from = page.chars.size();
-  page.chars.insert(page.chars.end(), appended.begin(), appended.end());
-  page.text = page_text_with_offsets(page.chars);
+  page.picture_from = chars.size();
+  chars.insert(chars.end(), appended.begin(), appended.end());
+  page.chars = CompactPage(chars);
 
-  const std::string& text = page.text.text;
+  const std::string& text = page.chars.text();
   const auto finding_at = [&](std::size_t start) {
     detect::Finding f;
     f.value = "Dupont";

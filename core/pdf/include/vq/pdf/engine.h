@@ -25,6 +25,7 @@ namespace vq::pdf {
 
 class OcrCache;
 class PdfEngine;
+class RecognitionWorkers;
 
 // Holds the engine's session lock until it is destroyed or moved from. A
 // function taking one runs its whole document operation under it, whether or
@@ -61,7 +62,7 @@ class PdfEngine {
   [[nodiscard]] EngineSession lock();
 
   // Replaces the recogniser (null: back to Tesseract on next use). Waits for
-  // a running recognition to end.
+  // the pages being recognised.
   void use_recogniser(std::shared_ptr<TextRecogniser> recogniser);
 
   // The pages recognised by OCR are kept for later reads of the same
@@ -73,9 +74,9 @@ class PdfEngine {
 
  private:
   friend std::expected<PdfEngine, std::string> load_pdf_engine(const std::filesystem::path&);
-  // The library's own doors to the OCR cache and the recogniser (ocr_cache.h).
+  // The library's own doors to the OCR cache and the recognition workers (ocr_cache.h).
   friend OcrCache& ocr_cache(PdfEngine& engine);
-  friend std::expected<TextRecogniser*, std::string> engine_recogniser(PdfEngine& engine);
+  friend RecognitionWorkers& recognition_workers(PdfEngine& engine);
   struct State;
   explicit PdfEngine(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;

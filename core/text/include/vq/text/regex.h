@@ -16,6 +16,13 @@
 // long counts as "no match" from there on (see regex_limit_hits()), never as a
 // hang or a crash.
 //
+// Speed: the look-arounds that stand for `\b` and the Unicode `\d` cost the
+// engine several times what its own `\b` and [0-9] cost. A subject that holds
+// no character where the two read differently (most French text: see
+// simple_forms.h) is searched with that simpler compiled form, which finds the
+// same matches; the others with the exact form. Choosing reads the subject;
+// a RegexSubjectScope lets every search over one text share that reading.
+//
 // Ownership and threads: a Regex is a cheap handle on an immutable compiled
 // pattern; copies share it. Every const method may be called from any number
 // of threads at once; each thread gets its own scratch space.
@@ -24,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +90,18 @@ class Regex {
   // character.
   [[nodiscard]] std::vector<ByteSpan> find_all(std::string_view subject) const;
   [[nodiscard]] std::vector<RegexMatch> captures_all(std::string_view subject) const;
+  // The first `count` of those spans: the search stops there.
+  [[nodiscard]] std::vector<ByteSpan> find_first(std::string_view subject, std::size_t count) const;
+
+  // Calls `on_callout(n)` each time an attempt reaches callout `(?Cn)`, in
+  // the order the engine reaches them, over a search of the whole subject. A
+  // pattern that ends in `(*FAIL)` is thus tried at every start position,
+  // every alternative to its end: `(?:a(?C1)|b(?C2))(*FAIL)` tells in one
+  // reading which of a and b occur. False when the search ended early, on the
+  // engine's limits or on a match, so that the calls made tell only part.
+  // Requires: subject is valid UTF-8.
+  [[nodiscard]] bool each_callout(std::string_view subject,
+                                  const std::function<void(std::uint32_t)>& on_callout) const;
 
   // Number of capture groups, group 0 not counted.
   [[nodiscard]] std::size_t capture_count() const;
@@ -94,6 +114,39 @@ class Regex {
  private:
   explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
   std::shared_ptr<const Compiled> compiled_;
+};
+
+// While it lives, the searches made on this thread over `text`, or over any
+// slice of it, take the pattern form that suits the text without reading the
+// text again to choose it, nor have the engine check its UTF-8 again: a
+// detection runs dozens of patterns over one text.
+// Scopes nest; each serves the thread that made it.
+// Requires: the bytes of `text` do not change while this value lives.
+struct RegexScopeAccess;
+
+class RegexSubjectScope {
+ public:
+  explicit RegexSubjectScope(std::string_view text);
+  RegexSubjectScope(const RegexSubjectScope&) = delete;
+  RegexSubjectScope& operator=(const RegexSubjectScope&) = delete;
+  ~RegexSubjectScope();
+
+ private:
+  friend struct Regex::Compiled;
+  friend struct RegexScopeAccess;
+  // Whether `subject` takes the simple form, as `scope` or one enclosing it
+  // knows; nullopt when none does.
+  [[nodiscard]] static std::optional<bool> known_simple(const RegexSubjectScope* scope, std::string_view subject);
+  // Whether `subject` is known to be valid UTF-8 (PCRE2 accepted it, or a
+  // slice of it between characters), so that PCRE2 need not check it again.
+  [[nodiscard]] static bool known_valid(std::string_view subject);
+  static void note_valid(std::string_view subject);
+
+  const char* begin_;
+  const char* end_;
+  bool simple_ = false;
+  mutable bool utf_valid_ = false;
+  const RegexSubjectScope* outer_;
 };
 
 // `text` written so that the engine reads every character literally.
