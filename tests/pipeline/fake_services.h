@@ -45,6 +45,7 @@ class FakeService final : public DocumentService {
     return records::RedactionOutput{written, {}};
   }
   std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument&, std::span<const std::byte>,
+                                                                 std::span<const std::uint16_t>,
                                                                  std::span<const std::uint16_t>) override {
     std::vector<ShownText> texts;
     for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text, {}});

@@ -40,24 +40,37 @@ void paint_black(std::vector<std::uint8_t>& rgba, std::uint32_t width, const Pix
   }
 }
 
-// Replaces the image's data and encoding with the painted pixels, BGRA.
+
+enum class WrittenForm : std::uint8_t { grey, colour, with_alpha };
+
+// Replaces the image's data and encoding with the painted pixels. The engine
+// writes a grey bitmap as DeviceGray, a BGR one as DeviceRGB, and a BGRA one
+// as DeviceRGB with a soft mask made of its alpha: so an opaque image gets
+// no soft mask it never had, and a grey one stays grey.
 bool write_back(fpdf::PAGEOBJECT image, const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                std::uint32_t height) {
+                std::uint32_t height, WrittenForm form) {
   const auto& api = fpdf::pdfium();
-  BitmapHandle bitmap(
-      api.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height), fpdf::kBitmapBGRA, nullptr, 0));
+  const int format = form == WrittenForm::grey     ? kBitmapGray
+                     : form == WrittenForm::colour ? kBitmapBGR
+                                                   : fpdf::kBitmapBGRA;
+  const int bpp = bytes_per_pixel(format);
+  BitmapHandle bitmap(api.FPDFBitmap_CreateEx(static_cast<int>(width), static_cast<int>(height), format, nullptr, 0));
   if (!bitmap) return false;
   auto* buffer = static_cast<std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
   const int stride = api.FPDFBitmap_GetStride(bitmap.get());
-  if (buffer == nullptr || stride < static_cast<int>(width * 4)) return false;
+  if (buffer == nullptr || stride < static_cast<int>(width) * bpp) return false;
   for (std::uint32_t row = 0; row < height; ++row) {
     const std::uint8_t* from = rgba.data() + std::size_t{row} * width * 4;
     std::uint8_t* to = buffer + std::size_t{row} * static_cast<std::size_t>(stride);
-    for (std::uint32_t col = 0; col < width; ++col, from += 4, to += 4) {
+    for (std::uint32_t col = 0; col < width; ++col, from += 4, to += bpp) {
+      if (bpp == 1) {
+        to[0] = from[0];
+        continue;
+      }
       to[0] = from[2];
       to[1] = from[1];
       to[2] = from[0];
-      to[3] = from[3];
+      if (bpp == 4) to[3] = from[3];
     }
   }
   return api.FPDFImageObj_SetBitmap(nullptr, 0, image, bitmap.get()) != 0;
@@ -122,6 +135,33 @@ records::PageRect unmirrored_zone(const records::PageRect& zone, const records::
 
 namespace {
 
+// The image drawn alone at one pixel per sample, with its soft mask, its
+// stencil mask or colour key applied: BGRA rows from the top, read in place.
+struct DrawnAlone {
+  BitmapHandle bitmap;
+  const std::uint8_t* pixels = nullptr;
+  std::size_t stride = 0;
+};
+
+// The object's matrix is put back before returning. Absent when the engine
+// cannot draw the image at that size.
+std::optional<DrawnAlone> drawn_alone(fpdf::DOCUMENT document, fpdf::PAGE page, fpdf::PAGEOBJECT image,
+                                      const fpdf::Matrix& matrix, std::uint32_t width, std::uint32_t height) {
+  const auto& api = fpdf::pdfium();
+  const fpdf::Matrix native{static_cast<float>(width), 0, 0, static_cast<float>(height), 0, 0};
+  if (!api.FPDFPageObj_SetMatrix(image, &native)) return std::nullopt;
+  BitmapHandle drawn(api.FPDFImageObj_GetRenderedBitmap(document, page, image));
+  const bool restored = api.FPDFPageObj_SetMatrix(image, &matrix) != 0;
+  if (!restored || !drawn || api.FPDFBitmap_GetFormat(drawn.get()) != fpdf::kBitmapBGRA ||
+      api.FPDFBitmap_GetWidth(drawn.get()) != static_cast<int>(width) ||
+      api.FPDFBitmap_GetHeight(drawn.get()) != static_cast<int>(height))
+    return std::nullopt;
+  const int stride = api.FPDFBitmap_GetStride(drawn.get());
+  const auto* pixels = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(drawn.get()));
+  if (pixels == nullptr || stride < static_cast<int>(width) * 4) return std::nullopt;
+  return DrawnAlone{std::move(drawn), pixels, static_cast<std::size_t>(stride)};
+}
+
 // Masks one image whose page-space bounds and matrix are known (the matrix
 // may be unreadable). Only an engine failure to write the image back is an
 // error; the rest leaves the image to the cover rectangle.
@@ -135,6 +175,7 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
 
   std::optional<std::vector<std::uint8_t>> pixels;
   std::uint32_t width = 0, height = 0;
+  bool grey = false;
   {
     BitmapHandle bitmap(api.FPDFImageObj_GetBitmap(image));
     if (bitmap) {
@@ -142,9 +183,36 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
       height = static_cast<std::uint32_t>(std::max(api.FPDFBitmap_GetHeight(bitmap.get()), 0));
       const auto stride = static_cast<std::size_t>(std::max(api.FPDFBitmap_GetStride(bitmap.get()), 0));
       const auto* buffer = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
-      if (buffer != nullptr)
-        pixels =
-            rgba_pixels({buffer, stride * height}, api.FPDFBitmap_GetFormat(bitmap.get()), width, height, stride);
+      const int format = api.FPDFBitmap_GetFormat(bitmap.get());
+      grey = format == kBitmapGray;
+      if (buffer != nullptr) pixels = rgba_pixels({buffer, stride * height}, format, width, height, stride);
+    }
+  }
+  // The engine's bitmap of an image leaves its masks out, and gives a
+  // stencil as the grey of its bits. Drawn alone, the image shows what it
+  // lets through (its alpha) and, for a stencil, the colour it paints in.
+  fpdf::ImageMetadata metadata{};
+  const bool stencil = api.FPDFImageObj_GetImageMetadata(image, work.page, &metadata) != 0 &&
+                       metadata.bits_per_pixel == 1 && metadata.colorspace == fpdf::kColorSpaceUnknown;
+  bool with_alpha = false;
+  if (pixels) {
+    const auto drawn = matrix ? drawn_alone(work.document, work.page, image, *matrix, width, height) : std::nullopt;
+    if (drawn) {
+      std::uint8_t* to = pixels->data();
+      for (std::uint32_t row = 0; row < height; ++row) {
+        const std::uint8_t* from = drawn->pixels + std::size_t{row} * drawn->stride;
+        for (std::uint32_t col = 0; col < width; ++col, from += 4, to += 4) {
+          if (stencil) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+          }
+          to[3] = from[3];
+          with_alpha = with_alpha || from[3] != 255;
+        }
+      }
+    } else if (stencil) {
+      pixels.reset();  // its bits alone would come back as an opaque negative
     }
   }
   if (!pixels) {
@@ -167,7 +235,10 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
     }
   }
   if (!changed) return {};
-  if (!write_back(image, *pixels, width, height)) return std::unexpected(step_error("Écriture image"));
+  const WrittenForm form = with_alpha         ? WrittenForm::with_alpha
+                           : grey && !stencil ? WrittenForm::grey
+                                              : WrittenForm::colour;
+  if (!write_back(image, *pixels, width, height, form)) return std::unexpected(step_error("Écriture image"));
   ++work.report->images_modified;
   return {};
 }

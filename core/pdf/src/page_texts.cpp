@@ -9,6 +9,7 @@
 #include "ocr.h"
 #include "ocr_cache.h"
 #include "page_chars.h"
+#include "picture_words.h"
 #include "poppler_reading.h"
 #include "vq/text/errors.h"
 
@@ -33,20 +34,25 @@ std::string whole_text(fpdf::TEXTPAGE text_page) {
 
 }  // namespace
 
-static std::expected<std::vector<std::string>, std::string> read_page_texts_unguarded(std::span<const std::byte> pdf) {
+static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarded(
+    std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const auto& api = fpdf::pdfium();
-  std::vector<std::string> texts;
+  PageTextsAndPictures read;
+  auto candidate = candidates.begin();
   for (int index = 0;; ++index) {
     if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) break;
     TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
     if (!text_page) return std::unexpected(text::step_error("Texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
-    texts.push_back(whole_text(text_page.get()));
+    read.texts.push_back(whole_text(text_page.get()));
+    while (candidate != candidates.end() && *candidate < index) ++candidate;
+    if (candidate != candidates.end() && *candidate == index && !picture_areas(*page).empty())
+      read.pictured.push_back(*candidate);
   }
-  return texts;
+  return read;
 }
 
 static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_unguarded(PdfEngine& engine,
@@ -94,7 +100,15 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
 
 std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& /*session*/,
                                                                      std::span<const std::byte> pdf) {
-  return without_allocation_failure([&] { return read_page_texts_unguarded(pdf); });
+  auto read = without_allocation_failure([&] { return read_page_texts_unguarded(pdf, {}); });
+  if (!read) return std::unexpected(read.error());
+  return std::move(read->texts);
+}
+
+std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(EngineSession& /*session*/,
+                                                                              std::span<const std::byte> pdf,
+                                                                              std::span<const std::uint16_t> candidates) {
+  return without_allocation_failure([&] { return read_page_texts_unguarded(pdf, candidates); });
 }
 
 std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,

@@ -16,6 +16,7 @@
 #include "page_chars.h"
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
+#include "picture_words.h"
 #include "poppler_reading.h"
 #include "poppler_word_counts.h"
 #include "recognition_workers.h"
@@ -54,12 +55,17 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
   return warnings;
 }
 
-// A page as read: its characters, or the OCR that will give them.
+// A page as read: its characters, or the OCR that will give them. A page
+// with a text layer whose pictures can hold words (a scan under a footer
+// some tool added, a searchable scan, a signature or a letterhead) has both:
+// its layer's characters, and the OCR of the whole page whose words inside
+// `picture_areas` are kept.
 struct PageRead {
   std::vector<PageChar> chars;
   std::optional<PendingOcr> ocr;
   bool from_ocr = false;
   bool partly_unreadable = false;
+  std::vector<records::PageRect> picture_areas;
 };
 
 // The page as page_chars reads it, unless poppler reads clearly more words
@@ -82,13 +88,43 @@ std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t 
       auto ocr = start_rendered_ocr(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
                                     [&](RenderSize size) { return second->render_grey(index, size.width, width); });
       if (!ocr) return std::unexpected(ocr.error());
-      return PageRead{{}, std::move(*ocr), true, true};
+      return PageRead{{}, std::move(*ocr), true, true, {}};
     }
   }
-  if (!needs_ocr(*layer, page)) return PageRead{std::move(*layer), std::nullopt, false, false};
+  if (!needs_ocr(*layer, page)) {
+    std::vector<records::PageRect> areas = has_drawn_text(*layer) ? picture_areas(page) : std::vector<records::PageRect>{};
+    if (areas.empty()) return PageRead{std::move(*layer), std::nullopt, false, false, {}};
+    auto ocr = start_page_ocr(engine, key, page, index);
+    if (!ocr) return std::unexpected(ocr.error());
+    return PageRead{std::move(*layer), std::move(*ocr), false, false, std::move(areas)};
+  }
   auto ocr = start_page_ocr(engine, key, page, index);
   if (!ocr) return std::unexpected(ocr.error());
-  return PageRead{{}, std::move(*ocr), true, false};
+  return PageRead{{}, std::move(*ocr), true, false, {}};
+}
+
+// A waiting OCR: the page it reads and, for a page with a text layer, that
+// layer and the areas of its pictures.
+struct Recognising {
+  std::size_t position = 0;
+  PendingOcr ocr;
+  std::vector<PageChar> layer;
+  std::vector<records::PageRect> picture_areas;
+};
+
+// The characters of a page read by OCR; for a page with a text layer, the
+// layer's followed by the words OCR read in its pictures that the layer does
+// not hold at the same place.
+std::vector<PageChar> recognised_chars(PageReading& reading, Recognising& waiting, std::vector<PageChar> recognised) {
+  if (waiting.picture_areas.empty()) return recognised;
+  reading.picture_words = picture_words(recognised, waiting.picture_areas, waiting.layer);
+  std::vector<PageChar> chars = std::move(waiting.layer);
+  std::vector<PageChar> appended = picture_chars(reading.picture_words, recognised);
+  if (!appended.empty()) {
+    reading.picture_from = chars.size();
+    chars.insert(chars.end(), std::make_move_iterator(appended.begin()), std::make_move_iterator(appended.end()));
+  }
+  return chars;
 }
 
 // What the analysis keeps of a page's characters.
@@ -136,16 +172,18 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   // Scanned pages are rendered one after the other and recognised on the
   // engine's workers meanwhile; their characters are collected in page
   // order. Only so many wait at once: a rendered page weighs megabytes.
-  std::deque<std::pair<std::size_t, PendingOcr>> recognising;
+  std::deque<Recognising> recognising;
   const std::size_t most_waiting = 2 * recognition_workers(engine).worker_count();
   const auto collect_oldest = [&]() -> std::expected<void, std::string> {
-    auto [position, ocr] = std::move(recognising.front());
+    Recognising waiting = std::move(recognising.front());
     recognising.pop_front();
-    auto chars = ocr.get();
-    if (!chars) return std::unexpected(chars.error());
+    auto recognised = waiting.ocr.get();
+    if (!recognised) return std::unexpected(recognised.error());
+    PageReading& reading = pages[waiting.position];
+    const std::vector<PageChar> chars = recognised_chars(reading, waiting, std::move(*recognised));
     bool blank = false;
-    keep_chars(pages[position], *chars, blank);
-    unreadable[position] = blank;
+    keep_chars(reading, chars, blank);
+    unreadable[waiting.position] = blank;
     return {};
   };
   // An error ends the analysis as it did page by page: one on an earlier
@@ -185,7 +223,8 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
       if (recognising.size() >= most_waiting) {
         if (auto collected = collect_oldest(); !collected) return fail(collected.error());
       }
-      recognising.emplace_back(pages.size() - 1, std::move(*read->ocr));
+      recognising.push_back(
+          {pages.size() - 1, std::move(*read->ocr), std::move(read->chars), std::move(read->picture_areas)});
     } else {
       bool blank = false;
       keep_chars(pages.back(), read->chars, blank);

@@ -41,15 +41,28 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
   detection.reason = std::move(finding.reason);
   detection.key = std::move(finding.key);
   detection.enabled = finding.checked;
-  detection.ocr = page.info.ocr;
+  const auto read_in_picture = [&](records::CharIndex first) {
+    return page.info.ocr || (page.picture_from && first.value >= *page.picture_from);
+  };
+  detection.ocr = read_in_picture(char_start);
   const float page_height = page.info.height;
   for (const RangeRect& range : ranges) {
     records::PageRect box = range.rect;
-    if (page.info.ocr) {
+    if (read_in_picture(range.first)) {
       box = widen_ocr_box(box);
       detection.boxes.push_back(box);
     }
     detection.rects.push_back(records::view_rect(box, page_height));
+  }
+  // The value as OCR reads it in the pictures: where a text layer over a
+  // scan is laid a little aside from the pixels, and wherever else the
+  // pictures show it.
+  for (const records::PageRect& found : boxes_of_value(detection.text, page.picture_words)) {
+    const records::PageRect box = widen_ocr_box(found);
+    const bool known = std::ranges::any_of(detection.boxes, [&](const records::PageRect& b) {
+      return b.x0 <= box.x0 && b.y0 <= box.y0 && b.x1 >= box.x1 && b.y1 >= box.y1;
+    });
+    if (!known) detection.boxes.push_back(box);
   }
   return detection;
 }

@@ -8,6 +8,8 @@
 // Pure functions of their arguments; any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,15 +18,21 @@
 #include "vq/detect/finding.h"
 #include "vq/detect/options.h"
 #include "compact_page.h"
+#include "picture_words.h"
 #include "vq/records/analysis.h"
 
 namespace vq::pdf {
 
 // One page as the analysis read it: its characters, kept compact from the
-// moment the page is read until its detections are made.
+// moment the page is read until its detections are made. On a page with a
+// text layer, the words OCR read in its pictures that the layer lacks follow
+// the layer's characters, from `picture_from` on; `picture_words` are all the
+// words read there, those the layer holds as well included.
 struct PageReading {
   records::PageInfo info;
   CompactPage chars;
+  std::optional<std::size_t> picture_from;
+  std::vector<PictureWord> picture_words;
 };
 
 // Whether `finding`, over the text of `page`, covers at least one character
@@ -32,7 +40,9 @@ struct PageReading {
 [[nodiscard]] bool covers_a_box(const PageReading& page, const detect::Finding& finding);
 
 // One detection per finding that covers at least one character box, page by
-// page; `findings` holds one list per page, in the order of `pages`. A
+// page. A finding in words read from a picture is covered by its widened
+// boxes, as on a scan; every finding also covers each place where its value
+// is read in the page's pictures; `findings` holds one list per page, in the order of `pages`. A
 // finding dropped for want of a box keeps its number, so the ids of the
 // others do not depend on it.
 // Requires: findings.size() == pages.size(); offsets into each page's text.

@@ -64,6 +64,18 @@ struct FileWrite {
   int (*write_block)(FileWrite* self, const void* data, unsigned long size) = nullptr;
 };
 
+// FPDF_IMAGEOBJ_METADATA.
+struct ImageMetadata {
+  unsigned int width = 0;
+  unsigned int height = 0;
+  float horizontal_dpi = 0;
+  float vertical_dpi = 0;
+  unsigned int bits_per_pixel = 0;
+  int colorspace = 0;  // FPDF_COLORSPACE_*
+  int marked_content_id = -1;
+};
+inline constexpr int kColorSpaceUnknown = 0;  // FPDF_COLORSPACE_UNKNOWN: a stencil has none
+
 inline constexpr unsigned long kErrSuccess = 0;
 inline constexpr unsigned long kErrUnknown = 1;
 inline constexpr unsigned long kErrFile = 2;
@@ -158,6 +170,8 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFPageObj_NewImageObj, PAGEOBJECT, (DOCUMENT))                                                           \
   X(FPDFImageObj_SetBitmap, BOOL, (PAGE*, int, PAGEOBJECT, BITMAP))                                            \
   X(FPDFImageObj_GetBitmap, BITMAP, (PAGEOBJECT))                                                              \
+  X(FPDFImageObj_GetRenderedBitmap, BITMAP, (DOCUMENT, PAGE, PAGEOBJECT))                                      \
+  X(FPDFImageObj_GetImageMetadata, BOOL, (PAGEOBJECT, PAGE, ImageMetadata*))                                   \
   /* Text objects */                                                                                           \
   X(FPDFText_LoadStandardFont, FONT, (DOCUMENT, const char*))                                                  \
   X(FPDFFont_Close, void, (FONT))                                                                              \

@@ -32,8 +32,9 @@ using PageItems = std::span<const records::ReplacementItem* const>;
 
 // --- Zones and removed characters (redaction_zones.cpp) ---------------------
 
-// The drawn characters that the page's items cover; engine-inserted spaces and
-// line breaks are never removed.
+// The drawn characters that the page's items cover, by their character
+// range or, for what OCR read, by the centre of their box inside one of the
+// item's boxes; engine-inserted spaces and line breaks are never removed.
 [[nodiscard]] CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars);
 
 // Whether one of the characters is removed; an index past the flags is not.

@@ -5,12 +5,27 @@
 
 namespace vq::pdf {
 
+namespace {
+
+bool centre_inside(const records::PageRect& box, const records::PageRect& area) {
+  const float x = (box.x0 + box.x1) / 2, y = (box.y0 + box.y1) / 2;
+  return x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1;
+}
+
+}  // namespace
+
 CharFlags collect_removed_char_indexes(PageItems items, std::span<const PageChar> chars) {
   CharFlags removed(chars.size(), false);
   for (const records::ReplacementItem* item : items) {
     const std::size_t stop = std::min(item->end.value, chars.size());
     for (std::size_t i = item->start.value; i < stop; ++i)
       if (!chars[i].generated) removed[i] = true;
+    // What OCR read in a picture and a box covers: the text layer's own
+    // characters there (invisible text over a scan, split or garbled where
+    // OCR read the value whole) go with the pixels.
+    for (const records::PageRect& box : item->boxes)
+      for (std::size_t i = 0; i < chars.size(); ++i)
+        if (!chars[i].generated && chars[i].box && centre_inside(*chars[i].box, box)) removed[i] = true;
   }
   return removed;
 }

@@ -76,10 +76,11 @@ class DocumentService {
   [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
 
   // What the output written for `document` still shows; `ocr_pages` (from
-  // 0) are the pages whose treated findings were read by OCR in the source.
+  // 0) are the pages whose treated findings were read by OCR in the source,
+  // `finding_pages` those of every treated finding but zones drawn by hand.
   [[nodiscard]] virtual std::expected<std::vector<ShownText>, std::string> shown_texts(
       const LoadedDocument& document, std::span<const std::byte> written,
-      std::span<const std::uint16_t> ocr_pages) = 0;
+      std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) = 0;
 
   // The bytes of the output file, from the verified written output.
   [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,

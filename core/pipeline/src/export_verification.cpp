@@ -303,8 +303,9 @@ records::Verification verify_searched_texts(std::span<const std::string> values,
 std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
                                                                     std::span<const std::byte> pdf,
                                                                     std::span<const std::string> values,
-                                                                    std::span<const std::uint16_t> ocr_pages) {
-  auto shown = pdf_shown_texts(session, pdf, ocr_pages);
+                                                                    std::span<const std::uint16_t> ocr_pages,
+                                                                    std::span<const std::uint16_t> finding_pages) {
+  auto shown = pdf_shown_texts(session, pdf, ocr_pages, finding_pages);
   if (!shown) return std::unexpected(shown.error());
   return verify_shown_texts(values, *shown);
 }

@@ -48,8 +48,9 @@ std::expected<records::RedactionOutput, std::string> ImageService::write(const L
 }
 
 std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(
-    const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::uint16_t> ocr_pages) {
-  return pdf_.shown_texts(document, written, ocr_pages);
+    const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::uint16_t> ocr_pages,
+    std::span<const std::uint16_t> finding_pages) {
+  return pdf_.shown_texts(document, written, ocr_pages, finding_pages);
 }
 
 std::expected<std::vector<std::byte>, std::string> ImageService::finish(const LoadedDocument& document,

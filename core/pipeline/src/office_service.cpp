@@ -90,6 +90,7 @@ std::expected<records::RedactionOutput, std::string> OfficeService::write(
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,
                                                                               std::span<const std::byte> written,
+                                                                              std::span<const std::uint16_t>,
                                                                               std::span<const std::uint16_t>) {
   return office_shown_texts(written, office_kind(document));
 }

@@ -24,7 +24,8 @@ class OfficeService final : public DocumentService {
                                                   bool pseudonymise) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
-                                                                 std::span<const std::uint16_t> ocr_pages) override;
+                                                                 std::span<const std::uint16_t> ocr_pages,
+                                                                 std::span<const std::uint16_t> finding_pages) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;
   [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,

@@ -30,7 +30,7 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   auto written = service.write(document, numbered.replacements, pseudonymise);
   if (!written) return std::unexpected(written.error());
   output.report = std::move(written->report);
-  auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages);
+  auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages, numbered.finding_pages);
   if (!shown) return std::unexpected(shown.error());
   output.verification = verify_shown_texts(output.values, *shown);
 

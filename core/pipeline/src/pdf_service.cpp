@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <utility>
 
 #include "document_road.h"
@@ -16,15 +17,24 @@ namespace vq::pipeline {
 
 std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
                                                                    std::span<const std::byte> pdf,
-                                                                   std::span<const std::uint16_t> ocr_pages) {
+                                                                   std::span<const std::uint16_t> ocr_pages,
+                                                                   std::span<const std::uint16_t> finding_pages) {
   // poppler's reading, on a thread of its own, costs about as much as
   // PDFium's: the two run side by side.
   auto poppler_reading = std::async(std::launch::async, [pdf] { return pdf::read_poppler_page_texts(pdf); });
-  auto page_texts = pdf::read_page_texts(session, pdf);
-  if (!page_texts) return std::unexpected(page_texts.error());
+  // The pages read by OCR, and the other pages with findings whose pictures
+  // can hold words: a name painted in one shows only there.
+  std::vector<std::uint16_t> others;
+  std::ranges::set_difference(finding_pages, ocr_pages, std::back_inserter(others));
+  auto read_back = pdf::read_page_texts_and_pictures(session, pdf, others);
+  if (!read_back) return std::unexpected(read_back.error());
+  std::vector<std::string>* page_texts = &read_back->texts;
+  std::vector<std::uint16_t> reread(ocr_pages.begin(), ocr_pages.end());
+  reread.insert(reread.end(), read_back->pictured.begin(), read_back->pictured.end());
+  std::ranges::sort(reread);
   std::vector<std::string> ocr_texts;
-  if (!ocr_pages.empty()) {
-    auto read = pdf::read_ocr_page_texts(session, pdf, ocr_pages);
+  if (!reread.empty()) {
+    auto read = pdf::read_ocr_page_texts(session, pdf, reread);
     if (!read) return std::unexpected(read.error());
     ocr_texts = std::move(*read);
   }
@@ -56,7 +66,7 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   };
   shown.push_back(std::move(raw));
   for (std::size_t k = 0; k < ocr_texts.size(); ++k)
-    shown.push_back({ShownPlace::ocr_page, std::uint32_t{ocr_pages[k]} + 1, normalize_for_match(ocr_texts[k]), {}});
+    shown.push_back({ShownPlace::ocr_page, std::uint32_t{reread[k]} + 1, normalize_for_match(ocr_texts[k]), {}});
   return shown;
 }
 
@@ -83,8 +93,9 @@ std::expected<records::RedactionOutput, std::string> PdfService::write(const Loa
 
 std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const LoadedDocument&,
                                                                            std::span<const std::byte> written,
-                                                                           std::span<const std::uint16_t> ocr_pages) {
-  return pdf_shown_texts(session_, written, ocr_pages);
+                                                                           std::span<const std::uint16_t> ocr_pages,
+                                                                           std::span<const std::uint16_t> finding_pages) {
+  return pdf_shown_texts(session_, written, ocr_pages, finding_pages);
 }
 
 std::expected<std::vector<std::byte>, std::string> PdfService::finish(const LoadedDocument&,

@@ -24,7 +24,8 @@ class PdfService final : public DocumentService {
                                                   bool pseudonymise) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
-                                                                 std::span<const std::uint16_t> ocr_pages) override;
+                                                                 std::span<const std::uint16_t> ocr_pages,
+                                                                 std::span<const std::uint16_t> finding_pages) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
                                                             std::vector<std::byte> written) override;
   [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
@@ -35,10 +36,12 @@ class PdfService final : public DocumentService {
 };
 
 // What a written PDF still shows: each page's text layer (pages from 1), its
-// raw content, then what OCR reads on `ocr_pages` (from 0), in that order.
-// Errors: those of read_page_texts and read_ocr_page_texts, unchanged.
-[[nodiscard]] std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
-                                                                   std::span<const std::byte> pdf,
-                                                                   std::span<const std::uint16_t> ocr_pages);
+// raw content, then what OCR reads on `ocr_pages` and on those of
+// `finding_pages` that hold pictures able to hold words (from 0, both
+// ascending), in page order. Errors: those of read_page_texts and
+// read_ocr_page_texts, unchanged.
+[[nodiscard]] std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(
+    pdf::EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> ocr_pages,
+    std::span<const std::uint16_t> finding_pages = {});
 
 }  // namespace vq::pipeline

@@ -86,7 +86,11 @@ NumberedSelection number_selection(std::span<const records::Detection> detection
   for (const records::Detection* detection : result.selected) {
     result.replacements.push_back(replacement_for(*detection, local, pseudonymise));
     if (detection->ocr) result.ocr_pages.push_back(detection->page);
+    if (!detection->area) result.finding_pages.push_back(detection->page);
   }
+  std::sort(result.finding_pages.begin(), result.finding_pages.end());
+  result.finding_pages.erase(std::unique(result.finding_pages.begin(), result.finding_pages.end()),
+                             result.finding_pages.end());
   std::sort(result.ocr_pages.begin(), result.ocr_pages.end());
   result.ocr_pages.erase(std::unique(result.ocr_pages.begin(), result.ocr_pages.end()), result.ocr_pages.end());
 

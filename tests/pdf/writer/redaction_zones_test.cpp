@@ -81,6 +81,28 @@ TEST(RemovedChars, DrawnCharactersOfEveryItemNeverGeneratedOnesAndRangesClampedT
   }
 }
 
+// A finding OCR read in a picture is covered by boxes; the text layer's own
+// characters under them (the invisible text of a scan) go too.
+TEST(RemovedChars, CharactersWhoseCentreIsInsideAnOcrBox) {
+  const auto chars = two_lines();  // a, b on the first line; c, d on the second
+  struct Case {
+    records::PageRect box;
+    std::vector<bool> expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{105, 699, 113, 711}, {false, true, false, false, false, false}, "a box around b alone"},
+      {{99, 699, 102, 711}, {false, false, false, false, false, false}, "a box over the edge of a, not its centre"},
+      {{-100, -100, 1000, 1000}, {true, true, false, false, true, true}, "the whole page: drawn characters only"},
+  };
+  for (const Case& c : cases) {
+    records::ReplacementItem item;
+    item.boxes = {c.box};
+    const std::vector<records::ReplacementItem> items{item};
+    EXPECT_EQ(collect_removed_char_indexes(pointers(items), chars), c.expected) << c.why;
+  }
+}
+
 TEST(Overlap, TouchingEdgesDoNotOverlap) {
   const records::PageRect bounds{0, 0, 100, 100};
   EXPECT_TRUE(overlaps({99, 10, 120, 20}, bounds));

@@ -25,6 +25,16 @@ namespace vq::pdf {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
                                                                                    std::span<const std::byte> pdf);
 
+// read_page_texts, and which of `candidates` (page indexes from 0,
+// ascending) hold a picture large enough to hold words, seen on the same
+// loading of each page.
+struct PageTextsAndPictures {
+  std::vector<std::string> texts;
+  std::vector<std::uint16_t> pictured;  // ascending
+};
+[[nodiscard]] std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(
+    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates);
+
 // Each page's text as poppler reads it, an engine independent of PDFium: a
 // content stream that PDFium cannot parse may still show its text there, and
 // in every viewer built on poppler. Empty when poppler cannot open the

@@ -61,13 +61,16 @@ namespace vq::pipeline {
 
 // Reads the written PDF back and searches `values` (as values_to_check gives
 // them) in it. `ocr_pages` are the pages, from 0, whose treated findings were
-// found by OCR; they are recognised again on the output. Finding values is
+// found by OCR; they are recognised again on the output, as are those of
+// `finding_pages` (the pages of the other treated findings) whose pictures
+// can hold words. Finding values is
 // no error (ok is false); the errors are those of opening the PDF and of OCR
 // unchanged, "Texte : …" for a page text layer that cannot be loaded and
 // "Page : …" for an OCR page that cannot be loaded.
 [[nodiscard]] std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineSession& session,
                                                                                   std::span<const std::byte> pdf,
                                                                                   std::span<const std::string> values,
-                                                                                  std::span<const std::uint16_t> ocr_pages);
+                                                                                  std::span<const std::uint16_t> ocr_pages,
+                                                                                  std::span<const std::uint16_t> finding_pages = {});
 
 }  // namespace vq::pipeline

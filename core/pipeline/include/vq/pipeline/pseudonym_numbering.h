@@ -48,6 +48,9 @@ struct NumberedSelection {
   std::vector<table::Correspondence> entries;
   // Distinct pages of the selected findings read by OCR, ascending.
   std::vector<std::uint16_t> ocr_pages;
+  // Distinct pages of the selected findings other than zones drawn by hand,
+  // ascending: the pictures there are read again by OCR on the output.
+  std::vector<std::uint16_t> finding_pages;
 };
 
 // Numbers the pseudonyms of the selected findings into `memory` and builds

@@ -1,0 +1,113 @@
+#include "seen_readers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "vq/test/files.h"
+#include "vq/test/programs.h"
+#include "vq/test/temporary_folder.h"
+
+namespace vq::pdf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tesseract(const fs::path& picture, const fs::path& folder) {
+  // One thread: the tests run side by side, each reading a page or two.
+  const auto run = vq::test::run_program_keeping(
+      {"env", "OMP_THREAD_LIMIT=1", "tesseract", picture.string(), "-", "-l", "fra+eng"},
+      {folder / "ocr.txt", folder / "ocr.err"});
+  if (run.status != 0) throw std::runtime_error("tesseract failed: " + run.errors);
+  return run.output;
+}
+
+std::vector<fs::path> files_ending(const fs::path& folder, std::string_view extension) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  std::ranges::sort(files);
+  return files;
+}
+
+}  // namespace
+
+std::string ocr_of_pages(const Bytes& pdf) {
+  vq::test::TemporaryFolder dir;
+  vq::test::write_file(dir.path() / "in.pdf", pdf);
+  if (vq::test::run_program({"pdftoppm", "-r", "200", "-png", (dir.path() / "in.pdf").string(),
+                             (dir.path() / "page").string()}) != 0)
+    throw std::runtime_error("pdftoppm failed");
+  std::string text;
+  for (const fs::path& page : files_ending(dir.path(), ".png")) text += tesseract(page, dir.path()) + "\n";
+  return text;
+}
+
+std::string ocr_of_pictures(const Bytes& pdf) {
+  vq::test::TemporaryFolder dir;
+  vq::test::write_file(dir.path() / "in.pdf", pdf);
+  if (vq::test::run_program({"pdfimages", "-q", "-png", (dir.path() / "in.pdf").string(),
+                             (dir.path() / "img").string()}) != 0)
+    throw std::runtime_error("pdfimages failed");
+  std::string text;
+  for (const fs::path& picture : files_ending(dir.path(), ".png")) text += tesseract(picture, dir.path()) + "\n";
+  return text;
+}
+
+std::string raw_and_uncompressed(const Bytes& pdf) {
+  vq::test::TemporaryFolder dir;
+  vq::test::write_file(dir.path() / "in.pdf", pdf);
+  // qpdf exits with 3 on warnings, which a damaged fixture may give.
+  const int status = vq::test::run_program({"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all",
+                                            (dir.path() / "in.pdf").string(), (dir.path() / "out.pdf").string()});
+  if (status != 0 && status != 3) throw std::runtime_error("qpdf failed");
+  std::string text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  return text + vq::test::read_file(dir.path() / "out.pdf");
+}
+
+bool holds(std::string_view haystack, std::string_view needle) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::search(haystack, needle, [&](char a, char b) { return lower(a) == lower(b); }).begin() !=
+         haystack.end();
+}
+
+std::vector<std::string> picture_kinds(const Bytes& pdf) {
+  vq::test::TemporaryFolder dir;
+  vq::test::write_file(dir.path() / "in.pdf", pdf);
+  const auto run = vq::test::run_program_keeping({"pdfimages", "-list", (dir.path() / "in.pdf").string()},
+                                                 {dir.path() / "list.txt", dir.path() / "list.err"});
+  if (run.status != 0) throw std::runtime_error("pdfimages -list failed");
+  std::istringstream lines(run.output);
+  std::vector<std::string> kinds;
+  std::string line;
+  for (int skipped = 0; skipped < 2 && std::getline(lines, line); ++skipped) {
+  }
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string page, number, type, width, height, colour;
+    if (fields >> page >> number >> type >> width >> height >> colour) kinds.push_back(type + " " + colour);
+  }
+  return kinds;
+}
+
+GreyPicture grey_text_picture(double width, double height, const PlacedText& lines, float size, int dots_per_inch) {
+  PdfBuilder source;
+  source.page(width, height);
+  for (const auto& [content, at] : lines) source.text(content, at.first, at.second, size);
+  const int w = static_cast<int>(width / 72 * dots_per_inch);
+  const int h = static_cast<int>(height / 72 * dots_per_inch);
+  BitmapHandle bitmap = source.render(w, h);
+  const auto& api = fpdf::pdfium();
+  const auto* pixels = static_cast<const std::uint8_t*>(api.FPDFBitmap_GetBuffer(bitmap.get()));
+  const int stride = api.FPDFBitmap_GetStride(bitmap.get());
+  GreyPicture out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * 4;
+      out.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);
+    }
+  return out;
+}
+
+}  // namespace vq::pdf::test
