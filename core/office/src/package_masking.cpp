@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "byte_copies.h"
 #include "decimal_numbers.h"
 #include "item_classification.h"
 #include "text_masking.h"
@@ -18,12 +19,6 @@
 
 namespace vq::office {
 namespace {
-
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes(text.size());
-  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
-  return bytes;
-}
 
 // Shared-string segment -> the replacement of a cell that showed it.
 using SharedCells = std::unordered_map<std::uint32_t, std::string>;

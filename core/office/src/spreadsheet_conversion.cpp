@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_copies.h"
 #include "archive_reading.h"
 #include "cell_typing.h"
 #include "vq/office/package_writing.h"
@@ -75,12 +76,6 @@ constexpr std::string_view kWorksheetRelationship =
 
 std::string_view as_text(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes(text.size());
-  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
-  return bytes;
 }
 
 // The ISO date at the start of a text (time part ignored).

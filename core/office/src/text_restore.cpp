@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_copies.h"
 #include "text_lines.h"
 #include "vq/office/csv_fields.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
 namespace {
-
-std::vector<std::byte> bytes_of(std::string_view text) {
-  std::vector<std::byte> bytes(text.size());
-  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
-  return bytes;
-}
 
 std::string doubled_quotes(std::string_view text) {
   std::string out;
