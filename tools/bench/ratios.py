@@ -29,6 +29,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKE_PDF = os.path.join(HERE, "..", "vq-doc", "bench", "make_pdf.py")
+sys.path.insert(0, os.path.join(HERE, "..", "vq-doc", "bench"))
+from pdf_file import write_pdf  # noqa: E402
 
 
 def run(argv, cores, env=None, stdout=subprocess.DEVNULL):
@@ -93,19 +95,6 @@ def legal_text(size, seed=18):
         out.append(p)
         length += len(p.encode("utf-8"))
     return "".join(out)
-
-
-def write_pdf(path, objects):
-    pdf, offsets = b"%PDF-1.4\n", []
-    for i, body in enumerate(objects):
-        offsets.append(len(pdf))
-        pdf += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-    xref = len(pdf)
-    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(pdf)
 
 
 def scanned_pdf(work, pages, dpi):

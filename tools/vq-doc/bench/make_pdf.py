@@ -8,6 +8,8 @@ Usage: make_pdf.py PAGES OUT.pdf [SEED [LINES]]    (LINES per page; a full page 
 import random
 import sys
 
+from pdf_file import write_pdf
+
 FIRST = ["Jean", "Marie", "Pierre", "Sophie", "Luc", "Claire", "Paul", "Anne", "Louis", "Julie"]
 LAST = ["Zorbec", "Quessac", "Marlin", "Dufresne", "Lavigne", "Bertin", "Roussel", "Garnier", "Morel", "Fabre"]
 WORDS = ("le la les des un une et de du pour avec dans sur par contrat société client dossier paiement "
@@ -55,16 +57,7 @@ def main():
                        f"/Contents {number + 1} 0 R >>".encode())
         objects.append(b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
     objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>".encode()
-    pdf, offsets = b"%PDF-1.4\n", []
-    for i, body in enumerate(objects):
-        offsets.append(len(pdf))
-        pdf += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-    xref = len(pdf)
-    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(out, "wb") as f:
-        f.write(pdf)
+    write_pdf(out, objects)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ Usage: make_scan.py PAGES OUT.pdf [LINES [DPI]] [--footer]    (default 25 lines,
 import os
 import subprocess
 import sys
+
+from pdf_file import write_pdf
 import tempfile
 import zlib
 
@@ -46,16 +48,7 @@ def main():
                            b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n" % (width, height, len(data))
                            + data + b"\nendstream")
         objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % len(kids)
-    pdf, offsets = b"%PDF-1.4\n", []
-    for i, body in enumerate(objects):
-        offsets.append(len(pdf))
-        pdf += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-    xref = len(pdf)
-    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(out, "wb") as f:
-        f.write(pdf)
+    write_pdf(out, objects)
 
 
 if __name__ == "__main__":
