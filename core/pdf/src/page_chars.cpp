@@ -75,6 +75,10 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
 
   // Neighbouring characters nearly always share a font: lower-case a name once.
   std::string last_raw_name, last_lowered;
+  // The font's name, flags and weight are those of the character's text
+  // object: its style is worked out once per object, not per character.
+  fpdf::PAGEOBJECT styled_object = nullptr;
+  FontStyle object_style;
   for (int i = 0; i < count; ++i) {
     PageChar c;
     append_engine_char(c.text, api.FPDFText_GetUnicode.unlocked(text_page, i));
@@ -90,13 +94,18 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
     if (api.FPDFText_GetCharOrigin.unlocked(text_page, i, &ox, &oy))
       c.origin = Point{static_cast<float>(ox), static_cast<float>(oy)};
 
-    int flags = 0;
-    std::string raw = font_info(api, text_page, i, flags);
-    if (raw != last_raw_name) {
-      last_lowered = lower_font_name(raw);
-      last_raw_name = std::move(raw);
+    fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject.unlocked(text_page, i);
+    if (object == nullptr || object != styled_object) {
+      int flags = 0;
+      std::string raw = font_info(api, text_page, i, flags);
+      if (raw != last_raw_name) {
+        last_lowered = lower_font_name(raw);
+        last_raw_name = std::move(raw);
+      }
+      object_style = font_style(last_lowered, flags, api.FPDFText_GetFontWeight.unlocked(text_page, i));
+      styled_object = object;
     }
-    const FontStyle style = font_style(last_lowered, flags, api.FPDFText_GetFontWeight.unlocked(text_page, i));
+    const FontStyle& style = object_style;
     c.bold = style.bold;
     c.italic = style.italic;
     c.serif = style.serif;
