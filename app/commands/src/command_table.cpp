@@ -47,9 +47,4 @@ const CommandRow* find_command(std::string_view name) {
   return nullptr;
 }
 
-Answer not_built(const CommandContext& context) {
-  return std::unexpected("Erreur interne : la commande « " + std::string(context.command) +
-                         " » n'est pas encore disponible.");
-}
-
 }  // namespace vq::commands

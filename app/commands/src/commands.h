@@ -69,7 +69,4 @@ Answer lancer_lot(CommandContext&, Arguments&);
 Answer arreter_lot(CommandContext&, Arguments&);
 Answer enregistrer_rapport_lot(CommandContext&, Arguments&);
 
-// What a command not built yet answers.
-[[nodiscard]] Answer not_built(const CommandContext& context);
-
 }  // namespace vq::commands

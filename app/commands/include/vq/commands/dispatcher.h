@@ -15,12 +15,9 @@
 //   no task queues behind another one waiting for a lock.
 // invoke() itself never waits for a command.
 //
-// Adding a command's body: every body is declared in src/commands.h and
-// listed once in the name table of src/command_table.cpp; the commands not
-// built yet are defined in src/pending_*.cpp, one file per group, and answer
-// an internal error. A later change deletes the group's pending file and adds
-// a file of its own (src/<group>.cpp) defining the same functions; the CMake
-// glob picks it up, and neither the table nor the dispatcher changes.
+// Where the bodies are: every body is declared in src/commands.h, listed
+// once in the name table of src/command_table.cpp and defined in its group's
+// file (src/<group>.cpp, picked up by the CMake glob).
 //
 // A Dispatcher may be called from any number of threads; its destructor
 // waits for every command it accepted.
