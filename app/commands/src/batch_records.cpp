@@ -91,11 +91,7 @@ void serialize_item(records::JsonWriter& out, const pipeline::Item& item) {
   out.key("name");
   out.string(item.name);
   out.key("output");
-  if (item.output) {
-    out.string(*item.output);
-  } else {
-    out.null();
-  }
+  out.string_or_null(item.output);
   out.key("status");
   out.string(pipeline::item_status_word(item.status));
   out.key("message");

@@ -60,11 +60,7 @@ Answer types_documents(CommandContext&, Arguments&) {
       out.key("label");
       out.string(type.label);
       out.key("profile");
-      if (type.profile) {
-        out.string(*type.profile);
-      } else {
-        out.null();
-      }
+      out.string_or_null(type.profile);
       out.key("summary");
       out.string(type.summary);
       out.end_object();

@@ -42,26 +42,19 @@ struct ExportAllItem {
 };
 
 void serialize_item(const ExportAllItem& item, records::JsonWriter& out) {
-  const auto optional_text = [&](const std::optional<std::string>& text) {
-    if (text) {
-      out.string(*text);
-    } else {
-      out.null();
-    }
-  };
   out.begin_object();
   out.key("id");
   out.number(std::uint64_t{item.id});
   out.key("name");
   out.string(item.name);
   out.key("path");
-  optional_text(item.path);
+  out.string_or_null(item.path);
   out.key("ok");
   out.boolean(item.ok);
   out.key("message");
   out.string(item.message);
   out.key("table");
-  optional_text(item.table);
+  out.string_or_null(item.table);
   out.key("bloque");
   out.boolean(item.bloque);
   out.key("force");

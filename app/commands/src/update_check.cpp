@@ -42,11 +42,7 @@ const std::string* download_address(const nlohmann::json& answer) {
 }
 
 void optional_string(records::JsonWriter& out, const std::string* text) {
-  if (text != nullptr) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
+  out.string_or_null(text != nullptr ? std::optional<std::string_view>(*text) : std::nullopt);
 }
 
 std::string update_info(const nlohmann::json& answer, const std::string& version) {

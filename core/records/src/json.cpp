@@ -5,14 +5,6 @@
 namespace vq::records {
 namespace {
 
-void optional_text(const std::optional<std::string>& v, JsonWriter& out) {
-  if (v) {
-    out.string(*v);
-  } else {
-    out.null();
-  }
-}
-
 void optional_number(const std::optional<std::uint32_t>& v, JsonWriter& out) {
   if (v) {
     out.number(std::uint64_t{*v});
@@ -131,28 +123,28 @@ void serialize_detection(const Detection& d, JsonWriter& out) {
   out.key("block");
   optional_number(d.block, out);
   out.key("cell");
-  optional_text(d.cell, out);
+  out.string_or_null(d.cell);
   out.key("general");
-  optional_text(d.general, out);
+  out.string_or_null(d.general);
   out.end_object();
 }
 
 void serialize_classification(const detect::DocClassification& c, JsonWriter& out) {
   out.begin_object();
   out.key("type_id");
-  optional_text(c.type_id, out);
+  out.string_or_null(c.type_id);
   out.key("type_label");
-  optional_text(c.type_label, out);
+  out.string_or_null(c.type_label);
   out.key("sous_type");
-  optional_text(c.sous_type, out);
+  out.string_or_null(c.sous_type);
   out.key("sous_type_label");
-  optional_text(c.sous_type_label, out);
+  out.string_or_null(c.sous_type_label);
   out.key("resume");
-  optional_text(c.resume, out);
+  out.string_or_null(c.resume);
   out.key("profil");
-  optional_text(c.profil, out);
+  out.string_or_null(c.profil);
   out.key("profil_label");
-  optional_text(c.profil_label, out);
+  out.string_or_null(c.profil_label);
   out.key("auto_type");
   out.boolean(c.auto_type);
   out.key("auto_profil");

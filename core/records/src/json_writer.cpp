@@ -188,6 +188,14 @@ void JsonWriter::null() {
   needs_comma_ = true;
 }
 
+void JsonWriter::string_or_null(std::optional<std::string_view> text) {
+  if (text) {
+    string(*text);
+  } else {
+    null();
+  }
+}
+
 void JsonWriter::raw(std::string_view json) {
   separate();
   out_ += json;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ class JsonWriter {
   void number(float value);
   void boolean(bool value);
   void null();
+  // The text, or null when there is none.
+  void string_or_null(std::optional<std::string_view> text);
   // An already written JSON value, copied as it is.
   // Requires: `json` is one complete, compact JSON value.
   void raw(std::string_view json);
