@@ -1,0 +1,2 @@
+"use strict";
+// The page's foundation: its state, helpers and shared dialogs.
