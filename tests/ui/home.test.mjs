@@ -137,6 +137,36 @@ test("layout by measured boxes", async () => {
   }
 });
 
+test("tab strip: tabs hang from its bottom edge; a dense strip keeps only the shown tab's count", async () => {
+  const { page } = await suite.open();
+  const got = await page.evaluate(() => {
+    const strip = document.getElementById("tabs");
+    strip.hidden = false;
+    document.body.classList.add("has-tabs");
+    strip.classList.add("dense");
+    const tab = (name, active, status) => `<div class="tab${active ? " active" : ""}">` +
+      `<span class="tab-st ${status}"></span><span class="tab-name">${name}</span>` +
+      `<span class="tab-count">4</span><button type="button" class="tab-close" aria-label="Fermer l'onglet">×</button></div>`;
+    strip.innerHTML = tab("contrat.pdf", true, "ok") + tab("bulletin de paie.pdf", false, "check");
+    const [shown, other] = strip.querySelectorAll(".tab");
+    const s = strip.getBoundingClientRect();
+    const box = (el) => el.getBoundingClientRect();
+    return {
+      strip: s.height,
+      heights: [box(shown).height, box(other).height],
+      bottoms: [box(shown).bottom - s.bottom, box(other).bottom - s.bottom],
+      counts: [...strip.querySelectorAll(".tab-count")].map((c) => c.getClientRects().length > 0),
+      dots: [...strip.querySelectorAll(".tab-st")].map((d) => `${box(d).width} ${getComputedStyle(d).backgroundColor}`),
+    };
+  });
+  assert.equal(got.strip, 38);
+  assert.deepEqual(got.heights, [32, 31]);
+  assert.deepEqual(got.bottoms, [0, -1], "the shown tab covers the strip's bottom line");
+  assert.deepEqual(got.counts, [true, false]);
+  assert.deepEqual(got.dots, ["8 rgb(31, 138, 76)", "8 rgb(224, 161, 0)"]);
+  await suite.shot(page, "tab-strip");
+});
+
 test("the hidden attribute always wins over a class that displays", async () => {
   const { page } = await suite.open();
   const shown = await page.evaluate(() => {
