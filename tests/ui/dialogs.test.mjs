@@ -88,6 +88,36 @@ test("password aids by keyboard", async () => {
   assert.deepEqual(problems, []);
 });
 
+test("dialog actions: one run per click, and a dialog shown by a handler stays", async () => {
+  const { page } = await suite.open();
+  await page.evaluate(() => {
+    window.runs = 0;
+    window.release = null;
+    modal("<h3>Export</h3>", [{ label: "Exporter", primary: true, handler: () => {
+      window.runs++;
+      return new Promise((resolve) => { window.release = resolve; });
+    } }]);
+  });
+  const button = page.locator("#modalActions").getByRole("button", { name: "Exporter" });
+  await button.click();
+  await button.click();
+  await page.keyboard.press("Enter");
+  assert.equal(await page.evaluate(() => window.runs), 1, "a second click started the action again");
+  await page.evaluate(() => window.release());
+  await page.waitForFunction(() => document.getElementById("modal").hidden);
+
+  // The handler answers with a dialog of its own: that one is not closed.
+  await page.evaluate(() => {
+    modal("<h3>Première</h3>", [{ label: "Suivant", primary: true, handler: async () => {
+      modal("<h3>Seconde</h3>", [{ label: "Fermer", primary: true }]);
+    } }]);
+  });
+  await page.getByRole("button", { name: "Suivant" }).click();
+  assert.equal(await page.getByRole("dialog", { name: "Seconde" }).count(), 1);
+  await page.getByRole("button", { name: "Fermer" }).click();
+  assert.equal(await page.locator("#modal").isVisible(), false);
+});
+
 test("the confirmation of a forced export, for one and for three documents in both modes", async () => {
   const { page } = await suite.open();
   const cases = [
@@ -202,7 +232,7 @@ test("busy: while a slow command runs, nothing behind the overlay takes a key or
   const work = mkdtempSync(path.join(tmpdir(), "vq-ui-busy-"));
   try {
     const scan = path.join(work, "scan.pdf");
-    execFileSync("python3", [process.env.VQ_SCAN_MAKER, "3", scan, "30", "200"]);
+    execFileSync("python3", [process.env.VQ_SCAN_MAKER, "4", scan, "30", "200"]);
     const { page, problems } = await suite.open();
     await page.evaluate(() => {
       window.keysBehind = [];
@@ -247,7 +277,7 @@ test("busy: while a slow command runs, nothing behind the overlay takes a key or
     assert.equal(await page.evaluate(() => window.done), false, "the command was still running");
 
     const result = await page.evaluate(() => window.opening);
-    assert.deepEqual(result, { ok: 3 });
+    assert.deepEqual(result, { ok: 4 });
     await page.evaluate(() => busy());
     assert.equal(await focused(page), "Fermer", "the focus is back in the dialog");
     assert.deepEqual(await page.evaluate(() => ["modal", "tabs"].map((id) => document.getElementById(id).inert)),
