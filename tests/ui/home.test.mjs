@@ -167,6 +167,27 @@ test("tab strip: tabs hang from its bottom edge; a dense strip keeps only the sh
   await suite.shot(page, "tab-strip");
 });
 
+test("side panel: one scrolling column whose list title stays at its top", async () => {
+  const { page } = await suite.open();
+  const got = await page.evaluate(() => {
+    const panel = document.getElementById("sidebar");
+    panel.hidden = false;
+    document.getElementById("groups").innerHTML = "<div style='height:3000px'>…</div>";
+    const head = document.querySelector(".list-head");
+    const before = head.getBoundingClientRect().top;
+    panel.scrollTop = 1500;
+    const blocks = [...panel.children].filter((b) => b.getClientRects().length > 0);
+    return {
+      moved: before > 56,
+      stuck: head.getBoundingClientRect().top - panel.getBoundingClientRect().top,
+      scrolled: panel.scrollTop,
+      pageScroll: document.documentElement.scrollTop,
+      shrunk: blocks.filter((b) => b.getBoundingClientRect().height < b.scrollHeight).length,
+    };
+  });
+  assert.deepEqual(got, { moved: true, stuck: 0, scrolled: 1500, pageScroll: 0, shrunk: 0 });
+});
+
 test("the hidden attribute always wins over a class that displays", async () => {
   const { page } = await suite.open();
   const shown = await page.evaluate(() => {
