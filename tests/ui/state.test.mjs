@@ -105,19 +105,34 @@ test("putTerm: a known text added again changes its category and goes to the end
   assert.deepEqual(got.final, [`societe${SEP}ACME`, `personne${SEP}dupont`, "Lyon"]);
 });
 
-test("terms: text, category, making and labels", async () => {
+test("vocabulary: terms, labels, colours, extensions, escaping and path forms", async () => {
   const got = await inPage(`return {
     split: [termText("personne${SEP}Jean"), termCat("personne${SEP}Jean"), termText("Jean"), termCat("Jean")],
     made: [makeTerm("terme", "ACME"), makeTerm("lieu", "Lyon")],
     names: [catName("identifiant"), catName("inconnu")],
     colours: [colorOf("iban"), colorOf("inconnu"), soft("#2f55d4")],
     ext: [extOf("/a/b.Tar.PDF"), extOf("/a/sans"), OPEN_EXT.length],
-  };`);
+    escaped: esc(arg.markup),
+    attribute: (() => {
+      const probe = document.createElement("div");
+      probe.innerHTML = \`<span title="\${esc(arg.attack)}" data-v='\${esc(arg.attack)}'>\${esc(arg.attack)}</span>\`;
+      const span = probe.firstChild;
+      return [span.title === arg.attack, span.dataset.v === arg.attack, span.textContent === arg.attack,
+        probe.querySelectorAll("b").length, span.attributes.length];
+    })(),
+    oneLine: clean(arg.lines),
+    paths: [dirOf("/a/b/c.pdf"), dirOf("/c.pdf"), shortPath("/home/moi/dossiers/c.pdf"), shortPath("/a/c.pdf"), shortPath(null)],
+  };`, { markup: "<img src=x onerror=alert(1)>\"'&", attack: "x\" onmouseover=\"alert(1)' <b>&amp;",
+    lines: "Jean\r\n   \n  Dupont\tAvocat\n" });
   assert.deepEqual(got.split, ["Jean", "personne", "Jean", "terme"]);
   assert.deepEqual(got.made, ["ACME", `lieu${SEP}Lyon`]);
   assert.deepEqual(got.names, ["Numéro / référence", "Ajout"]);
   assert.deepEqual(got.colours, ["#be123c", "#2f55d4", "rgba(47, 85, 212, 0.26)"]);
   assert.deepEqual(got.ext, ["pdf", "", 23]);
+  assert.equal(got.escaped, "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;");
+  assert.deepEqual(got.attribute, [true, true, true, 0, 2], "escaped text stays text, in attributes too");
+  assert.equal(got.oneLine, "Jean Dupont\tAvocat ");
+  assert.deepEqual(got.paths, ["/a/b", "/", "…/dossiers/c.pdf", "/a/c.pdf", "—"]);
 });
 
 test("doubts", async () => {
