@@ -99,10 +99,12 @@ test("the channel object: frozen, rejects with text, scripted dialogs and their 
   const basics = await page.evaluate(async () => ({
     frozen: Object.isFrozen(vq) && Object.isFrozen(vq.dialog),
     keys: Object.keys(vq).join(","),
+    cookie: document.cookie,
     unknown: await vq.invoke("nope").then(() => "resolved", (e) => `${typeof e}:${e}`),
     argument: await vq.invoke("activer_document", { id: "1" }).then(() => "resolved", (e) => typeof e),
   }));
-  assert.deepEqual(basics, { frozen: true, keys: "invoke,listen,dialog", unknown: "string:command nope not found", argument: "string" });
+  assert.deepEqual(basics, { frozen: true, keys: "invoke,listen,dialog", cookie: "", unknown: "string:command nope not found",
+    argument: "string" }, "the page's scripts never see the token");
 
   const before = JSON.parse((await bridgeFetch(bridge, "/test/dialog-log")).bytes.toString()).length;
   await bridgeFetch(bridge, "/test/dialogs", { method: "POST", body: [["/tmp/a.pdf", "/tmp/b b.pdf"], "/tmp/out.pdf", true] });

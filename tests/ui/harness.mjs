@@ -86,7 +86,7 @@ export async function startSuite() {
     // reads `problems`.
     async open({ before = [], viewport = VIEWPORT, clock = false } = {}) {
       const context = await browser.newContext({ viewport, locale: "fr-FR", deviceScaleFactor: 1 });
-      await context.addCookies([{ name: "vq_bridge", value: bridge.token, url: bridge.base, sameSite: "Strict" }]);
+      await context.addCookies([{ name: "vq_bridge", value: bridge.token, url: bridge.base, sameSite: "Strict", httpOnly: true }]);
       for (const script of before) await context.addInitScript(script);
       await context.addInitScript({ content: shim });
       const page = await context.newPage();
