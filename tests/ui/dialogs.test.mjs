@@ -205,8 +205,8 @@ test("a long toast is cut at 137 characters and goes 3.2 seconds after the lates
   const { page } = await suite.open({ clock: true });
   // The page's time moves only when the test says so.
   await page.clock.pauseAt(new Date(Date.now() + 60000));
-  const text = "Les documents ont été ouverts. ".repeat(5);
-  assert.equal(text.length, 155);
+  const text = "Les documents ont été ouverts. ".repeat(5).slice(0, 150);
+  assert.equal(text.length, 150);
   const shown = () => page.evaluate(() => {
     const t = document.getElementById("toast");
     return t.getClientRects().length > 0 ? t.textContent : null;
