@@ -58,6 +58,21 @@ check_pdfium_exports() {
   fi
 }
 
+# The page's browser tests: playwright-core as pinned in tests/ui's lock
+# file, installed again only when the lock file changed.
+install_ui_test_tools() {
+  local ui="$here/../tests/ui"
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: npm is missing: the browser tests cannot be installed" >&2
+    return 1
+  fi
+  if [ ! -f "$ui/node_modules/.package-lock.json" ] || ! cmp -s "$ui/package-lock.json" "$ui/node_modules/.vq-lock"; then
+    (cd "$ui" && npm ci --no-audit --no-fund --loglevel=error >&2)
+    cp "$ui/package-lock.json" "$ui/node_modules/.vq-lock"
+  fi
+}
+
 install_packages
 fetch_pdfium
+install_ui_test_tools
 echo "$pdfium_dir"

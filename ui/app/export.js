@@ -1,0 +1,1 @@
+// Export of the shown document and of every tab, and the correspondence-table screens.

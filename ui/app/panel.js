@@ -1,0 +1,1 @@
+// The side panel of findings: summary, groups, ticks, terms and preview labels.

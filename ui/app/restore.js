@@ -1,0 +1,1 @@
+// The restore screens: a document or a pasted text with its table.

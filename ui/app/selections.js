@@ -1,0 +1,1 @@
+// Hand selections: text, cells and zones, with the category menu.

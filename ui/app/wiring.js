@@ -1,0 +1,1 @@
+// Window wiring: toolbar, switches, panel, keys, dropped files and start-up.
