@@ -34,6 +34,15 @@ std::expected<OpenDocument*, std::string> current_document(OpenDocuments& docume
   return std::unexpected(std::string(kNoDocument));
 }
 
+std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocuments& documents,
+                                                                   std::optional<std::uint32_t> doc) {
+  if (!doc) return current_document(documents);
+  for (OpenDocument& d : documents.list) {
+    if (d.id == *doc) return &d;
+  }
+  return std::unexpected(std::string(kClosedDocument));
+}
+
 records::Analysis current_analysis(const OpenDocument& document) {
   records::Analysis copy = document.analysis;
   copy.detections.reserve(copy.detections.size() + document.selections.size());

@@ -168,9 +168,11 @@ Answer selection_cellules(CommandContext& context, Arguments& arguments) {
   if (!category) return std::unexpected(category.error());
   auto rule = args.optional_text("regle");
   if (!rule) return std::unexpected(rule.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const auto* office = std::get_if<pipeline::SourceFormat::Office>(&(*document)->loaded.source_format.value);
   if (office == nullptr || (office->kind != office::kExcelKind && office->kind != office::kCsvKind)) {

@@ -47,9 +47,11 @@ Answer definir_termes(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto terms = args.terms("terms");
   if (!terms) return std::unexpected(terms.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
 
   detect::TermList cleaned;
@@ -78,8 +80,10 @@ Answer retirer_selection(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto id = args.text("id");
   if (!id) return std::unexpected(id.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   std::erase_if((*document)->selections, [&](const records::Detection& d) { return d.id == *id; });
   records::Analysis copy = current_analysis(**document);

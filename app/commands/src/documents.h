@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ inline constexpr std::string_view kNoDocument = "Aucun document ouvert.";
 // The document whose id is `current`; "Aucun document ouvert." when there is
 // none.
 [[nodiscard]] std::expected<OpenDocument*, std::string> current_document(OpenDocuments& documents);
+
+inline constexpr std::string_view kClosedDocument = "Document fermé.";
+
+// The open document whose id is `doc`, "Document fermé." when it was closed;
+// the current one when `doc` is absent. The page names the document of the
+// tab a call was made for, so that a call that starts after a switch of tabs
+// still acts on that tab's document.
+[[nodiscard]] std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocuments& documents,
+                                                                                  std::optional<std::uint32_t> doc);
 
 // A copy of the document's analysis whose detections are followed by copies
 // of its hand selections, in the order added. The kept analysis is never

@@ -65,11 +65,13 @@ Answer mots_page(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto page = args.u16("page");
   if (!page) return std::unexpected(page.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   std::vector<records::ViewRect> words;
   {
     auto documents = context.state.documents.lock();
-    auto document = current_document(*documents);
+    auto document = named_or_current_document(*documents, *doc);
     if (!document) return std::unexpected(document.error());
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
@@ -96,11 +98,13 @@ Answer cellules_onglet(CommandContext& context, Arguments& arguments) {
   if (!first) return std::unexpected(first.error());
   auto last = args.u32("fin");
   if (!last) return std::unexpected(last.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   std::vector<records::Cell> cells;
   {
     auto documents = context.state.documents.lock();
-    auto document = current_document(*documents);
+    auto document = named_or_current_document(*documents, *doc);
     if (!document) return std::unexpected(document.error());
     // A workbook by the document's kind rather than by its first bytes (a
     // CSV file may begin with "PK"); another package is no workbook; any

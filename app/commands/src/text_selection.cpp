@@ -32,9 +32,11 @@ Answer selection_texte(CommandContext& context, Arguments& arguments) {
   if (!start) return std::unexpected(start.error());
   auto end = args.u64("fin");
   if (!end) return std::unexpected(end.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const auto* office = std::get_if<pipeline::SourceFormat::Office>(&(*document)->loaded.source_format.value);
   if (office == nullptr) {

@@ -28,9 +28,11 @@ Answer selection_manuelle(CommandContext& context, Arguments& arguments) {
     if (!point) return std::unexpected(point.error());
     if (*point) *field = pdf::Point{(*point)->first, (*point)->second};
   }
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   std::vector<records::Detection> made;
   {
