@@ -1,5 +1,6 @@
 #include "vq/commands/app_state.h"
 
+#include "arguments.h"
 #include "documents.h"
 #include "engine_access.h"
 #include "vq/records/json.h"
@@ -54,6 +55,25 @@ std::string analysis_to_json(records::Analysis analysis) {
   records::JsonWriter out;
   records::serialize_analysis(analysis, out);
   return out.take();
+}
+
+std::string document_analysis_json(const OpenDocument& document, AnalysisScope scope) {
+  records::JsonWriter out;
+  if (scope == AnalysisScope::whole) {
+    records::serialize_analysis(document.analysis, document.selections, out);
+  } else {
+    records::Analysis shell;
+    shell.format = document.analysis.format;
+    shell.classification = document.analysis.classification;
+    records::serialize_analysis(shell, document.selections, out);
+  }
+  return out.take();
+}
+
+std::expected<AnalysisScope, std::string> read_analysis_scope(ArgumentReader& args) {
+  auto only_hand = args.optional_boolean("selections_seules");
+  if (!only_hand) return std::unexpected(only_hand.error());
+  return *only_hand ? AnalysisScope::hand_selections : AnalysisScope::whole;
 }
 
 }  // namespace vq::commands

@@ -1,8 +1,8 @@
 // The steps every command uses on the open documents: the current one, the
 // analysis an answer is made of, and the answer's JSON.
 //
-// current_document and current_analysis are called with the `documents`
-// lock held; analysis_to_json after it was released.
+// current_document, current_analysis and document_analysis_json are called
+// with the `documents` lock held; analysis_to_json after it was released.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +38,21 @@ inline constexpr std::string_view kClosedDocument = "Document fermé.";
 
 // The analysis as the answer's JSON, written into one growing buffer.
 [[nodiscard]] std::string analysis_to_json(records::Analysis analysis);
+
+// What an answer about an open document carries of its analysis: all of it,
+// or, for a page that keeps the document's analysis and asks only for what a
+// hand selection changes, an analysis whose detections are the document's
+// hand selections, every other list empty (format and classification kept).
+enum class AnalysisScope { whole, hand_selections };
+
+// The answer's JSON of the document's analysis followed by its hand
+// selections, written from the kept records themselves: a large document's
+// analysis is never copied for an answer.
+// Requires: the `documents` lock is held.
+[[nodiscard]] std::string document_analysis_json(const OpenDocument& document, AnalysisScope scope);
+
+class ArgumentReader;
+// The scope an answer asks for with "selections_seules" (absent: whole).
+[[nodiscard]] std::expected<AnalysisScope, std::string> read_analysis_scope(ArgumentReader& args);
 
 }  // namespace vq::commands

@@ -16,6 +16,7 @@
 #include "document_paths.h"
 #include "documents_folder.h"
 #include "documents.h"
+#include "out_of_memory.h"
 #include "engine_access.h"
 #include "source_guard.h"
 #include "table_records.h"
@@ -117,7 +118,9 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
   {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    built = pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, pseudonymise, memory);
+    built = or_out_of_memory([&] {
+      return pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, pseudonymise, memory);
+    });
   }
   if (!built) return std::unexpected(built.error());
 

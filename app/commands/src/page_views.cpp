@@ -8,6 +8,7 @@
 #include "base64.h"
 #include "commands.h"
 #include "documents.h"
+#include "out_of_memory.h"
 #include "engine_access.h"
 #include "vq/image/encoding.h"
 #include "vq/office/office_document.h"
@@ -75,7 +76,7 @@ Answer mots_page(CommandContext& context, Arguments& arguments) {
     if (!document) return std::unexpected(document.error());
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    auto found = pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page);
+    auto found = or_out_of_memory([&] { return pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page); });
     if (!found) return std::unexpected(found.error());
     words = std::move(*found);
   }
@@ -116,7 +117,7 @@ Answer cellules_onglet(CommandContext& context, Arguments& arguments) {
       }
       if (office->kind == office::kExcelKind) kind = office::kExcelKind;
     }
-    auto read = office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind);
+    auto read = or_out_of_memory([&] { return office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind); });
     if (!read) return std::unexpected(read.error());
     cells = std::move(*read);
   }
