@@ -86,8 +86,8 @@ Answer enregistrer_rapport_lot(CommandContext& context, Arguments& arguments) {
   if (writes_over_any(env, *destination, kept)) return std::unexpected(std::string(kDocumentKept));
   for (const pipeline::Item& item : summary->items) {
     if (item.output && writes_over(env, *destination, *item.output)) {
-      return std::unexpected(
-          fmt::format("Choisissez un autre nom : « {} » a été produit par le traitement.", display_name(*item.output)));
+      return std::unexpected(fmt::format("Choisissez un autre nom : « {} » a été produit par le traitement.",
+                                         display_name(*item.output)));
     }
   }
 

@@ -1,6 +1,7 @@
 // The three read-only views: a page of any open PDF or image as a PNG data
-// URL, the word boxes of a page of the current one, and a window of rows of
-// a sheet of the current workbook or CSV file. None changes the state.
+// URL, the word boxes of a page of the current one (or of the one named),
+// and a window of rows of a sheet of the current workbook or CSV file (or of
+// the one named). None changes the state.
 #include <algorithm>
 #include <variant>
 
@@ -8,8 +9,8 @@
 #include "base64.h"
 #include "commands.h"
 #include "documents.h"
-#include "out_of_memory.h"
 #include "engine_access.h"
+#include "out_of_memory.h"
 #include "vq/image/encoding.h"
 #include "vq/office/office_document.h"
 #include "vq/office/sheet_grid.h"
@@ -76,7 +77,8 @@ Answer mots_page(CommandContext& context, Arguments& arguments) {
     if (!document) return std::unexpected(document.error());
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    auto found = or_out_of_memory([&] { return pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page); });
+    auto found = or_out_of_memory(
+        [&] { return pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page); });
     if (!found) return std::unexpected(found.error());
     words = std::move(*found);
   }
@@ -117,7 +119,8 @@ Answer cellules_onglet(CommandContext& context, Arguments& arguments) {
       }
       if (office->kind == office::kExcelKind) kind = office::kExcelKind;
     }
-    auto read = or_out_of_memory([&] { return office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind); });
+    auto read = or_out_of_memory(
+        [&] { return office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind); });
     if (!read) return std::unexpected(read.error());
     cells = std::move(*read);
   }

@@ -5,9 +5,9 @@
 #include "arguments.h"
 #include "commands.h"
 #include "documents.h"
-#include "out_of_memory.h"
 #include "engine_access.h"
 #include "hand_selections.h"
+#include "out_of_memory.h"
 #include "vq/pdf/page_views.h"
 #include "zone_gesture.h"
 
