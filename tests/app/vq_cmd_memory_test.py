@@ -57,11 +57,14 @@ def main():
             for i in range(60000):
                 f.write(f"Zorbec{i % 977};Camille;Lyon;06 12 {i % 90 + 10} 34 {i % 80 + 10}\n")
 
-        # What the program takes with one small document open, measured
-        # once without a limit; the limit leaves far less than the CSV file
-        # needs.
+        # What the program takes with one small document open and every
+        # thread of the session below started (the main queue's and a task's
+        # allocator arenas reserve address space of their own), measured once
+        # without a limit; the limit leaves far less than the CSV file needs.
         probe = Session(program)
         assert "ok" in probe.call("ouvrir_document", {"path": small})
+        assert "ok" in probe.call("retirer_selection", {"id": "m1", "doc": 1})
+        assert "ok" in probe.call("definir_termes", {"terms": ["Bonjour"], "doc": 1})
         limit = probe.virtual_size() + (96 << 20)
         assert probe.close() == 0
 
