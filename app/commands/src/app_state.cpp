@@ -51,6 +51,15 @@ records::Analysis current_analysis(const OpenDocument& document) {
   return copy;
 }
 
+std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
+                                                       std::vector<records::Detection>& storage) {
+  if (document.selections.empty()) return document.analysis.detections;
+  storage.reserve(document.analysis.detections.size() + document.selections.size());
+  storage = document.analysis.detections;
+  storage.insert(storage.end(), document.selections.begin(), document.selections.end());
+  return storage;
+}
+
 std::string analysis_to_json(records::Analysis analysis) {
   records::JsonWriter out;
   records::serialize_analysis(analysis, out);

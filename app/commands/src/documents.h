@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vq/commands/app_state.h"
 #include "vq/records/analysis.h"
@@ -35,6 +37,13 @@ inline constexpr std::string_view kClosedDocument = "Document fermé.";
 // of its hand selections, in the order added. The kept analysis is never
 // handed out.
 [[nodiscard]] records::Analysis current_analysis(const OpenDocument& document);
+
+// The detections an export treats: the analysis' own followed by the hand
+// selections. The kept list itself when there is no hand selection, else a
+// copy of both in `storage`: a large analysis is copied only when it must be.
+// Requires: the `documents` lock is held while the answer is used.
+[[nodiscard]] std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
+                                                                      std::vector<records::Detection>& storage);
 
 // The analysis as the answer's JSON, written into one growing buffer.
 [[nodiscard]] std::string analysis_to_json(records::Analysis analysis);

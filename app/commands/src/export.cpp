@@ -110,8 +110,6 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     if (writes_over(env, *destination, open.path)) return std::unexpected(std::string(kSourceKept));
   }
 
-  const std::unordered_set<std::string> selected(ids->begin(), ids->end());
-  const records::Analysis analysis = current_analysis(d);
   // A single export numbers from 1 whatever came before.
   pipeline::PseudonymMemory memory;
   std::expected<pipeline::BuildOutput, std::string> built;
@@ -119,7 +117,10 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
     built = or_out_of_memory([&] {
-      return pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, pseudonymise, memory);
+      const std::unordered_set<std::string> selected(ids->begin(), ids->end());
+      std::vector<records::Detection> joined;
+      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), selected,
+                                    pseudonymise, memory);
     });
   }
   if (!built) return std::unexpected(built.error());
