@@ -59,8 +59,10 @@ class LineWriter {
       std::string line = std::move(lines_.front());
       lines_.pop_front();
       lock.unlock();
-      line += '\n';
+      // The line end written after it rather than appended, which could copy
+      // a large line.
       std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
       std::fflush(stdout);
       lock.lock();
     }
@@ -73,12 +75,17 @@ class LineWriter {
   std::thread thread_;
 };
 
-std::string answer_line(std::optional<std::uint64_t> seq, const Answer& answer) {
+std::string answer_line(std::optional<std::uint64_t> seq, Answer answer) {
   std::string line = "{\"seq\":";
   line += seq ? std::to_string(*seq) : "null";
   if (answer) {
     line += ",\"ok\":";
-    line += *answer;  // already JSON, copied byte for byte
+    // Already JSON, kept byte for byte: the answer becomes the line in
+    // place, so a large one is not copied.
+    std::string text = std::move(*answer);
+    text.insert(0, line);
+    text += '}';
+    return text;
   } else {
     line += ",\"err\":";
     vq::records::append_json_string(line, answer.error());
@@ -219,7 +226,7 @@ int main(int argc, char** argv) {
       }
       const std::uint64_t seq = request->seq;
       const bool handled = dispatcher.invoke(request->cmd, std::move(request->arguments),
-                                             [&out, seq](Answer answer) { out.queue(answer_line(seq, answer)); });
+                                             [&out, seq](Answer answer) { out.queue(answer_line(seq, std::move(answer))); });
       if (!handled) {
         out.queue(answer_line(seq, std::unexpected("command " + request->cmd + " not found")));
       }

@@ -121,6 +121,15 @@ ArgumentReader::Read<std::uint32_t> ArgumentReader::u32(std::string_view key) {
   });
 }
 
+ArgumentReader::Read<std::optional<std::uint32_t>> ArgumentReader::optional_u32(std::string_view key) {
+  auto found = find(key, "u32");
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr || (*found)->is_null()) return std::optional<std::uint32_t>();
+  const auto n = json_unsigned(**found, std::numeric_limits<std::uint32_t>::max());
+  if (!n) return std::unexpected(expected(key, "u32"));
+  return std::optional<std::uint32_t>(static_cast<std::uint32_t>(*n));
+}
+
 ArgumentReader::Read<std::uint64_t> ArgumentReader::u64(std::string_view key) {
   return required<std::uint64_t>(key, "u64", [](const nlohmann::json& v) {
     return json_unsigned(v, std::numeric_limits<std::uint64_t>::max());

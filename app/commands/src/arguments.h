@@ -47,6 +47,8 @@ class ArgumentReader {
   [[nodiscard]] Read<std::optional<std::string>> optional_text(std::string_view key);
   [[nodiscard]] Read<std::uint16_t> u16(std::string_view key);
   [[nodiscard]] Read<std::uint32_t> u32(std::string_view key);
+  // Missing or null: nothing.
+  [[nodiscard]] Read<std::optional<std::uint32_t>> optional_u32(std::string_view key);
   [[nodiscard]] Read<std::uint64_t> u64(std::string_view key);
   [[nodiscard]] Read<float> f32(std::string_view key);
   [[nodiscard]] Read<bool> boolean(std::string_view key);

@@ -1,13 +1,19 @@
 // The batch report: one CSV line per file of a batch, made from the Summary
 // the page sends back, for spreadsheet programs (RFC 4180 quoting, CR LF
-// line ends, UTF-8 with a byte-order mark). Nothing is read from the state.
+// line ends, UTF-8 with a byte-order mark). Of the state, only the open
+// documents' paths are read, under `documents` alone, so that the report is
+// never written over one of them.
 #include <array>
 #include <cstddef>
 #include <span>
 
+#include <fmt/core.h>
+
 #include "arguments.h"
 #include "batch_records.h"
 #include "commands.h"
+#include "document_paths.h"
+#include "source_guard.h"
 
 namespace vq::commands {
 namespace {
@@ -72,10 +78,23 @@ Answer enregistrer_rapport_lot(CommandContext& context, Arguments& arguments) {
   const auto summary = deserialize_summary(**value);
   if (!summary) return std::unexpected(args.expected("resume", kSummary));
 
+  // The dialog asked before replacing a file, but never the user's documents
+  // nor what the batch wrote.
+  pipeline::Env& env = context.ports.env();
+  std::vector<std::string> kept = open_document_paths(context.state);
+  for (const pipeline::Item& item : summary->items) kept.push_back(item.source);
+  if (writes_over_any(env, *destination, kept)) return std::unexpected(std::string(kDocumentKept));
+  for (const pipeline::Item& item : summary->items) {
+    if (item.output && writes_over(env, *destination, *item.output)) {
+      return std::unexpected(fmt::format("Choisissez un autre nom : « {} » a été produit par le traitement.",
+                                         display_name(*item.output)));
+    }
+  }
+
   const std::string text = report_text(summary->items);
   // Through a temporary file renamed into place: a failure leaves an
   // earlier report under that name as it was.
-  auto written = context.ports.env().replace_file(std::filesystem::path(*destination), std::as_bytes(std::span(text)),
+  auto written = env.replace_file(std::filesystem::path(*destination), std::as_bytes(std::span(text)),
                                                   pipeline::FileAccess::usual);
   if (!written) return std::unexpected("Écriture impossible : " + written.error());
   return std::string(kNullAnswer);

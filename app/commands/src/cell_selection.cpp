@@ -1,6 +1,7 @@
 // Whole cells of the current workbook or CSV file marked by hand, as a
 // category or with a generalisation rule. Runs on the command thread under
-// `documents`, which it holds while it reads the document again.
+// `documents`, which it holds while it reads a workbook again; a CSV file's
+// lines are the kept analysis' blocks, so it is not read again.
 //
 // A cell chosen again replaces its earlier hand selection, but only once the
 // sheet was found or the file read: an error leaves the document's
@@ -17,6 +18,7 @@
 #include "commands.h"
 #include "documents.h"
 #include "hand_selections.h"
+#include "out_of_memory.h"
 #include "vq/office/cell_generalisation.h"
 #include "vq/office/cell_rewriting.h"
 #include "vq/office/cell_values.h"
@@ -106,10 +108,7 @@ std::expected<std::vector<records::Detection>, std::string> workbook_selections(
 }
 
 std::expected<std::vector<records::Detection>, std::string> csv_selections(
-    std::span<const std::byte> bytes, const CellChoice& choice, const std::vector<std::string>& references) {
-  auto read = office::open_office_document(bytes, office::kCsvKind);
-  if (!read) return std::unexpected(read.error());
-  const std::vector<records::Block> lines = office::document_blocks(*read);
+    std::span<const records::Block> lines, const CellChoice& choice, const std::vector<std::string>& references) {
   const char32_t separator = office::detect_csv_separator(lines);
   std::vector<records::Detection> made;
   for (const std::string& reference : references) {
@@ -168,9 +167,13 @@ Answer selection_cellules(CommandContext& context, Arguments& arguments) {
   if (!category) return std::unexpected(category.error());
   auto rule = args.optional_text("regle");
   if (!rule) return std::unexpected(rule.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
+  auto scope = read_analysis_scope(args);
+  if (!scope) return std::unexpected(scope.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const auto* office = std::get_if<pipeline::SourceFormat::Office>(&(*document)->loaded.source_format.value);
   if (office == nullptr || (office->kind != office::kExcelKind && office->kind != office::kCsvKind)) {
@@ -179,21 +182,20 @@ Answer selection_cellules(CommandContext& context, Arguments& arguments) {
   const CellChoice choice{*sheet, effective_category(*category, *rule), *rule};
   // By the document's kind rather than by its first bytes: a CSV file whose
   // first field begins with "PK" starts like a ZIP archive.
-  auto made = office->kind == office::kExcelKind
-                  ? workbook_selections((*document)->loaded.bytes, choice, *references)
-                  : csv_selections((*document)->loaded.bytes, choice, *references);
+  auto made = or_out_of_memory([&] {
+    return office->kind == office::kExcelKind ? workbook_selections((*document)->loaded.bytes, choice, *references)
+                                              : csv_selections((*document)->analysis.blocks, choice, *references);
+  });
   if (!made) return std::unexpected(made.error());
 
   std::unordered_set<std::string> chosen;
   for (const std::string& reference : *references) chosen.insert(std::to_string(*sheet) + "!" + reference);
-  auto& selections = (*document)->selections;
-  std::erase_if(selections, [&](const records::Detection& d) { return d.cell && chosen.contains(*d.cell); });
   const RangesByBlock added_ranges(*made);
-  std::erase_if(selections, [&](const records::Detection& d) { return !d.cell && added_ranges.overlaps(d); });
-
-  const NewSelections added = add_manual_selections(**document, std::move(*made));
+  auto added = add_manual_selections(**document, std::move(*made), *scope, [&](const records::Detection& d) {
+    return d.cell ? chosen.contains(*d.cell) : added_ranges.overlaps(d);
+  });
   { [[maybe_unused]] auto released = std::move(documents); }
-  return write_analysis_and_ids(added);
+  return write_analysis_and_ids(std::move(added));
 }
 
 }  // namespace vq::commands

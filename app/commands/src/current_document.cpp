@@ -1,12 +1,15 @@
 // Switching, closing, re-analysing the current document and removing one of
 // its hand selections. Re-analysis holds `documents` for its whole work,
 // with the engine inside it; the others hold it only for their short work.
+// Answers are written from the kept analysis under the lock: copying a large
+// analysis first would take longer than writing it.
 #include <algorithm>
 
 #include "arguments.h"
 #include "commands.h"
 #include "documents.h"
 #include "engine_access.h"
+#include "out_of_memory.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/text/unicode.h"
 
@@ -47,9 +50,11 @@ Answer definir_termes(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto terms = args.terms("terms");
   if (!terms) return std::unexpected(terms.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
 
   detect::TermList cleaned;
@@ -63,28 +68,32 @@ Answer definir_termes(CommandContext& context, Arguments& arguments) {
   {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    auto analysed = pipeline::analyse_document(engine->session(), (*document)->loaded, cleaned);
+    auto analysed = or_out_of_memory(
+        [&] { return pipeline::analyse_document(engine->session(), (*document)->loaded, cleaned); });
     if (!analysed) return std::unexpected(analysed.error());
     analysis = std::move(*analysed);
   }
-  // The hand selections stay as they are, after the new findings.
+  // The hand selections stay as they are, after the new findings. The old
+  // analysis is released before the answer is written.
   records::drop_analysis(std::exchange((*document)->analysis, std::move(analysis)));
-  records::Analysis copy = current_analysis(**document);
-  { [[maybe_unused]] auto released = std::move(documents); }
-  return analysis_to_json(std::move(copy));
+  return or_out_of_memory([&]() -> Answer { return document_analysis_json(**document, AnalysisScope::whole); });
 }
 
 Answer retirer_selection(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto id = args.text("id");
   if (!id) return std::unexpected(id.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
+  auto scope = read_analysis_scope(args);
+  if (!scope) return std::unexpected(scope.error());
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
+  // Moving the others down allocates nothing: a memory failure can only
+  // come with the answer, once the selection is gone.
   std::erase_if((*document)->selections, [&](const records::Detection& d) { return d.id == *id; });
-  records::Analysis copy = current_analysis(**document);
-  { [[maybe_unused]] auto released = std::move(documents); }
-  return analysis_to_json(std::move(copy));
+  return or_out_of_memory([&]() -> Answer { return document_analysis_json(**document, *scope); });
 }
 
 }  // namespace vq::commands

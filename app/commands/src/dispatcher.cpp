@@ -1,8 +1,10 @@
 #include "vq/commands/dispatcher.h"
 
 #include <exception>
+#include <new>
 
 #include "command_table.h"
+#include "out_of_memory.h"
 #include "task_runner.h"
 
 namespace vq::commands {
@@ -30,6 +32,8 @@ void run(const CommandRow& row, AppState& state, Ports& ports, const Settings& s
   Answer answer;
   try {
     answer = row.body(context, arguments);
+  } catch (const std::bad_alloc&) {
+    answer = std::unexpected(std::string(kOutOfMemory));
   } catch (const std::exception& e) {
     answer = std::unexpected(std::string("Erreur interne : ") + e.what());
   } catch (...) {

@@ -1,14 +1,17 @@
 // The steps every command uses on the open documents: the current one, the
 // analysis an answer is made of, and the answer's JSON.
 //
-// current_document and current_analysis are called with the `documents`
-// lock held; analysis_to_json after it was released.
+// current_document, current_analysis and document_analysis_json are called
+// with the `documents` lock held; analysis_to_json after it was released.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vq/commands/app_state.h"
 #include "vq/records/analysis.h"
@@ -21,12 +24,44 @@ inline constexpr std::string_view kNoDocument = "Aucun document ouvert.";
 // none.
 [[nodiscard]] std::expected<OpenDocument*, std::string> current_document(OpenDocuments& documents);
 
+inline constexpr std::string_view kClosedDocument = "Document fermé.";
+
+// The open document whose id is `doc`, "Document fermé." when it was closed;
+// the current one when `doc` is absent. The page names the document of the
+// tab a call was made for, so that a call that starts after a switch of tabs
+// still acts on that tab's document.
+[[nodiscard]] std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocuments& documents,
+                                                                                  std::optional<std::uint32_t> doc);
+
 // A copy of the document's analysis whose detections are followed by copies
 // of its hand selections, in the order added. The kept analysis is never
 // handed out.
 [[nodiscard]] records::Analysis current_analysis(const OpenDocument& document);
 
+// The detections an export treats: the analysis' own followed by the hand
+// selections. The kept list itself when there is no hand selection, else a
+// copy of both in `storage`: a large analysis is copied only when it must be.
+// Requires: the `documents` lock is held while the answer is used.
+[[nodiscard]] std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
+                                                                      std::vector<records::Detection>& storage);
+
 // The analysis as the answer's JSON, written into one growing buffer.
 [[nodiscard]] std::string analysis_to_json(records::Analysis analysis);
+
+// What an answer about an open document carries of its analysis: all of it,
+// or, for a page that keeps the document's analysis and asks only for what a
+// hand selection changes, an analysis whose detections are the document's
+// hand selections, every other list empty (format and classification kept).
+enum class AnalysisScope { whole, hand_selections };
+
+// The answer's JSON of the document's analysis followed by its hand
+// selections, written from the kept records themselves: a large document's
+// analysis is never copied for an answer.
+// Requires: the `documents` lock is held.
+[[nodiscard]] std::string document_analysis_json(const OpenDocument& document, AnalysisScope scope);
+
+class ArgumentReader;
+// The scope an answer asks for with "selections_seules" (absent: whole).
+[[nodiscard]] std::expected<AnalysisScope, std::string> read_analysis_scope(ArgumentReader& args);
 
 }  // namespace vq::commands

@@ -15,7 +15,9 @@
 #include "commands.h"
 #include "document_paths.h"
 #include "documents.h"
+#include "documents_folder.h"
 #include "engine_access.h"
+#include "out_of_memory.h"
 #include "source_guard.h"
 #include "table_records.h"
 #include "vq/pipeline/output_building.h"
@@ -61,17 +63,17 @@ Answer nom_par_defaut(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto mode = args.mode("mode");
   if (!mode) return std::unexpected(mode.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const OpenDocument& d = **document;
   // The sample lives inside the application: its output goes to the user's
   // documents instead.
   std::optional<std::filesystem::path> folder;
-  if (d.example) {
-    if (auto home = context.ports.home_folder(); home && !home->empty()) folder = *home / "Documents";
-  }
+  if (d.example) folder = user_documents_folder(context.ports);
   if (!folder) {
     const std::filesystem::path parent = std::filesystem::path(d.path).parent_path();
     folder = parent.empty() ? std::filesystem::path(".") : parent;
@@ -94,11 +96,13 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
   if (!destination) return std::unexpected(destination.error());
   auto forcer = args.optional_boolean("forcer");
   if (!forcer) return std::unexpected(forcer.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
   const bool pseudonymise = *mode == Mode::pseudonymiser;
   pipeline::Env& env = context.ports.env();
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const OpenDocument& d = **document;
   // Every open document is the user's, not only the one exported.
@@ -106,15 +110,18 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     if (writes_over(env, *destination, open.path)) return std::unexpected(std::string(kSourceKept));
   }
 
-  const std::unordered_set<std::string> selected(ids->begin(), ids->end());
-  const records::Analysis analysis = current_analysis(d);
   // A single export numbers from 1 whatever came before.
   pipeline::PseudonymMemory memory;
   std::expected<pipeline::BuildOutput, std::string> built;
   {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    built = pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, pseudonymise, memory);
+    built = or_out_of_memory([&] {
+      const std::unordered_set<std::string> selected(ids->begin(), ids->end());
+      std::vector<records::Detection> joined;
+      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), selected,
+                                    pseudonymise, memory);
+    });
   }
   if (!built) return std::unexpected(built.error());
 

@@ -8,11 +8,15 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "documents.h"
 #include "vq/commands/app_state.h"
+#include "vq/commands/dispatcher.h"
 #include "vq/detect/category.h"
 #include "vq/records/analysis.h"
 
@@ -21,17 +25,22 @@ namespace vq::commands {
 inline constexpr std::string_view kChosenByHand = "Sélectionné à la main";
 
 struct NewSelections {
-  records::Analysis analysis;  // current_analysis after the additions
+  std::string analysis_json;  // the document's analysis after the additions
   std::vector<std::string> ids;
 };
 
-// Gives each selection, in order, the id "m<next_selection>" (the counter
-// grows by one each time) and appends it to the document's selections; two
-// equal selections are both kept.
-[[nodiscard]] NewSelections add_manual_selections(OpenDocument& document, std::vector<records::Detection> selections);
+// Drops the document's hand selections that `replaced` names, then gives
+// each new selection, in order, the id "m<next_selection>" (the counter
+// grows by one each time) and appends it; two equal selections are both
+// kept. Answers the analysis of `scope`. A memory failure puts the
+// selections and the counter back as they were and answers "Mémoire
+// insuffisante pour traiter ce document.".
+[[nodiscard]] std::expected<NewSelections, std::string> add_manual_selections(
+    OpenDocument& document, std::vector<records::Detection> selections, AnalysisScope scope,
+    const std::function<bool(const records::Detection&)>& replaced = {});
 
-// The answer of the selection commands: [analysis, ["m1", …]].
-[[nodiscard]] std::string write_analysis_and_ids(const NewSelections& made);
+// The answer of the selection commands: [analysis, ["m1", …]], or the error.
+[[nodiscard]] Answer write_analysis_and_ids(std::expected<NewSelections, std::string> made);
 
 // A hand selection of `category` with its label, ticked, everything else
 // empty or absent.

@@ -9,6 +9,7 @@
 #include "document_paths.h"
 #include "documents.h"
 #include "engine_access.h"
+#include "out_of_memory.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/records/json.h"
 
@@ -32,7 +33,9 @@ OpenFacts facts_of(const OpenDocument& d, bool already, std::string_view path) {
                    d.loaded.converted, d.example};
 }
 
-std::string serialize_open_result(const OpenFacts& facts, std::string_view analysis_json) {
+// The facts go in front of the analysis' text, which becomes the answer in
+// place: a large analysis is not copied again.
+std::string serialize_open_result(const OpenFacts& facts, std::string analysis_json) {
   records::JsonWriter out;
   out.begin_object();
   out.key("id");
@@ -52,9 +55,10 @@ std::string serialize_open_result(const OpenFacts& facts, std::string_view analy
   out.key("example");
   out.boolean(facts.example);
   out.key("analysis");
-  out.raw(analysis_json);
-  out.end_object();
-  return out.take();
+  std::string answer = std::move(analysis_json);
+  answer.insert(0, out.take());
+  answer += '}';
+  return answer;
 }
 
 OpenDocument* find_open(OpenDocuments& documents, std::string_view path) {
@@ -69,9 +73,10 @@ OpenDocument* find_open(OpenDocuments& documents, std::string_view path) {
 Answer answer_already_open(Locked<OpenDocuments>::Guard documents, OpenDocument& d, std::string_view path) {
   documents->current = d.id;
   const OpenFacts facts = facts_of(d, true, path);
-  records::Analysis copy = current_analysis(d);
+  auto analysis_json = or_out_of_memory([&]() -> Answer { return document_analysis_json(d, AnalysisScope::whole); });
   { [[maybe_unused]] auto released = std::move(documents); }
-  return serialize_open_result(facts, analysis_to_json(std::move(copy)));
+  if (!analysis_json) return analysis_json;
+  return serialize_open_result(facts, std::move(*analysis_json));
 }
 
 Answer open_and_register(CommandContext& context, const std::string& path, const detect::TermList& terms,
@@ -86,16 +91,25 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
   {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    auto read = pipeline::load_document(engine->session(), std::filesystem::path(path), context.ports.env());
-    if (!read) return std::unexpected(read.error());
-    auto analysed = pipeline::analyse_document(engine->session(), *read, terms);
-    if (!analysed) return std::unexpected(analysed.error());
-    loaded = std::move(*read);
-    analysis = std::move(*analysed);
+    auto done = or_out_of_memory([&]() -> std::expected<void, std::string> {
+      auto read = pipeline::load_document(engine->session(), std::filesystem::path(path), context.ports.env());
+      if (!read) return std::unexpected(read.error());
+      auto analysed = pipeline::analyse_document(engine->session(), *read, terms);
+      if (!analysed) return std::unexpected(analysed.error());
+      loaded = std::move(*read);
+      analysis = std::move(*analysed);
+      return {};
+    });
+    if (!done) return std::unexpected(done.error());
   }
   // The document is still ours alone: its answer is written before the
-  // lock is taken again.
-  std::string analysis_json = analysis_to_json(analysis);
+  // lock is taken again, from the analysis itself.
+  std::string analysis_json;
+  {
+    records::JsonWriter out;
+    records::serialize_analysis(analysis, out);
+    analysis_json = out.take();
+  }
 
   auto documents = context.state.documents.lock();
   // Another opening of the same path may have registered it meanwhile: that
@@ -107,12 +121,18 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
   document.analysis = std::move(analysis);
   document.id = documents->last_id + 1;
   document.example = example;
-  documents->last_id = document.id;
-  documents->current = document.id;
   const OpenFacts facts = facts_of(document, false, path);
-  documents->list.push_back(std::move(document));
+  // The list either takes the document whole or stays as it was; only then
+  // is the id taken.
+  auto registered = or_out_of_memory([&]() -> std::expected<void, std::string> {
+    documents->list.push_back(std::move(document));
+    return {};
+  });
+  if (!registered) return std::unexpected(registered.error());
+  documents->last_id = facts.id;
+  documents->current = facts.id;
   { [[maybe_unused]] auto released = std::move(documents); }
-  return serialize_open_result(facts, analysis_json);
+  return serialize_open_result(facts, std::move(analysis_json));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The three read-only views: a page of any open PDF or image as a PNG data
-// URL, the word boxes of a page of the current one, and a window of rows of
-// a sheet of the current workbook or CSV file. None changes the state.
+// URL, the word boxes of a page of the current one (or of the one named),
+// and a window of rows of a sheet of the current workbook or CSV file (or of
+// the one named). None changes the state.
 #include <algorithm>
 #include <variant>
 
@@ -9,6 +10,7 @@
 #include "commands.h"
 #include "documents.h"
 #include "engine_access.h"
+#include "out_of_memory.h"
 #include "vq/image/encoding.h"
 #include "vq/office/office_document.h"
 #include "vq/office/sheet_grid.h"
@@ -65,15 +67,18 @@ Answer mots_page(CommandContext& context, Arguments& arguments) {
   ArgumentReader args(context.command, arguments);
   auto page = args.u16("page");
   if (!page) return std::unexpected(page.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   std::vector<records::ViewRect> words;
   {
     auto documents = context.state.documents.lock();
-    auto document = current_document(*documents);
+    auto document = named_or_current_document(*documents, *doc);
     if (!document) return std::unexpected(document.error());
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    auto found = pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page);
+    auto found = or_out_of_memory(
+        [&] { return pdf::page_word_rects(engine->session(), (*document)->loaded.bytes, *page); });
     if (!found) return std::unexpected(found.error());
     words = std::move(*found);
   }
@@ -96,11 +101,13 @@ Answer cellules_onglet(CommandContext& context, Arguments& arguments) {
   if (!first) return std::unexpected(first.error());
   auto last = args.u32("fin");
   if (!last) return std::unexpected(last.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
 
   std::vector<records::Cell> cells;
   {
     auto documents = context.state.documents.lock();
-    auto document = current_document(*documents);
+    auto document = named_or_current_document(*documents, *doc);
     if (!document) return std::unexpected(document.error());
     // A workbook by the document's kind rather than by its first bytes (a
     // CSV file may begin with "PK"); another package is no workbook; any
@@ -112,7 +119,8 @@ Answer cellules_onglet(CommandContext& context, Arguments& arguments) {
       }
       if (office->kind == office::kExcelKind) kind = office::kExcelKind;
     }
-    auto read = office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind);
+    auto read = or_out_of_memory(
+        [&] { return office::sheet_cells((*document)->loaded.bytes, *sheet, *first, *last, kind); });
     if (!read) return std::unexpected(read.error());
     cells = std::move(*read);
   }

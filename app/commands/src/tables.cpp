@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "source_guard.h"
 #include "table_records.h"
 #include "vq/records/json_writer.h"
 #include "vq/table/sealed_table.h"
@@ -34,12 +35,12 @@ bool names_csv(std::string_view path) {
 
 std::span<const std::byte> as_bytes(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
 
-Answer store_restore_table(CommandContext& context, table::Table table) {
+Answer store_restore_table(CommandContext& context, table::Table table, std::string file) {
   std::string view = serialize_table_view(table);
-  std::optional<table::Table> previous;
+  std::optional<RestoreTable> previous;
   {
     auto restore_table = context.state.restore_table.lock();
-    previous = std::exchange(*restore_table, std::move(table));
+    previous = std::exchange(*restore_table, RestoreTable{std::move(table), std::move(file)});
   }
   return view;
 }
@@ -52,6 +53,9 @@ Answer enregistrer_table(CommandContext& context, Arguments& arguments) {
   if (!destination) return std::unexpected(destination.error());
   auto password = args.optional_secret("motDePasse");
   if (!password) return std::unexpected(password.error());
+  auto replace = args.optional_boolean("remplacer");
+  if (!replace) return std::unexpected(replace.error());
+  pipeline::Env& env = context.ports.env();
 
   std::optional<table::Table> copy;
   {
@@ -60,26 +64,34 @@ Answer enregistrer_table(CommandContext& context, Arguments& arguments) {
   }
   if (!copy) return std::unexpected(std::string("Aucune table de correspondance à enregistrer."));
 
+  const bool csv_destination = names_csv(*destination);
+  // A CSV file is clear text: a password asked for it would protect nothing.
+  if (csv_destination && *password) {
+    return std::unexpected(std::string(
+        "Une table protégée par un mot de passe ne peut pas être enregistrée en .csv : choisissez un nom en "
+        ".vqtable."));
+  }
+  if (!csv_destination && !*password) return std::unexpected(std::string("Mot de passe manquant."));
+  // Before the sealing, which takes a while: never over an open document,
+  // and over another file only when the user said so.
+  if (writes_over_any(env, *destination, open_document_paths(context.state))) {
+    return std::unexpected(std::string(kDocumentKept));
+  }
+  if (auto free = refuse_existing(env, *destination, *replace); !free) return std::unexpected(free.error());
+
   std::vector<std::byte> content;
-  if (names_csv(*destination)) {
-    // A CSV file is clear text: a password asked for it would protect nothing.
-    if (*password) {
-      return std::unexpected(std::string(
-          "Une table protégée par un mot de passe ne peut pas être enregistrée en .csv : choisissez un nom en "
-          ".vqtable."));
-    }
+  if (csv_destination) {
     const std::string csv = table::export_table_csv(copy->entries);
     const auto bytes = as_bytes(csv);
     content.assign(bytes.begin(), bytes.end());
   } else {
-    if (!*password) return std::unexpected(std::string("Mot de passe manquant."));
     auto sealed = table::seal_table(*copy, (*password)->view());
     if (!sealed) return std::unexpected(sealed.error());
     const auto bytes = std::as_bytes(std::span(*sealed));
     content.assign(bytes.begin(), bytes.end());
   }
-  auto written = context.ports.env().replace_file(*destination, content, pipeline::FileAccess::owner_only);
-  if (!written) return std::unexpected(fmt::format("Écriture impossible : {}", written.error()));
+  auto written = write_destination(env, *destination, content, pipeline::FileAccess::owner_only, *replace);
+  if (!written) return std::unexpected(written.error());
   return std::string(kNullAnswer);
 }
 
@@ -95,7 +107,7 @@ Answer ouvrir_table(CommandContext& context, Arguments& arguments) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   auto table = table::unseal_table(bytes, password->view());
   if (!table) return std::unexpected(table.error());
-  return store_restore_table(context, std::move(*table));
+  return store_restore_table(context, std::move(*table), *path);
 }
 
 Answer utiliser_table_document(CommandContext& context, Arguments& arguments) {
@@ -107,11 +119,11 @@ Answer utiliser_table_document(CommandContext& context, Arguments& arguments) {
   if (!value) return std::unexpected(value.error());
   auto entries = deserialize_correspondences(**value);
   if (!entries) return std::unexpected(args.expected("entries", kEntries));
-  return store_restore_table(context, table::new_table(*document, std::move(*entries)));
+  return store_restore_table(context, table::new_table(*document, std::move(*entries)), std::string());
 }
 
 Answer fermer_table(CommandContext& context, Arguments&) {
-  std::optional<table::Table> closed;
+  std::optional<RestoreTable> closed;
   {
     auto restore_table = context.state.restore_table.lock();
     closed = std::exchange(*restore_table, std::nullopt);

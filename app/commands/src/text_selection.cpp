@@ -1,6 +1,7 @@
 // A passage of one text block of the current Office or text document marked
-// by hand. Runs on the command thread under `documents`, which it holds
-// while it reads the document's blocks again.
+// by hand. Runs on the command thread under `documents`. The blocks are the
+// kept analysis' own, which are the document's blocks in their order: the
+// document is not read again.
 #include <array>
 #include <variant>
 
@@ -32,17 +33,19 @@ Answer selection_texte(CommandContext& context, Arguments& arguments) {
   if (!start) return std::unexpected(start.error());
   auto end = args.u64("fin");
   if (!end) return std::unexpected(end.error());
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
+  auto scope = read_analysis_scope(args);
+  if (!scope) return std::unexpected(scope.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   const auto* office = std::get_if<pipeline::SourceFormat::Office>(&(*document)->loaded.source_format.value);
   if (office == nullptr) {
     return std::unexpected(std::string("Sélection de texte réservée aux documents Word, Excel, PowerPoint et texte."));
   }
-  auto read = office::open_office_document((*document)->loaded.bytes, office->kind);
-  if (!read) return std::unexpected(read.error());
-  const std::vector<records::Block> blocks = office::document_blocks(*read);
+  const std::vector<records::Block>& blocks = (*document)->analysis.blocks;
   if (*block_index >= blocks.size()) return std::unexpected(std::string("Bloc introuvable"));
 
   const std::vector<char32_t> chars = office::line_characters(blocks[*block_index].text);
@@ -62,9 +65,9 @@ Answer selection_texte(CommandContext& context, Arguments& arguments) {
     d.char_end = records::CharIndex{e};
     made.push_back(std::move(d));
   }
-  const NewSelections added = add_manual_selections(**document, std::move(made));
+  auto added = add_manual_selections(**document, std::move(made), *scope);
   { [[maybe_unused]] auto released = std::move(documents); }
-  return write_analysis_and_ids(added);
+  return write_analysis_and_ids(std::move(added));
 }
 
 }  // namespace vq::commands

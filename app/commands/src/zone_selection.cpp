@@ -7,6 +7,7 @@
 #include "documents.h"
 #include "engine_access.h"
 #include "hand_selections.h"
+#include "out_of_memory.h"
 #include "vq/pdf/page_views.h"
 #include "zone_gesture.h"
 
@@ -28,9 +29,13 @@ Answer selection_manuelle(CommandContext& context, Arguments& arguments) {
     if (!point) return std::unexpected(point.error());
     if (*point) *field = pdf::Point{(*point)->first, (*point)->second};
   }
+  auto doc = args.optional_u32("doc");
+  if (!doc) return std::unexpected(doc.error());
+  auto scope = read_analysis_scope(args);
+  if (!scope) return std::unexpected(scope.error());
 
   auto documents = context.state.documents.lock();
-  auto document = current_document(*documents);
+  auto document = named_or_current_document(*documents, *doc);
   if (!document) return std::unexpected(document.error());
   std::vector<records::Detection> made;
   {
@@ -38,13 +43,17 @@ Answer selection_manuelle(CommandContext& context, Arguments& arguments) {
     if (!engine) return std::unexpected(engine.error());
     // No format check: a document that is not a PDF gets the PDF reader's
     // own answer.
-    auto reading = pdf::read_page_chars(engine->session(), (*document)->loaded.bytes, gesture.page);
-    if (!reading) return std::unexpected(reading.error());
-    made = gesture_selections(GesturePage{reading->chars, reading->height, reading->from_ocr}, gesture);
+    auto found = or_out_of_memory([&]() -> std::expected<std::vector<records::Detection>, std::string> {
+      auto reading = pdf::read_page_chars(engine->session(), (*document)->loaded.bytes, gesture.page);
+      if (!reading) return std::unexpected(reading.error());
+      return gesture_selections(GesturePage{reading->chars, reading->height, reading->from_ocr}, gesture);
+    });
+    if (!found) return std::unexpected(found.error());
+    made = std::move(*found);
   }
-  const NewSelections added = add_manual_selections(**document, std::move(made));
+  auto added = add_manual_selections(**document, std::move(made), *scope);
   { [[maybe_unused]] auto released = std::move(documents); }
-  return write_analysis_and_ids(added);
+  return write_analysis_and_ids(std::move(added));
 }
 
 }  // namespace vq::commands

@@ -212,12 +212,17 @@ void serialize_sheets(std::span<const Sheet> sheets, JsonWriter& out) {
   out.end_array();
 }
 
-void serialize_analysis(const Analysis& a, JsonWriter& out) {
+void serialize_analysis(const Analysis& a, JsonWriter& out) { serialize_analysis(a, {}, out); }
+
+void serialize_analysis(const Analysis& a, std::span<const Detection> added, JsonWriter& out) {
   out.begin_object();
   out.key("pages");
   list(a.pages, out, page);
   out.key("detections");
-  list(a.detections, out, serialize_detection);
+  out.begin_array();
+  for (const Detection& d : a.detections) serialize_detection(d, out);
+  for (const Detection& d : added) serialize_detection(d, out);
+  out.end_array();
   out.key("warnings");
   texts(a.warnings, out);
   out.key("ocr_pages");
@@ -260,7 +265,9 @@ void serialize_verification(const Verification& v, JsonWriter& out) {
   out.end_object();
 }
 
-std::string to_json(const Analysis& a) { return one(a, serialize_analysis); }
+std::string to_json(const Analysis& a) {
+  return one(a, [](const Analysis& analysis, JsonWriter& out) { serialize_analysis(analysis, out); });
+}
 std::string to_json(const Detection& d) { return one(d, serialize_detection); }
 std::string to_json(const detect::DocClassification& c) { return one(c, serialize_classification); }
 std::string to_json(const Sheet& s) { return one(s, serialize_sheet); }

@@ -36,6 +36,12 @@ class TestPorts : public Ports {
   }
   std::optional<std::filesystem::path> resource_folder() override { return resources; }
   std::optional<std::filesystem::path> home_folder() override { return home; }
+  // The home's ".config" unless a test names another: never the tester's.
+  std::optional<std::filesystem::path> config_folder() override {
+    if (config) return config;
+    if (home) return *home / ".config";
+    return std::nullopt;
+  }
   // Real child processes: the tests give fake programs.
   std::expected<ChildResult, std::string> run_child(const std::vector<std::string>& argv,
                                                     std::chrono::milliseconds time_limit,
@@ -50,6 +56,7 @@ class TestPorts : public Ports {
   std::optional<std::filesystem::path> resources;
   pipeline::Env* file_access = nullptr;  // the system's when null
   std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> config;
   std::vector<std::pair<std::string, std::string>> events;
   // Called on the emitting thread before the event is kept.
   std::function<void(std::string_view, const std::string&)> on_event;

@@ -54,6 +54,14 @@ struct ExportRunMemory {
   std::vector<table::Correspondence> entries;
 };
 
+// The table the restore commands use, with the sealed file it was read
+// from (empty when the page handed the table over), which a restore never
+// writes over.
+struct RestoreTable {
+  table::Table table;
+  std::string file;
+};
+
 class AppState {
  public:
   AppState() = default;
@@ -67,7 +75,7 @@ class AppState {
   // The table of the last export or batch; absent when it made no entry.
   Locked<std::optional<table::Table>> output_table{LockName::output_table};
   // The table the restore commands use.
-  Locked<std::optional<table::Table>> restore_table{LockName::restore_table};
+  Locked<std::optional<RestoreTable>> restore_table{LockName::restore_table};
   // What the last export of several documents numbered, for its continuation.
   Locked<std::optional<ExportRunMemory>> pseudonym_memory{LockName::pseudonym_memory};
   std::atomic<bool> batch_stop{false};

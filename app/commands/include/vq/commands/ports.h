@@ -57,6 +57,10 @@ class Ports {
   [[nodiscard]] virtual std::optional<std::filesystem::path> resource_folder() = 0;
   // The user's home folder; nothing when it cannot be told.
   [[nodiscard]] virtual std::optional<std::filesystem::path> home_folder() = 0;
+  // The user's configuration folder, where "user-dirs.dirs" names the
+  // documents folder: $XDG_CONFIG_HOME when it is an absolute path, else
+  // ".config" in the home folder; nothing when neither can be told.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> config_folder();
 
   // Runs argv[0] (an absolute path) with the other arguments as they are,
   // without a shell, standard input empty and standard error discarded; its

@@ -18,6 +18,9 @@
 namespace vq::records {
 
 void serialize_analysis(const Analysis& analysis, JsonWriter& out);
+// The analysis with `added` after its own detections, as if they were part
+// of them, without a copy of the analysis.
+void serialize_analysis(const Analysis& analysis, std::span<const Detection> added, JsonWriter& out);
 void serialize_detection(const Detection& detection, JsonWriter& out);
 void serialize_classification(const detect::DocClassification& classification, JsonWriter& out);
 // The array of [x0, y0, x1, y1] boxes.
