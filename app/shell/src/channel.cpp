@@ -99,7 +99,7 @@ struct PendingEvent {
 }  // namespace
 
 Channel::Channel(WebKitUserContentManager* manager, Invoke invoke, Dialogs& dialogs)
-    : manager_(manager), invoke_(std::move(invoke)), dialogs_(dialogs), token_(random_token()),
+    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))), invoke_(std::move(invoke)), dialogs_(dialogs), token_(random_token()),
       script_(channel_script(token_)) {
   handler_ = g_signal_connect(manager_, "script-message-with-reply-received::vq", G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, "vq", nullptr);
@@ -110,7 +110,10 @@ Channel::Channel(WebKitUserContentManager* manager, Invoke invoke, Dialogs& dial
   webkit_user_script_unref(user_script);
 }
 
-Channel::~Channel() { g_signal_handler_disconnect(manager_, handler_); }
+Channel::~Channel() {
+  g_signal_handler_disconnect(manager_, handler_);
+  g_object_unref(manager_);
+}
 
 gboolean Channel::on_message(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self) {

@@ -28,7 +28,7 @@ class Channel {
   // Hands one invocation over; false when no command has that name.
   using Invoke = std::function<bool(std::string_view name, commands::Arguments arguments, commands::Reply reply)>;
 
-  // Registers the handler and the script on `manager`.
+  // Registers the handler and the script on `manager`, which it keeps.
   // Requires: `dialogs` outlives the channel.
   Channel(WebKitUserContentManager* manager, Invoke invoke, Dialogs& dialogs);
   Channel(const Channel&) = delete;

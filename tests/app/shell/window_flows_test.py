@@ -121,6 +121,71 @@ def slow_batch(d, session, make_pdf):
     check(result["picture"] == "data:image/png;base64,", result["picture"])
 
 
+def wheel(d, session):
+    """Ctrl+wheel reaches the page and the view's own zoom never acts."""
+    window = session.wait_window("Velmorandique")
+    d.evaluate("window.wheels = []; window.widthBefore = window.innerWidth;"
+               "addEventListener('wheel', (e) => wheels.push([e.ctrlKey, Math.sign(e.deltaY)]));")
+    subprocess.run(["xdotool", "mousemove", "--window", str(window[5]), "600", "400", "keydown", "ctrl",
+                    "click", "4", "click", "4", "keyup", "ctrl"], env=session.env, timeout=20, check=True)
+    time.sleep(0.5)
+    got = d.evaluate("return [wheels, innerWidth === widthBefore, devicePixelRatio];")
+    check(got[0] and all(w == [True, -1] for w in got[0]), f"wheel events: {got}")
+    check(got[1] and got[2] == 1, f"the view zoomed: {got}")
+
+
+def program_pid(session):
+    """The application started by the driver on this session's display."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv[0].endswith(b"velmorandique") and b"--automation" in argv and \
+                ("DISPLAY=" + session.env["DISPLAY"]).encode() in environ:
+            return int(entry)
+    return None
+
+
+def quit_during_batch(d, session):
+    """Ctrl+Q while a batch runs: the window goes at once, the file under
+    way is finished, the rest is not started, and nothing half-written
+    stays."""
+    work = session.path("long")
+    out = os.path.join(work, "out-quit")
+    os.makedirs(out)
+    files = sorted(os.path.join(work, n) for n in os.listdir(work) if n.endswith(".pdf"))
+    pid = program_pid(session)
+    check(pid is not None, "the program was not found")
+    d.run("""
+        const [args, done] = arguments;
+        window.vq.listen('lot-progression', () => done(true)).then(() => { window.vq.invoke('lancer_lot', args); });
+    """, {"fichiers": files, "dossier": out, "mode": "masquer", "termes": []}, timeout=120)
+    window = session.wait_window("Velmorandique")
+    asked = time.monotonic()
+    session.key(window[5], "ctrl+q")
+    while any(w[0] == "Velmorandique" for w in session.windows()) and time.monotonic() - asked < 10:
+        time.sleep(0.05)
+    closed = time.monotonic() - asked
+    check(closed < 3, f"the window took {closed:.1f} s to close")
+    while os.path.exists(f"/proc/{pid}") and time.monotonic() - asked < 60:
+        time.sleep(0.1)
+    check(not os.path.exists(f"/proc/{pid}"), "the program did not end")
+    written = sorted(os.listdir(out))
+    check(0 < len(written) < len(files), f"{len(written)} of {len(files)} files written")
+    for name in written:
+        check(name.endswith(".pdf"), f"left in the folder: {name}")
+        with open(os.path.join(out, name), "rb") as f:
+            data = f.read()
+        check(data.startswith(b"%PDF-") and b"%%EOF" in data[-64:], f"{name} is not whole")
+    return closed
+
+
 def dialogs(d, answers, log):
     with open(answers, "w") as f:
         f.write('["/tmp/a.pdf", "/tmp/b.pdf"]\n"/tmp/sortie.pdf"\ntrue\n')
@@ -234,6 +299,9 @@ def main():
             icon = security(d, session)
             with open(icon_png, "rb") as f:
                 check(icon == base64.b64encode(f.read()).decode(), f"icon.png from the page: {icon[:40]}")
+            wheel(d, session)
+            closed = quit_during_batch(d, session)
+        print(f"window closed {closed * 1000:.0f} ms after Ctrl+Q during a batch")
         if paint:
             print(f"first contentful paint {paint - started * 1000:.0f} ms after the session was asked for")
 
