@@ -16,6 +16,7 @@
 #include "dialogs.h"
 #include "drops.h"
 #include "folders.h"
+#include "pinch.h"
 #include "vq/commands/app_state.h"
 #include "vq/commands/dispatcher.h"
 #include "vq/commands/engine_setup.h"
@@ -101,7 +102,6 @@ struct Shell {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool dragging = false;
-  double pinch_scale = 1.0;
 };
 
 // A drop of files from outside the window: its paths go to the page, and
@@ -217,31 +217,6 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return TRUE;
 }
 
-// Ctrl+wheel and a touchpad's pinch are the page's: the view's own zoom
-// never acts. A pinch reaches the page as Ctrl+wheel, as in browsers.
-gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (event->type != GDK_TOUCHPAD_PINCH) return FALSE;
-  const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
-  if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_BEGIN) shell->pinch_scale = 1.0;
-  if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_UPDATE && pinch.scale > 0) {
-    const double delta = (shell->pinch_scale - pinch.scale) * 100.0;
-    shell->pinch_scale = pinch.scale;
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(pinch.x));
-    g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(pinch.y));
-    g_variant_builder_add(&arguments, "{sv}", "dy", g_variant_new_double(delta));
-    static constexpr char kBody[] =
-        "const target = document.elementFromPoint(x, y) || document.body;"
-        "if (target) target.dispatchEvent(new WheelEvent('wheel', {deltaY: dy, ctrlKey: true, clientX: x,"
-        " clientY: y, bubbles: true, cancelable: true}));";
-    webkit_web_view_call_async_javascript_function(shell->view, kBody, -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  return TRUE;
-}
-
 // Closing the window, or Ctrl+Q, while a batch runs: it stops after the
 // file under way, and run() waits for it once the window is gone.
 void quit(Shell& shell) {
@@ -335,7 +310,7 @@ void create_window(Shell& shell) {
                    }),
                    nullptr);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
-  g_signal_connect(view, "event", G_CALLBACK(on_view_event), &shell);
+  forward_pinch_as_wheel(shell.view);
   g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), &shell);
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), &shell);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), &shell);

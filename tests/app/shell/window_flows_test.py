@@ -274,6 +274,12 @@ def security(d, session):
               let s = ''; for (const x of new Uint8Array(b)) s += String.fromCharCode(x); done(btoa(s));
             }, (e) => done('failed ' + e));
         """)
+        # A download is refused: nothing reaches the home folder.
+        d.evaluate("const a = document.createElement('a'); a.href = 'app://localhost/icon.png';"
+                   "a.download = 'telechargement.png'; document.body.appendChild(a); a.click(); a.remove();")
+        time.sleep(1)
+        downloaded = [n for _, _, names in os.walk(session.env["HOME"]) for n in names if "telechargement" in n]
+        check(not downloaded and d.url() == PAGE, f"downloaded {downloaded}, at {d.url()}")
         return icon
     finally:
         server.shutdown()

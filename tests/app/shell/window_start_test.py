@@ -4,7 +4,8 @@
 - With one, the window "Velmorandique" opens at 1320 by 860 and shows the
   page (the screenshot is kept beside the build for a person to look at);
   PDFium is bound from the build's resources through its copy in the data
-  folder, nothing is written to standard error; Ctrl+Q quits with status 0.
+  folder, nothing is written to standard error; a second start leaves the
+  one window; Ctrl+Q quits with status 0.
 
 Prints the time from start to the page's first paint (seen on screen) and
 the idle window's resident memory.
@@ -63,6 +64,12 @@ def with_display(program, screenshot_path):
             copy = session.path("data", "velmorandique", "pdfium", "0.6.0", "libpdfium.so")
             shipped = os.path.join(os.path.dirname(program), "resources", "pdfium", "libpdfium.so")
             check(os.path.exists(copy) and filecmp.cmp(copy, shipped, shallow=False), "no current copy of PDFium")
+
+            # One instance per user: a second start shows the first window and ends.
+            second = subprocess.run([program], env=session.env, capture_output=True, text=True, timeout=60)
+            check(second.returncode == 0, f"second start: {second.returncode} {second.stderr!r}")
+            titles = [w for w in session.windows() if w[0] == "Velmorandique"]
+            check(len(titles) == 1 and app.poll() is None, f"windows after a second start: {titles}")
 
             session.key(window_id, "ctrl+q")
             check(app.wait(timeout=30) == 0, f"status {app.returncode} after Ctrl+Q")

@@ -1,7 +1,8 @@
-// A second web view sharing the page's channel, showing a page of another
-// origin: it gets no `vq` object, and what it posts to the channel's handler
-// runs nothing, while the page of app://localhost is heard. Needs a display
-// (run by second_view_test.py under a virtual one).
+// Views of the shell's own making under a display (run by
+// views_test.py under a virtual one): a second web view sharing the
+// page's channel, showing a page of another origin, gets no `vq` object and
+// what it posts runs nothing, while the page of app://localhost is heard;
+// a touchpad's pinch reaches the page as Ctrl+wheel.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,14 +13,15 @@
 #include "asset_scheme.h"
 #include "channel.h"
 #include "dialogs.h"
+#include "pinch.h"
 
 namespace vq::shell {
 namespace {
 
-// Runs the main loop until `done` holds or 30 seconds have passed.
+// Runs the main loop until `done` holds or the time (milliseconds) has passed.
 template <typename Done>
-bool spin_until(Done done) {
-  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+bool spin_until(Done done, gint64 limit = 30000) {
+  const gint64 deadline = g_get_monotonic_time() + limit * 1000;
   while (!done() && g_get_monotonic_time() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
@@ -87,6 +89,50 @@ TEST(SecondView, AnotherOriginSharingTheChannelRunsNothing) {
   channel.attach(nullptr);
   gtk_widget_destroy(window);
   g_object_unref(manager);
+  g_object_unref(context);
+}
+
+// GTK reports a pinch only where the system gives it one (Wayland, or X11
+// with gesture events); the events here are made by hand.
+TEST(Pinch, ReachesThePageAsCtrlWheel) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  register_asset_scheme(context);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  forward_pinch_as_wheel(view);
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_set_size_request(window, 400, 400);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view) && title_of(view) == "Velmorandique"; }));
+  webkit_web_view_evaluate_javascript(
+      view,
+      "window.wheels = []; addEventListener('wheel', (e) => { wheels.push((e.ctrlKey ? 'ctrl ' : '') +"
+      " Math.round(e.deltaY)); document.title = wheels.join(', '); });",
+      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  spin_until([] { return false; }, 200);
+
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (const auto& [phase, scale] : {std::pair{GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, 1.0},
+                                     std::pair{GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 1.2},
+                                     std::pair{GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 1.1},
+                                     std::pair{GDK_TOUCHPAD_GESTURE_PHASE_END, 1.1}}) {
+    GdkEvent* event = gdk_event_new(GDK_TOUCHPAD_PINCH);
+    event->touchpad_pinch.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+    event->touchpad_pinch.phase = static_cast<gint8>(phase);
+    event->touchpad_pinch.scale = scale;
+    event->touchpad_pinch.n_fingers = 2;
+    event->touchpad_pinch.x = 100;
+    event->touchpad_pinch.y = 100;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+  ASSERT_TRUE(spin_until([&] { return title_of(view) == "ctrl -20, ctrl 10"; })) << title_of(view);
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0) << "the view's own zoom never acts";
+
+  gtk_widget_destroy(window);
   g_object_unref(context);
 }
 

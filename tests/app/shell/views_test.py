@@ -1,6 +1,6 @@
-"""Runs the second-view test program under a virtual display.
+"""Runs the views test program under a virtual display.
 
-usage: second_view_test.py PROGRAM
+usage: views_test.py PROGRAM
 """
 
 import os
