@@ -14,7 +14,7 @@
 #include "asset_scheme.h"
 #include "channel.h"
 #include "dialogs.h"
-#include "drops.h"
+#include "drop_target.h"
 #include "folders.h"
 #include "pinch.h"
 #include "vq/commands/app_state.h"
@@ -101,67 +101,7 @@ struct Shell {
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  bool dragging = false;
 };
-
-// A drop of files from outside the window: its paths go to the page, and
-// the view never sees it (it would navigate to the file).
-bool is_file_drag(GtkWidget* widget, GdkDragContext* context) {
-  if (gtk_drag_get_source_widget(context) != nullptr) return false;  // a drag inside the page
-  GtkTargetList* uris = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_uri_targets(uris, 0);
-  const bool has_uris = gtk_drag_dest_find_target(widget, context, uris) != GDK_NONE;
-  gtk_target_list_unref(uris);
-  return has_uris;
-}
-
-gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (!is_file_drag(widget, context)) return FALSE;
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  if (!shell->dragging) {
-    shell->dragging = true;
-    shell->page_channel->emit("drag-enter", "{\"paths\":[]}");
-  }
-  return TRUE;
-}
-
-void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (!shell->dragging) return;
-  (void)widget;
-  (void)context;
-  g_signal_stop_emission_by_name(widget, "drag-leave");
-  // GTK sends a leave before every drop; the drop itself ends the drag.
-  g_timeout_add(50, +[](gpointer d) -> gboolean {
-    auto* s = static_cast<Shell*>(d);
-    if (s->dragging) {
-      s->dragging = false;
-      s->page_channel->emit("drag-leave", "{}");
-    }
-    return G_SOURCE_REMOVE;
-  }, shell);
-}
-
-gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  if (!is_file_drag(widget, context)) return FALSE;
-  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-  return TRUE;
-}
-
-void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
-                           guint, guint time, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (!is_file_drag(widget, context)) return;
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
-  std::string list;
-  if (const guchar* bytes = gtk_selection_data_get_data(selection)) {
-    list.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gtk_selection_data_get_length(selection)));
-  }
-  shell->dragging = false;
-  shell->page_channel->emit("drag-drop", paths_payload(dropped_paths(list)));
-  gtk_drag_finish(context, TRUE, FALSE, time);
-}
 
 // Only our own pages load: every other navigation, new window and download
 // is refused.
@@ -311,10 +251,9 @@ void create_window(Shell& shell) {
                    nullptr);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
   forward_pinch_as_wheel(shell.view);
-  g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), &shell);
-  g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), &shell);
-  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), &shell);
-  g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), &shell);
+  forward_file_drops(shell.view, [&shell](std::string_view event, std::string payload) {
+    shell.page_channel->emit(event, std::move(payload));
+  });
   gtk_widget_set_size_request(view, kMinWidth, kMinHeight);
 
   shell.window = GTK_WINDOW(gtk_application_window_new(shell.application));

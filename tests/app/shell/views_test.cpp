@@ -2,17 +2,21 @@
 // views_test.py under a virtual one): a second web view sharing the
 // page's channel, showing a page of another origin, gets no `vq` object and
 // what it posts runs nothing, while the page of app://localhost is heard;
-// a touchpad's pinch reaches the page as Ctrl+wheel.
+// a touchpad's pinch reaches the page as Ctrl+wheel; files dropped from
+// another window reach it as their paths.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "asset_scheme.h"
 #include "channel.h"
 #include "dialogs.h"
+#include "drop_target.h"
 #include "pinch.h"
 
 namespace vq::shell {
@@ -133,6 +137,61 @@ TEST(Pinch, ReachesThePageAsCtrlWheel) {
   EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 1.0) << "the view's own zoom never acts";
 
   gtk_widget_destroy(window);
+  g_object_unref(context);
+}
+
+// A drag from another window, made with the pointer as a person would.
+TEST(Drops, FilesDroppedFromOutsideReachThePageAndNeverNavigate) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  register_asset_scheme(context);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  std::vector<std::pair<std::string, std::string>> events;
+  forward_file_drops(view, [&events](std::string_view event, std::string payload) {
+    events.emplace_back(event, std::move(payload));
+  });
+  GtkWidget* target = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(target), GTK_WIDGET(view));
+  gtk_window_set_default_size(GTK_WINDOW(target), 400, 400);
+  gtk_window_move(GTK_WINDOW(target), 300, 0);
+
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* handle = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(source), handle);
+  gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+  gtk_window_move(GTK_WINDOW(source), 0, 0);
+  gtk_drag_source_set(handle, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+  gtk_drag_source_add_uri_targets(handle);
+  g_signal_connect(handle, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint) {
+                     static constexpr char kList[] =
+                         "file:///tmp/Mon%20dossier/a.pdf\r\nfile:///tmp/b.pdf\r\nhttps://example.org/c.pdf\r\n";
+                     gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                            reinterpret_cast<const guchar*>(kList), sizeof kList - 1);
+                   }),
+                   nullptr);
+  gtk_widget_show_all(target);
+  gtk_widget_show_all(source);
+  webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view) && title_of(view) == "Velmorandique"; }));
+
+  const char* argv[] = {"xdotool", "mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove",
+                        "130", "130", "sleep", "0.3", "mousemove", "400", "150", "sleep", "0.3", "mousemove",
+                        "500", "200", "sleep", "0.5", "mouseup", "1", nullptr};
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                            nullptr, &error))
+      << (error != nullptr ? error->message : "");
+  ASSERT_TRUE(spin_until([&] { return !events.empty() && events.back().first == "drag-drop"; }))
+      << events.size() << " events";
+  spin_until([] { return false; }, 300);
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"drag-enter", R"({"paths":[]})"}, {"drag-drop", R"({"paths":["/tmp/Mon dossier/a.pdf","/tmp/b.pdf"]})"}};
+  EXPECT_EQ(events, expected);
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "app://localhost/index.html");
+
+  gtk_widget_destroy(source);
+  gtk_widget_destroy(target);
   g_object_unref(context);
 }
 
