@@ -189,7 +189,17 @@ class ScriptedDialogs : public Dialogs {
       std::ofstream out(*log_, std::ios::app | std::ios::binary);
       out << dialog_log_line(request, answer) << '\n';
     }
-    done(std::move(answer));
+    // Answered from the main loop, as a native dialog would be: never
+    // inside the caller's own handler.
+    auto* pending = new std::pair<DialogDone, json>(std::move(done), std::move(answer));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+          std::unique_ptr<std::pair<DialogDone, json>> p(static_cast<std::pair<DialogDone, json>*>(data));
+          p->first(std::move(p->second));
+          return G_SOURCE_REMOVE;
+        },
+        pending, nullptr);
   }
 
  private:
@@ -207,6 +217,25 @@ class ScriptedDialogs : public Dialogs {
   std::optional<std::filesystem::path> log_;
   std::size_t shown_ = 0;
 };
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  DialogRequest request;
+  request.dialog = type == WEBKIT_SCRIPT_DIALOG_ALERT ? "message" : "ask";
+  request.text = webkit_script_dialog_get_message(dialog);
+  request.options = {{"title", "Velmorandique"}, {"okLabel", "OK"}};
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) request.options["cancelLabel"] = "Annuler";
+  webkit_script_dialog_ref(dialog);
+  static_cast<Dialogs*>(data)->show(request, [dialog, type](json answer) {
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+      webkit_script_dialog_confirm_set_confirmed(dialog, answer.is_boolean() && answer.get<bool>());
+    }
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+  });
+  return TRUE;
+}
 
 }  // namespace
 
@@ -236,6 +265,10 @@ std::string dialog_log_line(const DialogRequest& request, const json& answer) {
   line["filters"] = filters_of(options);
   line["answer"] = answer;
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void route_script_dialogs(WebKitWebView* view, Dialogs& dialogs) {
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &dialogs);
 }
 
 std::unique_ptr<Dialogs> native_dialogs(GtkWindow* parent) { return std::make_unique<NativeDialogs>(parent); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <functional>
@@ -48,5 +49,10 @@ class Dialogs {
 // every dialog appends its line to `log`.
 [[nodiscard]] std::unique_ptr<Dialogs> scripted_dialogs(std::optional<std::filesystem::path> answers,
                                                         std::optional<std::filesystem::path> log);
+
+// The page's alert and confirm become `dialogs`' message and question, titled
+// "Velmorandique", with the buttons "OK" (and "Annuler").
+// Requires: `dialogs` outlives the view.
+void route_script_dialogs(WebKitWebView* view, Dialogs& dialogs);
 
 }  // namespace vq::shell

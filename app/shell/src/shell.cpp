@@ -136,27 +136,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
 }
 
-// The page's alert and confirm, as our own message and question dialogs.
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-  DialogRequest request;
-  request.dialog = type == WEBKIT_SCRIPT_DIALOG_ALERT ? "message" : "ask";
-  request.text = webkit_script_dialog_get_message(dialog);
-  request.options = {{"title", kTitle}, {"okLabel", "OK"}};
-  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) request.options["cancelLabel"] = "Annuler";
-  webkit_script_dialog_ref(dialog);
-  shell->dialogs->show(request, [dialog, type](nlohmann::json answer) {
-    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-      webkit_script_dialog_confirm_set_confirmed(dialog, answer.is_boolean() && answer.get<bool>());
-    }
-    webkit_script_dialog_close(dialog);
-    webkit_script_dialog_unref(dialog);
-  });
-  return TRUE;
-}
-
 // Closing the window, or Ctrl+Q, while a batch runs: it stops after the
 // file under way, and run() waits for it once the window is gone.
 void quit(Shell& shell) {
@@ -249,7 +228,7 @@ void create_window(Shell& shell) {
                      return nullptr;
                    }),
                    nullptr);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  route_script_dialogs(shell.view, shell.dialog_slot);
   forward_pinch_as_wheel(shell.view);
   forward_file_drops(shell.view, [&shell](std::string_view event, std::string payload) {
     shell.page_channel->emit(event, std::move(payload));

@@ -2,8 +2,10 @@
 // views_test.py under a virtual one): a second web view sharing the
 // page's channel, showing a page of another origin, gets no `vq` object and
 // what it posts runs nothing, while the page of app://localhost is heard;
-// a touchpad's pinch reaches the page as Ctrl+wheel; files dropped from
-// another window reach it as their paths.
+// a touchpad's pinch reaches the page as Ctrl+wheel; the page's alert and
+// confirm become our dialogs; files dropped from another window reach the
+// page as their paths.
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -138,6 +140,43 @@ TEST(Pinch, ReachesThePageAsCtrlWheel) {
 
   gtk_widget_destroy(window);
   g_object_unref(context);
+}
+
+TEST(ScriptDialogs, AlertAndConfirmBecomeOurDialogs) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  gchar* folder = g_dir_make_tmp("vq-dialogs-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  const std::string answers = std::string(folder) + "/answers", log = std::string(folder) + "/log";
+  g_file_set_contents(answers.c_str(), "null\ntrue\n", -1, nullptr);
+  auto dialogs = scripted_dialogs(answers, log);
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  register_asset_scheme(context);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  route_script_dialogs(view, *dialogs);
+  GtkWidget* window = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
+  ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view) && title_of(view) == "Velmorandique"; }));
+  webkit_web_view_evaluate_javascript(view, "alert('Fait.'); document.title = 'confirm ' + confirm('Sûr ?');", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(spin_until([&] { return title_of(view) == "confirm true"; })) << title_of(view);
+  gchar* written = nullptr;
+  ASSERT_TRUE(g_file_get_contents(log.c_str(), &written, nullptr, nullptr));
+  EXPECT_EQ(std::string(written),
+            R"({"dialog":"message","title":"Velmorandique","text":"Fait.","kind":null,"labels":["OK"],)"
+            R"("multiple":false,"directory":false,"defaultPath":null,"filters":[],"answer":null})"
+            "\n"
+            R"({"dialog":"ask","title":"Velmorandique","text":"Sûr ?","kind":null,"labels":["OK","Annuler"],)"
+            R"("multiple":false,"directory":false,"defaultPath":null,"filters":[],"answer":true})"
+            "\n");
+  g_free(written);
+  gtk_widget_destroy(window);
+  g_object_unref(context);
+  g_unlink(answers.c_str());
+  g_unlink(log.c_str());
+  g_rmdir(folder);
+  g_free(folder);
 }
 
 // A drag from another window, made with the pointer as a person would.
