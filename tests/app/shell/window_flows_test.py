@@ -255,6 +255,25 @@ def security(d, session):
         """, remote, dot)
         check(images == [0, 1], f"images: remote, data = {images}")
         check(not [p for p in Recorder.asked if p.endswith("x.png")], f"the remote image was asked: {Recorder.asked}")
+        # The policy comes with the page: inline scripts, eval and frames are refused.
+        policy = d.run("""
+            const done = arguments[0];
+            const seen = [];
+            addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+            window.inlineRan = false;
+            const s = document.createElement('script');
+            s.textContent = 'window.inlineRan = true;';
+            document.head.appendChild(s);
+            let evalRan = true;
+            try { eval('1'); } catch (e) { evalRan = false; }
+            const f = document.createElement('iframe');
+            f.src = 'app://localhost/index.html';
+            document.body.appendChild(f);
+            setTimeout(() => { f.remove(); done({seen: [...new Set(seen)].sort(), inline: window.inlineRan, evalRan}); },
+                       1000);
+        """)
+        check(not policy["inline"] and not policy["evalRan"], f"policy: {policy}")
+        check("script-src" in policy["seen"] and "frame-src" in policy["seen"], f"policy: {policy}")
         # A message without this run's key runs nothing.
         folder = session.path("forged")
         os.makedirs(os.path.join(folder, "out"))
