@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,16 +44,18 @@ TEST(SecondView, AnotherOriginSharingTheChannelRunsNothing) {
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   register_asset_scheme(context);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  std::atomic<int> invoked{0};
+  // The names invoked (the page may invoke commands of its own at load).
+  std::vector<std::string> invoked;
   auto dialogs = scripted_dialogs(std::nullopt, std::nullopt);
   Channel channel(
       manager,
-      [&invoked](std::string_view, commands::Arguments, commands::Reply reply) {
-        ++invoked;
+      [&invoked](std::string_view name, commands::Arguments, commands::Reply reply) {
+        invoked.emplace_back(name);
         reply(std::string("[]"));
         return true;
       },
       *dialogs);
+  const auto count = [&invoked](const char* name) { return std::count(invoked.begin(), invoked.end(), name); };
 
   auto* ours = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
@@ -76,21 +78,21 @@ TEST(SecondView, AnotherOriginSharingTheChannelRunsNothing) {
                             "<html><body><script>"
                             "const h = window.webkit && window.webkit.messageHandlers.vq;"
                             "const seen = typeof window.vq;"
-                            "Promise.allSettled([h.postMessage({kind: 'invoke', name: 'profils', args: {}}),"
-                            "  h.postMessage({token: '', kind: 'invoke', name: 'profils', args: {}})])"
+                            "Promise.allSettled([h.postMessage({kind: 'invoke', name: 'lancer_lot', args: {}}),"
+                            "  h.postMessage({token: '', kind: 'invoke', name: 'lancer_lot', args: {}})])"
                             "  .then((r) => { document.title = seen + ' ' + r.map((x) => x.status).join(' '); });"
                             "</script></body></html>",
                             "https://example.org/");
   ASSERT_TRUE(spin_until([&] { return !title_of(other).empty(); }));
   EXPECT_EQ(title_of(other), "undefined rejected rejected");
-  EXPECT_EQ(invoked.load(), 0);
+  EXPECT_EQ(count("lancer_lot"), 0);
 
   // Our own page is heard through the same handler.
   webkit_web_view_evaluate_javascript(ours,
-                                      "vq.invoke('profils').then((v) => { document.title = 'ok ' + v.length; })",
+                                      "vq.invoke('fermer_table').then((v) => { document.title = 'ok ' + v.length; })",
                                       -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(spin_until([&] { return title_of(ours) == "ok 0"; })) << title_of(ours);
-  EXPECT_EQ(invoked.load(), 1);
+  EXPECT_EQ(count("fermer_table"), 1);
 
   channel.attach(nullptr);
   gtk_widget_destroy(window);

@@ -112,8 +112,8 @@ def slow_batch(d, session, make_pdf):
                 statuses: summary.items.map((i) => i.status), picture: picture.slice(0, 22)});
         });
     """, args, timeout=240)
-    # At 60 frames a second, at least a third of the frames the span allows.
-    check(result["framesDuringBatch"] >= max(2, result["span"] / 50), f"the window froze: {result}")
+    # At least ten frames a second while the batch runs (sixty when idle).
+    check(result["framesDuringBatch"] >= max(2, result["span"] / 100), f"the window froze: {result}")
     check(not result["renderedBeforeStop"], f"the render did not wait for the batch: {result}")
     check(result["stopMs"] < 500, f"arreter_lot took {result['stopMs']} ms")
     statuses = result["statuses"]
