@@ -236,6 +236,7 @@ void create_window(Shell& shell) {
   gtk_widget_set_size_request(view, kMinWidth, kMinHeight);
 
   shell.window = GTK_WINDOW(gtk_application_window_new(shell.application));
+  gtk_widget_set_name(GTK_WIDGET(shell.window), "main");
   gtk_window_set_title(shell.window, kTitle);
   gtk_window_set_default_size(shell.window, kWidth, kHeight);
   GdkGeometry hints{};
