@@ -75,8 +75,8 @@ void setup_app(AppState& state, const EngineSetupFolders& folders, EngineSetupPo
 
 bool SystemEngineSetup::exists(const fs::path& file) {
   std::error_code error;
-  fs::status(file, error);
-  return !error;
+  const fs::file_status status = fs::status(file, error);
+  return !error && fs::exists(status);
 }
 
 std::optional<fs::path> SystemEngineSetup::canonical(const fs::path& path) {
