@@ -216,19 +216,33 @@ TEST(Drops, FilesDroppedFromOutsideReachThePageAndNeverNavigate) {
   webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
   ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view) && title_of(view) == "Velmorandique"; }));
 
-  const char* argv[] = {"xdotool", "mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove",
-                        "130", "130", "sleep", "0.3", "mousemove", "400", "150", "sleep", "0.3", "mousemove",
-                        "500", "200", "sleep", "0.5", "mouseup", "1", nullptr};
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                            nullptr, &error))
-      << (error != nullptr ? error->message : "");
-  ASSERT_TRUE(spin_until([&] { return !events.empty() && events.back().first == "drag-drop"; }))
-      << events.size() << " events";
-  spin_until([] { return false; }, 300);
+  const auto drag = [&](std::vector<const char*> moves, const char* last_event) {
+    std::vector<const char*> argv{"xdotool", "mousemove", "100", "100", "mousedown", "1", "sleep", "0.3",
+                                  "mousemove", "130", "130", "sleep", "0.3"};
+    argv.insert(argv.end(), moves.begin(), moves.end());
+    argv.insert(argv.end(), {"sleep", "0.5", "mouseup", "1", nullptr});
+    GError* error = nullptr;
+    EXPECT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                              nullptr, nullptr, &error))
+        << (error != nullptr ? error->message : "");
+    EXPECT_TRUE(spin_until([&] { return !events.empty() && events.back().first == last_event; }))
+        << events.size() << " events";
+    spin_until([] { return false; }, 300);
+  };
+  // Dropped on the view.
+  drag({"mousemove", "400", "150", "sleep", "0.3", "mousemove", "500", "200"}, "drag-drop");
   const std::vector<std::pair<std::string, std::string>> expected{
       {"drag-enter", R"({"paths":[]})"}, {"drag-drop", R"({"paths":["/tmp/Mon dossier/a.pdf","/tmp/b.pdf"]})"}};
   EXPECT_EQ(events, expected);
+  events.clear();
+  spin_until([] { return false; }, 1000);
+  // Over the view and back out, released over the source: the files left.
+  drag({"mousemove", "400", "150", "sleep", "0.3", "mousemove", "500", "200", "sleep", "0.3", "mousemove", "100",
+        "100"},
+       "drag-leave");
+  const std::vector<std::pair<std::string, std::string>> left{{"drag-enter", R"({"paths":[]})"},
+                                                              {"drag-leave", "{}"}};
+  EXPECT_EQ(events, left);
   EXPECT_STREQ(webkit_web_view_get_uri(view), "app://localhost/index.html");
 
   gtk_widget_destroy(source);
