@@ -90,6 +90,13 @@ std::string err_text(std::string_view message) {
   return text;
 }
 
+// A member that is a string, or empty: what a page posts is never trusted to
+// have the expected types.
+std::string text_member(const json& message, const char* key) {
+  const auto found = message.find(key);
+  return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 struct PendingEvent {
   Channel* channel;
   std::string event;
@@ -127,14 +134,14 @@ void Channel::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   g_free(text);
   const bool ours = view_ != nullptr && webkit_web_view_get_uri(view_) != nullptr &&
                     is_app_uri(webkit_web_view_get_uri(view_)) && message.is_object() &&
-                    message.value("token", std::string()) == token_;
+                    text_member(message, "token") == token_;
   if (!ours) {
     webkit_script_message_reply_return_error_message(reply, "refusé");
     return;
   }
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
-  const std::string kind = message.value("kind", std::string());
+  const std::string kind = text_member(message, "kind");
   if (kind == "invoke") {
     const auto name = message.find("name");
     const auto args = message.find("args");
@@ -153,7 +160,7 @@ void Channel::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   }
   if (kind == "dialog") {
     DialogRequest request;
-    request.dialog = message.value("dialog", std::string());
+    request.dialog = text_member(message, "dialog");
     if (const auto t = message.find("text"); t != message.end() && t->is_string()) request.text = t->get<std::string>();
     if (const auto o = message.find("options"); o != message.end() && o->is_object()) request.options = *o;
     if (request.dialog == "open" || request.dialog == "save" || request.dialog == "message" ||

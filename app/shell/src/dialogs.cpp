@@ -98,7 +98,7 @@ class NativeDialogs : public Dialogs {
     for (const json& filter : filters_of(options)) {
       if (!filter.is_object()) continue;
       GtkFileFilter* f = gtk_file_filter_new();
-      gtk_file_filter_set_name(f, filter.value("name", std::string()).c_str());
+      gtk_file_filter_set_name(f, text_option(filter, "name").value_or("").c_str());
       const auto extensions = filter.find("extensions");
       if (extensions != filter.end() && extensions->is_array()) {
         for (const json& e : *extensions) {

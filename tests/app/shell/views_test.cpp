@@ -79,12 +79,13 @@ TEST(SecondView, AnotherOriginSharingTheChannelRunsNothing) {
                             "const h = window.webkit && window.webkit.messageHandlers.vq;"
                             "const seen = typeof window.vq;"
                             "Promise.allSettled([h.postMessage({kind: 'invoke', name: 'lancer_lot', args: {}}),"
-                            "  h.postMessage({token: '', kind: 'invoke', name: 'lancer_lot', args: {}})])"
+                            "  h.postMessage({token: '', kind: 'invoke', name: 'lancer_lot', args: {}}),"
+                            "  h.postMessage({token: 5, kind: 7, name: 'lancer_lot'}), h.postMessage([1])])"
                             "  .then((r) => { document.title = seen + ' ' + r.map((x) => x.status).join(' '); });"
                             "</script></body></html>",
                             "https://example.org/");
   ASSERT_TRUE(spin_until([&] { return !title_of(other).empty(); }));
-  EXPECT_EQ(title_of(other), "undefined rejected rejected");
+  EXPECT_EQ(title_of(other), "undefined rejected rejected rejected rejected");
   EXPECT_EQ(count("lancer_lot"), 0);
 
   // Our own page is heard through the same handler.
