@@ -40,12 +40,15 @@ def hiding_wrapper(folder, build, program):
     system does not let us make a private mount."""
     empty = os.path.join(folder, "empty")
     os.makedirs(empty, exist_ok=True)
-    if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+    # As root a mount namespace is enough; otherwise one in a user namespace.
+    flags = next((f for f in ("-m", "-mr")
+                  if subprocess.run(["unshare", f, "true"], capture_output=True).returncode == 0), None)
+    if flags is None:
         return None
     wrapper = os.path.join(folder, "velmorandique-sans-build")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
-                "exec unshare -m sh -c 'mount --bind \"$0\" \"$1\" && shift && exec \"$@\"' "
+                f"exec unshare {flags} sh -c 'mount --bind \"$0\" \"$1\" && shift && exec \"$@\"' "
                 f"'{empty}' '{build}' '{program}' \"$@\"\n")
     os.chmod(wrapper, 0o755)
     return wrapper
