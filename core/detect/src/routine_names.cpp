@@ -1,6 +1,7 @@
 // The company and person passes of the detection routine: names announced by
 // a legal form, the word "société", a civility or a plural civility, an
-// initial, a known first name, a function, a birth name or a law firm.
+// initial, a known first name, a function, a birth name or a law firm, then
+// those that ordinary writing announces.
 #include <algorithm>
 #include <array>
 
@@ -84,14 +85,6 @@ void initial_name_pass(std::vector<Finding>& findings, std::string_view text, co
   }
 }
 
-void first_name_name_pass(std::vector<Finding>& findings, std::string_view text, const text::Regex& re) {
-  for (const text::RegexMatch& m : re.captures_all(text)) {
-    if (is_uppercase_non_name(required_group(m, 1).in(text))) continue;
-    const text::ByteSpan whole = m.span();
-    add_finding(findings, text, whole.start, whole.end, Category::personne, "Prénom suivi d'un nom en majuscules");
-  }
-}
-
 void birth_name_pass(std::vector<Finding>& findings, std::string_view text, const text::Regex& re) {
   for (const text::RegexMatch& m : re.captures_all(text)) {
     const text::ByteSpan name = required_group(m, 1);
@@ -126,11 +119,18 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   civility_pass(findings, text, r.civility);
   plural_civility_pass(findings, text, r.plural_civility);
   initial_name_pass(findings, text, r.initial_name);
-  first_name_name_pass(findings, text, r.first_name_name);
+  first_name_capitals_pass(findings, text);
   add_each_group(findings, text, r.name_function, 1, Category::personne, "Nom suivi d'une fonction (greffier, juge…)");
   birth_name_pass(findings, text, r.birth_name);
   law_firm_pass(findings, text, r.law_firm);
   labelled_name_pass(findings, text);
+  // The rules of ordinary writing come last: a name a surer rule found is
+  // not guessed again, and a guess never contradicts a company or a place.
+  detail::FoundSpans found(findings);
+  correspondence_passes(findings, text, found);
+  first_name_capitals_pass(findings, text, &found);
+  surname_first_pass(findings, text, found);
+  first_name_surname_pass(findings, text, found);
 }
 
 }  // namespace vq::detect::routine

@@ -1,0 +1,233 @@
+// Persons written as people write them: a known first name before a surname
+// in capitals or in ordinary case ("Claire DURAND", "Mehdi Bouzid", "Joana da
+// Silveira"), and a surname in capitals before a first name ("OZTURK Emre"),
+// read word by word against the national lists of names.
+#include <string>
+
+#include "letters.h"
+#include "name_lists.h"
+#include "routine_passes.h"
+#include "vq/detect/propagation.h"
+#include "written_names.h"
+
+namespace vq::detect::routine {
+namespace {
+
+using detail::fold_word;
+using detail::is_blank_gap;
+using detail::is_capitalised_word;
+using detail::is_capitals_particle;
+using detail::is_capitals_word;
+using detail::is_name_gap;
+using detail::is_name_word;
+using detail::is_written_first_name;
+using detail::next_word;
+using text::ByteSpan;
+
+constexpr std::size_t kMaxFirstNames = 3;
+constexpr std::size_t kMaxSurnameWords = 3;
+
+// Whether the byte after a word lets it end there: not a digit or '_', which
+// would make one word with it for a pattern's \b.
+bool ends_word(std::string_view text, std::size_t end) {
+  if (end >= text.size()) return true;
+  const char c = text[end];
+  return !(c >= '0' && c <= '9') && c != '_';
+}
+
+bool starts_word(std::string_view text, std::size_t start) {
+  if (start == 0) return true;
+  const char c = text[start - 1];
+  return !(c >= '0' && c <= '9') && c != '_';
+}
+
+// The next word when it follows `end` across `gap`, else none.
+std::optional<ByteSpan> word_after(std::string_view text, std::size_t end,
+                                   bool (*gap)(std::string_view, std::size_t, std::size_t)) {
+  const std::optional<ByteSpan> w = next_word(text, end);
+  if (!w || !gap(text, end, w->start)) return std::nullopt;
+  return w;
+}
+
+// The first names of a run that starts with a first name at `first`, words
+// apart by `gap`: the end of the last one.
+std::size_t first_name_run_end(std::string_view text, ByteSpan first,
+                               bool (*gap)(std::string_view, std::size_t, std::size_t), std::size_t max_names,
+                               std::size_t* count = nullptr,
+                               bool (*first_name)(std::string_view) = is_written_first_name) {
+  std::size_t end = first.end;
+  std::size_t n = 1;
+  while (n < max_names) {
+    const std::optional<ByteSpan> w = word_after(text, end, gap);
+    if (!w || !first_name(w->in(text))) break;
+    end = w->end;
+    ++n;
+  }
+  if (count != nullptr) *count = n;
+  return end;
+}
+
+// Whether the folded word before a run of capitalised words makes it a
+// place, an institution or a thing: a street or institution word, maybe
+// elided ("l'hôpital"), an article, a saint.
+bool names_a_place_or_thing(std::string_view folded) {
+  if (folded.size() > 2 && folded[1] == '\'' && (folded[0] == 'l' || folded[0] == 'd')) folded.remove_prefix(2);
+  return detail::is_place_word(folded) || detail::is_article_word(folded) || folded == "saint" ||
+         folded == "sainte" || folded == "st" || folded == "ste";
+}
+
+}  // namespace
+
+void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans* found) {
+  const auto first_name = found ? is_written_first_name : detail::is_sample_first_name;
+  std::size_t pos = 0;
+  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
+    pos = w->end;
+    if (!starts_word(text, w->start) || !first_name(w->in(text))) continue;
+    const std::size_t names_end = first_name_run_end(text, *w, is_name_gap, SIZE_MAX, nullptr, first_name);
+    const std::optional<ByteSpan> caps = word_after(text, names_end, is_name_gap);
+    if (!caps || !is_capitals_word(caps->in(text)) || !ends_word(text, caps->end)) continue;
+    std::size_t end = caps->end;
+    // A particle in capitals opens the surname when a surname follows it
+    // ("Yves LE GALL"); alone it is the word it was.
+    bool particle_kept = false;
+    if (is_capitals_particle(caps->in(text))) {
+      const std::optional<ByteSpan> next = word_after(text, caps->end, is_blank_gap);
+      if (next && is_capitals_word(next->in(text)) && !is_capitals_particle(next->in(text)) &&
+          !is_uppercase_non_name(next->in(text)) && ends_word(text, next->end)) {
+        end = next->end;
+        particle_kept = true;
+      }
+    }
+    if (!particle_kept && is_uppercase_non_name(caps->in(text))) continue;
+    if (found) {
+      if (found->overlaps(w->start, end)) continue;
+      found->add(w->start, end);
+    }
+    add_finding(findings, text, w->start, end, Category::personne, "Prénom suivi d'un nom en majuscules");
+    pos = end;
+  }
+}
+
+void surname_first_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  std::size_t pos = 0;
+  std::optional<ByteSpan> prev;
+  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
+    pos = w->end;
+    const std::optional<ByteSpan> before = prev;
+    prev = w;
+    const std::string_view word = w->in(text);
+    if (!is_capitals_word(word) || !starts_word(text, w->start)) continue;
+    // A word in capitals after another on its line is a heading going on.
+    if (before && is_blank_gap(text, before->end, w->start) && is_capitals_word(before->in(text))) continue;
+    ByteSpan surname = *w;
+    if (is_capitals_particle(word)) {
+      const std::optional<ByteSpan> next = word_after(text, w->end, is_blank_gap);
+      if (!next || !is_capitals_word(next->in(text)) || is_capitals_particle(next->in(text))) continue;
+      surname = *next;
+    }
+    if (!is_name_word(surname.in(text))) continue;
+    const std::optional<ByteSpan> first = word_after(text, surname.end, is_blank_gap);
+    if (!first || !is_written_first_name(first->in(text))) continue;
+    const std::size_t end = first_name_run_end(text, *first, is_blank_gap, kMaxFirstNames);
+    if (!ends_word(text, end)) continue;
+    // 'RAPPORT Pierre Martin': a first name and a surname after a word in
+    // capitals are the person, the word before them a heading.
+    if (const std::optional<ByteSpan> after = word_after(text, end, is_blank_gap);
+        after && is_capitalised_word(after->in(text)) && is_name_word(after->in(text))) {
+      continue;
+    }
+    if (found.overlaps(w->start, end)) continue;
+    const bool known = detail::is_folded_surname(fold_word(surname.in(text)));
+    add_finding(findings, text, w->start, end, Category::personne,
+                known ? detail::kSurnameFirstNameReason : detail::kSurnameFirstNameDoubtReason);
+    found.add(w->start, end);
+    pos = end;
+    prev.reset();
+  }
+}
+
+void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  std::size_t pos = 0;
+  std::optional<ByteSpan> prev;
+  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
+    pos = w->end;
+    const std::optional<ByteSpan> before = prev;
+    prev = w;
+    if (!starts_word(text, w->start) || !is_written_first_name(w->in(text))) continue;
+
+    // After a street or an institution word, or an article, the run names a
+    // place or a thing: it is passed over whole ('rue Pierre et Marie Curie').
+    if (before && names_a_place_or_thing(fold_word(before->in(text)))) {
+      pos = w->end;
+      while (const std::optional<ByteSpan> next = word_after(text, pos, is_blank_gap)) {
+        const std::string_view word = next->in(text);
+        if (!is_capitalised_word(word) && word != "et" && !detail::is_name_particle_word(word)) break;
+        pos = next->end;
+      }
+      prev.reset();
+      continue;
+    }
+
+    std::size_t names = 0;
+    const std::size_t names_end = first_name_run_end(text, *w, is_blank_gap, kMaxFirstNames, &names);
+    // The surname: one to three capitalised words, each maybe after a
+    // particle ("Joana da Silveira").
+    std::size_t end = names_end;
+    std::string surname;
+    std::size_t surname_words = 0;
+    while (surname_words < kMaxSurnameWords) {
+      const std::optional<ByteSpan> next = word_after(text, end, is_blank_gap);
+      if (!next) break;
+      std::string_view word = next->in(text);
+      std::string particle;
+      ByteSpan name = *next;
+      if (detail::is_name_particle_word(word)) {
+        const std::optional<ByteSpan> after = word_after(text, next->end, is_blank_gap);
+        if (!after) break;
+        particle = std::string(word) + " ";
+        name = *after;
+        word = after->in(text);
+      }
+      if (!is_capitalised_word(word) || !is_name_word(word)) break;
+      end = name.end;
+      surname = particle + fold_word(word);
+      ++surname_words;
+    }
+    if (surname_words == 0) {
+      // 'Paul Martin': the last of two first names is the surname.
+      if (names < 2) continue;
+      const std::optional<ByteSpan> last = [&] {
+        std::optional<ByteSpan> l;
+        std::size_t p = w->start;
+        while (const std::optional<ByteSpan> x = next_word(text, p)) {
+          if (x->start >= names_end) break;
+          l = x;
+          p = x->end;
+        }
+        return l;
+      }();
+      if (!last || !is_name_word(last->in(text))) continue;
+      surname = fold_word(last->in(text));
+    }
+    if (!ends_word(text, end)) continue;
+
+    const std::string value = text::single_spaced(text.substr(w->start, end - w->start));
+    if (detail::is_brand_name(text::fold_text(value))) {
+      pos = end;
+      continue;
+    }
+    if (found.overlaps(w->start, end)) continue;
+    // The surname alone, or with its particle ('da silveira').
+    const std::size_t blank = surname.rfind(' ');
+    const bool known = detail::is_folded_surname(surname) ||
+                       (blank != std::string::npos && detail::is_folded_surname(surname.substr(blank + 1)));
+    add_finding(findings, text, w->start, end, Category::personne,
+                known ? detail::kFirstNameSurnameReason : detail::kFirstNameSurnameDoubtReason);
+    found.add(w->start, end);
+    pos = end;
+    prev.reset();
+  }
+}
+
+}  // namespace vq::detect::routine
