@@ -54,6 +54,9 @@ TEST(WrittenNames, FirstNamesOfTheNationalList) {
       {"a first name of Turkey", "Emre OZTURK conduisait", {{"Emre OZTURK", kCaps}}},
       {"a surname in capitals with an apostrophe", "Binta N'DIAYE", {{"Binta N'DIAYE", kCaps}}},
       {"a surname in capitals after its particle", "Yves LE GALL", {{"Yves LE GALL", kCaps}}},
+      {"a particle that is a whole surname", "reçu par Anh LE.", {{"Anh LE", kCaps}}},
+      {"still: a particle before a sentence in capitals", "Anh LE CONTRAT EST SIGNÉ", {}},
+      {"the surname of a civility's name read whole", "Madame Sophie N'DIAYE", {{"Sophie N'DIAYE", kCaps}}},
       {"the unaccented form of a first name", "Noemie LEROY", {{"Noemie LEROY", kCaps}}},
       {"a compound first name", "Marie-Thérèse LEROY", {{"Marie-Thérèse LEROY", kCaps}}},
       {"still: a first name in lower case", "binta DIALLO", {}},
@@ -87,6 +90,7 @@ TEST(WrittenNames, FirstNameAndSurnameInOrdinaryCase) {
       {"a common word after an article", "la Pierre Philosophale", {}},
       {"first names as words", "Rose et Pierre sont des mots", {}},
       {"a first name alone", "Nadia est venue", {}},
+      {"a first name over and over is no name", "Jean Jean Jean Jean", {}},
       {"a line break is no gap inside a name here", "Nadia\nResponsable", {}},
   });
 }
@@ -97,6 +101,7 @@ TEST(WrittenNames, SurnameBeforeFirstName) {
       {"a surname with an apostrophe", "N'DIAYE Binta, née en 1990", {{"N'DIAYE Binta", kSurnameFirst}}},
       {"in a sentence", "Je me nomme NGUYEN Tuan.", {{"NGUYEN Tuan", kSurnameFirst}}},
       {"a particle in capitals", "LE GALL Yves", {{"LE GALL Yves", kSurnameFirst}}},
+      {"a particle that is a whole surname", "DO Tuan", {{"DO Tuan", kSurnameFirst}}},
       {"an unknown surname is a guess to check", "ZORBLAXE Emre", {{"ZORBLAXE Emre", kSurnameFirstDoubt}}},
       {"a heading in capitals", "CONTRAT DE TRAVAIL Pierre", {}},
       {"a heading before a person: the person alone", "RAPPORT Pierre Martin", {{"Pierre Martin", kSure}}},

@@ -2,7 +2,9 @@
 // in capitals or in ordinary case ("Claire DURAND", "Mehdi Bouzid", "Joana da
 // Silveira"), and a surname in capitals before a first name ("OZTURK Emre"),
 // read word by word against the national lists of names.
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "letters.h"
 #include "name_lists.h"
@@ -32,6 +34,11 @@ constexpr std::size_t kMaxSurnameWords = 3;
 bool ends_word(std::string_view text, std::size_t end) {
   if (end >= text.size()) return true;
   const char c = text[end];
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    std::size_t p = end;
+    const char32_t cp = text::next_code_point(text, p);
+    return !(cp >= 0x300 && cp <= 0x36F);
+  }
   return !(c >= '0' && c <= '9') && c != '_';
 }
 
@@ -76,6 +83,61 @@ bool names_a_place_or_thing(std::string_view folded) {
          folded == "sainte" || folded == "st" || folded == "ste";
 }
 
+bool is_french_capital(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || std::u32string_view(U"ÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ").find(c) != std::u32string_view::npos;
+}
+
+// Whether the character at `pos` is a word character for a pattern's \b:
+// a letter, a digit, '_' or a combining mark.
+bool word_char_at(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return false;
+  std::size_t p = pos;
+  const char32_t c = text::next_code_point(text, p);
+  return c == U'_' || (c >= U'0' && c <= U'9') || detail::is_letter(c) || (c >= 0x300 && c <= 0x36F) ||
+         text::is_alphanumeric(c);
+}
+
+// The end of the run of capitals that the sample list's pattern takes at
+// `start` (two or more French capitals, maybe a hyphen and two or more
+// again, then no word character), or 0.
+std::size_t french_capitals_end(std::string_view text, std::size_t start) {
+  const auto capitals = [&](std::size_t from) {
+    std::size_t pos = from;
+    std::size_t n = 0;
+    while (pos < text.size()) {
+      std::size_t p = pos;
+      if (!is_french_capital(text::next_code_point(text, p))) break;
+      pos = p;
+      ++n;
+    }
+    return std::pair{pos, n};
+  };
+  const auto [first_end, first_count] = capitals(start);
+  if (first_count < 2) return 0;
+  if (first_end < text.size() && text[first_end] == '-') {
+    const auto [second_end, second_count] = capitals(first_end + 1);
+    if (second_count >= 2 && !word_char_at(text, second_end)) return second_end;
+  }
+  return word_char_at(text, first_end) ? 0 : first_end;
+}
+
+// Whether a word of text[from, to) comes twice: 'Jean Jean' is no name.
+bool repeats_a_word(std::string_view text, std::size_t from, std::size_t to) {
+  std::vector<std::string_view> seen;
+  std::size_t pos = from;
+  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
+    if (w->end > to) break;
+    if (std::find(seen.begin(), seen.end(), w->in(text)) != seen.end()) return true;
+    seen.push_back(w->in(text));
+    pos = w->end;
+  }
+  return false;
+}
+
+// Particles that are also whole surnames, of Vietnam mostly ('Anh LE',
+// 'DO Tuan').
+bool is_lone_particle_surname(std::string_view word) { return word == "LE" || word == "DO"; }
+
 }  // namespace
 
 void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans* found) {
@@ -86,22 +148,42 @@ void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view t
     if (!starts_word(text, w->start) || !first_name(w->in(text))) continue;
     const std::size_t names_end = first_name_run_end(text, *w, is_name_gap, SIZE_MAX, nullptr, first_name);
     const std::optional<ByteSpan> caps = word_after(text, names_end, is_name_gap);
-    if (!caps || !is_capitals_word(caps->in(text)) || !ends_word(text, caps->end)) continue;
-    std::size_t end = caps->end;
-    // A particle in capitals opens the surname when a surname follows it
-    // ("Yves LE GALL"); alone it is the word it was.
-    bool particle_kept = false;
-    if (is_capitals_particle(caps->in(text))) {
-      const std::optional<ByteSpan> next = word_after(text, caps->end, is_blank_gap);
-      if (next && is_capitals_word(next->in(text)) && !is_capitals_particle(next->in(text)) &&
-          !is_uppercase_non_name(next->in(text)) && ends_word(text, next->end)) {
-        end = next->end;
-        particle_kept = true;
+    if (!caps) continue;
+    std::size_t end = 0;
+    if (!found) {
+      // The sample list's reading stays that of its pattern: a word of two
+      // or more capitals of French, maybe doubled by a hyphen.
+      end = french_capitals_end(text, caps->start);
+      if (end == 0 || is_uppercase_non_name(text.substr(caps->start, end - caps->start))) continue;
+    } else {
+      const std::string_view word = caps->in(text);
+      if (!is_capitals_word(word) || !ends_word(text, caps->end) || repeats_a_word(text, w->start, caps->end)) {
+        continue;
       }
-    }
-    if (!particle_kept && is_uppercase_non_name(caps->in(text))) continue;
-    if (found) {
+      end = caps->end;
+      // A particle in capitals opens the surname when a surname follows it
+      // ("Yves LE GALL"); alone, only the surnames it also is ("Anh LE").
+      if (is_capitals_particle(word)) {
+        const std::optional<ByteSpan> next = word_after(text, caps->end, is_blank_gap);
+        const std::optional<ByteSpan> third = next ? word_after(text, next->end, is_blank_gap) : std::nullopt;
+        if (next && is_capitals_word(next->in(text)) && !is_capitals_particle(next->in(text)) &&
+            !is_uppercase_non_name(next->in(text)) && ends_word(text, next->end)) {
+          // More capitals after them: a sentence in capitals, not a surname.
+          if (third && is_capitals_word(third->in(text))) continue;
+          end = next->end;
+        } else if (!is_lone_particle_surname(word) || (next && is_capitals_word(next->in(text)))) {
+          continue;
+        }
+      } else if (is_uppercase_non_name(word)) {
+        continue;
+      }
       if (found->overlaps(w->start, end)) continue;
+      // A brand named like a person before a heading ('Christian Dior' and
+      // 'FORMATION' on the next line).
+      if (detail::is_brand_name(text::fold_text(text::single_spaced(text.substr(w->start, names_end - w->start))))) {
+        pos = names_end;
+        continue;
+      }
       found->add(w->start, end);
     }
     add_finding(findings, text, w->start, end, Category::personne, "Prénom suivi d'un nom en majuscules");
@@ -123,10 +205,14 @@ void surname_first_pass(std::vector<Finding>& findings, std::string_view text, d
     ByteSpan surname = *w;
     if (is_capitals_particle(word)) {
       const std::optional<ByteSpan> next = word_after(text, w->end, is_blank_gap);
-      if (!next || !is_capitals_word(next->in(text)) || is_capitals_particle(next->in(text))) continue;
-      surname = *next;
+      if (next && is_capitals_word(next->in(text)) && !is_capitals_particle(next->in(text))) {
+        surname = *next;
+      } else if (!is_lone_particle_surname(word)) {
+        continue;
+      }
+    } else if (!is_name_word(surname.in(text))) {
+      continue;
     }
-    if (!is_name_word(surname.in(text))) continue;
     const std::optional<ByteSpan> first = word_after(text, surname.end, is_blank_gap);
     if (!first || !is_written_first_name(first->in(text))) continue;
     const std::size_t end = first_name_run_end(text, *first, is_blank_gap, kMaxFirstNames);
@@ -210,7 +296,7 @@ void first_name_surname_pass(std::vector<Finding>& findings, std::string_view te
       if (!last || !is_name_word(last->in(text))) continue;
       surname = fold_word(last->in(text));
     }
-    if (!ends_word(text, end)) continue;
+    if (!ends_word(text, end) || repeats_a_word(text, w->start, end)) continue;
 
     const std::string value = text::single_spaced(text.substr(w->start, end - w->start));
     if (detail::is_brand_name(text::fold_text(value))) {

@@ -181,28 +181,36 @@ bool is_name_word(std::string_view word) {
 
 FoundSpans::FoundSpans(std::span<const Finding> findings) {
   spans_.reserve(findings.size());
-  for (const Finding& f : findings) spans_.push_back({f.start, f.end});
-  std::sort(spans_.begin(), spans_.end(),
-            [](const text::ByteSpan& a, const text::ByteSpan& b) { return a.start < b.start; });
+  for (const Finding& f : findings) spans_.push_back({f.start, f.end, f.category == Category::personne});
+  std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   std::size_t reach = 0;
   reach_.reserve(spans_.size());
-  for (const text::ByteSpan& s : spans_) {
+  for (const Span& s : spans_) {
     reach = std::max(reach, s.end);
     reach_.push_back(reach);
   }
 }
 
-bool FoundSpans::overlaps(std::size_t start, std::size_t end) const {
-  const auto first_after = std::lower_bound(spans_.begin(), spans_.end(), end,
-                                            [](const text::ByteSpan& s, std::size_t e) { return s.start < e; });
-  const auto count = static_cast<std::size_t>(first_after - spans_.begin());
-  if (count > 0 && reach_[count - 1] > start) return true;
-  // The added spans are few: the layout rules add a handful per text.
-  return std::any_of(added_.begin(), added_.end(),
-                     [&](const text::ByteSpan& s) { return s.start < end && start < s.end; });
+bool FoundSpans::obstacle(const Span& s, std::size_t start, std::size_t end) {
+  if (!(s.start < end && start < s.end)) return false;
+  const bool inside = s.start >= start && s.end <= end && s.end - s.start < end - start;
+  return !(s.person && inside);
 }
 
-void FoundSpans::add(std::size_t start, std::size_t end) { added_.push_back({start, end}); }
+bool FoundSpans::overlaps(std::size_t start, std::size_t end) const {
+  const auto first_after = std::lower_bound(spans_.begin(), spans_.end(), end,
+                                            [](const Span& s, std::size_t e) { return s.start < e; });
+  // Spans that start before `end`, latest first, while one of them may
+  // still reach past `start`.
+  for (auto i = static_cast<std::size_t>(first_after - spans_.begin()); i > 0 && reach_[i - 1] > start; --i) {
+    if (obstacle(spans_[i - 1], start, end)) return true;
+  }
+  // The added spans are few: the rules of ordinary writing add a handful
+  // per text.
+  return std::any_of(added_.begin(), added_.end(), [&](const Span& s) { return obstacle(s, start, end); });
+}
+
+void FoundSpans::add(std::size_t start, std::size_t end) { added_.push_back({start, end, false}); }
 
 namespace {
 

@@ -65,6 +65,10 @@ namespace vq::detect::detail {
 
 // The spans already found, to tell whether a new guess would only find
 // again, or contradict, what a surer rule found. Built once per pass.
+// A person finding strictly inside a new guess is no obstacle: the guess is
+// a fuller reading of the same name ('Sophie' after a civility, where the
+// surname 'N'DIAYE' would stay readable), and the longer finding wins the
+// overlap resolution.
 class FoundSpans {
  public:
   explicit FoundSpans(std::span<const Finding> findings);
@@ -72,9 +76,15 @@ class FoundSpans {
   void add(std::size_t start, std::size_t end);
 
  private:
-  std::vector<text::ByteSpan> spans_;  // sorted by start
-  std::vector<std::size_t> reach_;     // the largest end up to each span
-  std::vector<text::ByteSpan> added_;
+  struct Span {
+    std::size_t start;
+    std::size_t end;
+    bool person;
+  };
+  [[nodiscard]] static bool obstacle(const Span& s, std::size_t start, std::size_t end);
+  std::vector<Span> spans_;         // sorted by start
+  std::vector<std::size_t> reach_;  // the largest end up to each span
+  std::vector<Span> added_;
 };
 
 // The reasons of the person rules of ordinary writing. A guess whose surname
