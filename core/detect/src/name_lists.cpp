@@ -1,8 +1,11 @@
 // The name sets over the generated lists, and the shapes of written names.
 #include "name_lists.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "letters.h"
 #include "vq/detect/patterns.h"
@@ -48,14 +51,40 @@ const NameSet& first_names() {
   return set;
 }
 
-const NameSet& surnames() {
-  static const NameSet set = [] {
-    NameSet out;
-    out.reserve(262144);
-    add_lines(out, kFoldedSurnameList);
-    return out;
-  }();
-  return set;
+// The surnames are many and asked about seldom (a guessed name's last word):
+// a binary search over the sorted list, whose line starts are found once,
+// costs far less to set up than a hash set of them.
+class SortedLines {
+ public:
+  explicit SortedLines(std::string_view list) : list_(list) {
+    std::size_t pos = 0;
+    while (pos < list.size()) {
+      const std::size_t end = list.find('\n', pos);
+      starts_.push_back(static_cast<std::uint32_t>(pos));
+      if (end == std::string_view::npos) break;
+      pos = end + 1;
+    }
+  }
+
+  [[nodiscard]] bool contains(std::string_view word) const {
+    const auto it = std::lower_bound(starts_.begin(), starts_.end(), word,
+                                     [&](std::uint32_t start, std::string_view w) { return line(start) < w; });
+    return it != starts_.end() && line(*it) == word;
+  }
+
+ private:
+  [[nodiscard]] std::string_view line(std::uint32_t start) const {
+    const std::size_t end = list_.find('\n', start);
+    return list_.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  }
+
+  std::string_view list_;
+  std::vector<std::uint32_t> starts_;
+};
+
+const SortedLines& surnames() {
+  static const SortedLines lines(kFoldedSurnameList);
+  return lines;
 }
 
 bool is_apostrophe_at(std::string_view word, std::size_t pos, std::size_t& after) {

@@ -119,7 +119,9 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   civility_pass(findings, text, r.civility);
   plural_civility_pass(findings, text, r.plural_civility);
   initial_name_pass(findings, text, r.initial_name);
-  first_name_capitals_pass(findings, text);
+  // One reading of the words that open on a capital serves the name passes.
+  const detail::CapitalWords capital_words(text);
+  first_name_capitals_pass(findings, text, capital_words);
   add_each_group(findings, text, r.name_function, 1, Category::personne, "Nom suivi d'une fonction (greffier, juge…)");
   birth_name_pass(findings, text, r.birth_name);
   law_firm_pass(findings, text, r.law_firm);
@@ -128,9 +130,9 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   // not guessed again, and a guess never contradicts a company or a place.
   detail::FoundSpans found(findings);
   correspondence_passes(findings, text, found);
-  first_name_capitals_pass(findings, text, &found);
-  surname_first_pass(findings, text, found);
-  first_name_surname_pass(findings, text, found);
+  first_name_capitals_pass(findings, text, capital_words, &found);
+  surname_first_pass(findings, text, capital_words, found);
+  first_name_surname_pass(findings, text, capital_words, found);
 }
 
 }  // namespace vq::detect::routine

@@ -36,12 +36,14 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
 // Persons announced by a form's label and a colon ('Nom : DURAND').
 void labelled_name_pass(std::vector<Finding>& findings, std::string_view text);
 
+// The three passes below read the words of `text` that open on a capital
+// through `words`, built once for it.
 // A known first name, or several, before a surname in capitals ('Claire
 // DURAND', 'Yves LE GALL'). Without `found`, the first names of FIRST_NAMES
 // as written; with it, those of the national lists, where `found` holds
 // nothing yet.
 void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text,
-                              detail::FoundSpans* found = nullptr);
+                              const detail::CapitalWords& words, detail::FoundSpans* found = nullptr);
 
 // Persons announced by the layout of correspondence: header and role labels
 // with their lists, chat authors, greetings and signatures. `found` holds
@@ -49,10 +51,12 @@ void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view t
 void correspondence_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
 
 // A surname in capitals before a known first name ('OZTURK Emre').
-void surname_first_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
+void surname_first_pass(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                        detail::FoundSpans& found);
 
 // A known first name before a surname in ordinary case ('Mehdi Bouzid').
-void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
+void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text,
+                              const detail::CapitalWords& words, detail::FoundSpans& found);
 
 // Every occurrence of each term the user added, looked for through `shared`
 // when the caller has one for this text.

@@ -140,12 +140,15 @@ bool is_lone_particle_surname(std::string_view word) { return word == "LE" || wo
 
 }  // namespace
 
-void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans* found) {
+void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text,
+                              const detail::CapitalWords& words, detail::FoundSpans* found) {
   const auto first_name = found ? is_written_first_name : detail::is_sample_first_name;
+  const auto flag = found ? detail::CapitalWords::kFirstName : detail::CapitalWords::kSampleFirstName;
   std::size_t pos = 0;
-  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
-    pos = w->end;
-    if (!starts_word(text, w->start) || !first_name(w->in(text))) continue;
+  for (const detail::CapitalWords::Word& entry : words.words()) {
+    const std::optional<ByteSpan> w = entry.span;
+    if (w->start < pos) continue;
+    if (!entry.has(flag) || !starts_word(text, w->start)) continue;
     const std::size_t names_end = first_name_run_end(text, *w, is_name_gap, SIZE_MAX, nullptr, first_name);
     const std::optional<ByteSpan> caps = word_after(text, names_end, is_name_gap);
     if (!caps) continue;
@@ -191,15 +194,16 @@ void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view t
   }
 }
 
-void surname_first_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+void surname_first_pass(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                        detail::FoundSpans& found) {
   std::size_t pos = 0;
-  std::optional<ByteSpan> prev;
-  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
-    pos = w->end;
-    const std::optional<ByteSpan> before = prev;
-    prev = w;
+  for (const detail::CapitalWords::Word& entry : words.words()) {
+    const std::optional<ByteSpan> w = entry.span;
+    if (w->start < pos) continue;
+    // The word before, unless it ends a name just found.
+    const ByteSpan* before = entry.before && entry.before->start >= pos ? &*entry.before : nullptr;
     const std::string_view word = w->in(text);
-    if (!is_capitals_word(word) || !starts_word(text, w->start)) continue;
+    if (!entry.has(detail::CapitalWords::kCapitals) || !starts_word(text, w->start)) continue;
     // A word in capitals after another on its line is a heading going on.
     if (before && is_blank_gap(text, before->end, w->start) && is_capitals_word(before->in(text))) continue;
     ByteSpan surname = *w;
@@ -229,18 +233,17 @@ void surname_first_pass(std::vector<Finding>& findings, std::string_view text, d
                 known ? detail::kSurnameFirstNameReason : detail::kSurnameFirstNameDoubtReason);
     found.add(w->start, end);
     pos = end;
-    prev.reset();
   }
 }
 
-void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text,
+                              const detail::CapitalWords& words, detail::FoundSpans& found) {
   std::size_t pos = 0;
-  std::optional<ByteSpan> prev;
-  while (const std::optional<ByteSpan> w = next_word(text, pos)) {
-    pos = w->end;
-    const std::optional<ByteSpan> before = prev;
-    prev = w;
-    if (!starts_word(text, w->start) || !is_written_first_name(w->in(text))) continue;
+  for (const detail::CapitalWords::Word& entry : words.words()) {
+    const std::optional<ByteSpan> w = entry.span;
+    if (w->start < pos) continue;
+    const ByteSpan* before = entry.before && entry.before->start >= pos ? &*entry.before : nullptr;
+    if (!entry.has(detail::CapitalWords::kFirstName) || !starts_word(text, w->start)) continue;
 
     // After a street or an institution word, or an article, the run names a
     // place or a thing: it is passed over whole ('rue Pierre et Marie Curie').
@@ -251,8 +254,7 @@ void first_name_surname_pass(std::vector<Finding>& findings, std::string_view te
         if (!is_capitalised_word(word) && word != "et" && !detail::is_name_particle_word(word)) break;
         pos = next->end;
       }
-      prev.reset();
-      continue;
+        continue;
     }
 
     std::size_t names = 0;
@@ -312,7 +314,6 @@ void first_name_surname_pass(std::vector<Finding>& findings, std::string_view te
                 known ? detail::kFirstNameSurnameReason : detail::kFirstNameSurnameDoubtReason);
     found.add(w->start, end);
     pos = end;
-    prev.reset();
   }
 }
 

@@ -80,6 +80,14 @@ bool is_letter_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   const unsigned char b = static_cast<unsigned char>(text[pos]);
   if (b < 0x80) return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+  // The letters of French and its neighbours (U+00C0 to U+017F but the two
+  // signs × and ÷) without the Unicode tables.
+  if ((b == 0xC3 || b == 0xC4 || b == 0xC5) && pos + 1 < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[pos + 1]);
+    if (b == 0xC3 && c >= 0x80 && c <= 0xBF) return c != 0x97 && c != 0xB7;
+    if (b == 0xC4 && c >= 0x80 && c <= 0xBF) return true;
+    if (b == 0xC5 && c >= 0x80 && c <= 0xBF) return true;
+  }
   std::size_t p = pos;
   return is_letter(text::next_code_point(text, p));
 }
@@ -177,6 +185,31 @@ bool is_name_word(std::string_view word) {
   if (is_capitals_word(word)) return !is_uppercase_non_name(word) && !is_role_word(fold_word(word));
   if (is_capitalised_word(word)) return !is_role_word(fold_word(word));
   return false;
+}
+
+CapitalWords::CapitalWords(std::string_view text) {
+  std::optional<text::ByteSpan> before;
+  std::size_t pos = 0;
+  while (const std::optional<text::ByteSpan> w = next_word(text, pos)) {
+    pos = w->end;
+    const unsigned char b = static_cast<unsigned char>(text[w->start]);
+    const bool capital = b < 0x80 ? (b >= 'A' && b <= 'Z') : [&] {
+      std::size_t p = w->start;
+      return is_upper_case_letter(text::next_code_point(text, p));
+    }();
+    if (capital) {
+      const std::string_view word = w->in(text);
+      Word entry{*w, before, 0};
+      if (is_capitals_word(word)) {
+        entry.flags |= kCapitals;
+      } else if (is_written_first_name(word)) {
+        entry.flags |= kFirstName;
+        if (is_sample_first_name(word)) entry.flags |= kSampleFirstName;
+      }
+      words_.push_back(entry);
+    }
+    before = w;
+  }
 }
 
 FoundSpans::FoundSpans(std::span<const Finding> findings) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +63,30 @@ namespace vq::detect::detail {
 // capital or in capitals, and neither an upper-case non-name nor a role or
 // stop word.
 [[nodiscard]] bool is_name_word(std::string_view word);
+
+// The words of a text that open on a capital, each with the word before it
+// and what the name rules ask of it, read once for all of them: most words
+// of a text are written in lower case, and none of the rules starts on one.
+class CapitalWords {
+ public:
+  enum Flag : std::uint8_t {
+    kSampleFirstName = 1,  // is_sample_first_name
+    kFirstName = 2,        // is_written_first_name
+    kCapitals = 4,         // is_capitals_word
+  };
+  struct Word {
+    text::ByteSpan span;
+    std::optional<text::ByteSpan> before;  // the word before it, any case
+    std::uint8_t flags = 0;
+    [[nodiscard]] bool has(Flag f) const { return (flags & f) != 0; }
+  };
+
+  explicit CapitalWords(std::string_view text);
+  [[nodiscard]] const std::vector<Word>& words() const { return words_; }
+
+ private:
+  std::vector<Word> words_;
+};
 
 // The spans already found, to tell whether a new guess would only find
 // again, or contradict, what a surer rule found. Built once per pass.
