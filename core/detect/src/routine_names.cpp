@@ -6,6 +6,7 @@
 #include <array>
 
 #include "routine_passes.h"
+#include "letters.h"
 #include "rules.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/errors.h"
@@ -46,13 +47,33 @@ const text::Regex& firm_word() {
   return re;
 }
 
+// What continues a company's name in ordinary case past the connector
+// that cut it: 'et Associés', 'et Fils', 'de l'Ouest', 'du Centre'.
+const text::Regex& company_name_tail() {
+  static const text::Regex re = compile_or_die(
+      "suite de raison sociale",
+      R"re(^[ ]+(?:(?:et|&)[ ]+(?:Associ[ée]e?s|Fils|Fr[èe]res|Filles|S(?:œ|oe)urs|Cie|Compagnie|Partenaires)\b|(?:de[ ]+l['’]|d['’]|du[ ]+|des[ ]+|de[ ]+la[ ]+|de[ ]+)[A-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ][a-zàâäçéèêëîïôöùûüÿœæ]+\b))re");
+  return re;
+}
+
 void company_pass(std::vector<Finding>& findings, std::string_view text, const text::Regex& re,
                   std::string_view reason) {
   for (const text::RegexMatch& m : re.captures_all(text)) {
     std::optional<text::ByteSpan> name = m.group(1);
     if (!name) name = m.group(2);
     if (!name) continue;
+    const std::size_t before = findings.size();
     detect_company_name(findings, text, name->start, name->in(text), reason);
+    if (findings.size() == before) continue;
+    // A name in ordinary case cut at its connector goes on past it ('EURL
+    // Martin et Associés'); one in capitals stays cut ('SAS DUPONT ET FILS').
+    Finding& f = findings.back();
+    if (!detail::has_lower_case_letter(f.value)) continue;
+    const std::optional<text::RegexMatch> tail = company_name_tail().find(text.substr(f.end));
+    if (!tail) continue;
+    const std::size_t end = f.end + tail->span().end;
+    findings.pop_back();
+    add_finding(findings, text, f.start, end, Category::societe, reason);
   }
 }
 

@@ -58,6 +58,12 @@ void surname_first_pass(std::vector<Finding>& findings, std::string_view text, c
 void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text,
                               const detail::CapitalWords& words, detail::FoundSpans& found);
 
+// Licence plates without separators or in the old format, birth dates with
+// a two-digit year or in words, international telephone numbers, lieux-dits
+// without a number, surnames inside web addresses; each where nothing was
+// found yet.
+void small_class_passes(std::vector<Finding>& findings, std::string_view text);
+
 // Every occurrence of each term the user added, looked for through `shared`
 // when the caller has one for this text.
 void user_term_pass(std::vector<Finding>& findings, std::string_view text, std::span<const UserTerm> terms,

@@ -308,8 +308,10 @@ void first_name_surname_pass(std::vector<Finding>& findings, std::string_view te
     if (found.overlaps(w->start, end)) continue;
     // The surname alone, or with its particle ('da silveira').
     const std::size_t blank = surname.rfind(' ');
-    const bool known = detail::is_folded_surname(surname) ||
-                       (blank != std::string::npos && detail::is_folded_surname(surname.substr(blank + 1)));
+    const bool word_first_name = names == 1 && detail::is_word_first_name(fold_word(w->in(text)));
+    const bool known = !word_first_name && (detail::is_folded_surname(surname) ||
+                                            (blank != std::string::npos &&
+                                             detail::is_folded_surname(surname.substr(blank + 1))));
     add_finding(findings, text, w->start, end, Category::personne,
                 known ? detail::kFirstNameSurnameReason : detail::kFirstNameSurnameDoubtReason);
     found.add(w->start, end);

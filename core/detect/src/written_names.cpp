@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, 20> kCapitalsParticles = {
 };
 
 // Folded, singular and plural.
-constexpr std::array<std::string_view, 66> kPlaceWords = {
+constexpr std::array<std::string_view, 90> kPlaceWords = {
     "rue",        "rues",        "avenue",      "avenues",     "boulevard",   "boulevards", "bd",        "place",
     "places",     "quai",        "quais",       "allee",       "allees",      "impasse",    "impasses",  "chemin",
     "chemins",    "square",      "squares",     "cours",       "lycee",       "lycees",     "college",   "colleges",
@@ -40,7 +40,9 @@ constexpr std::array<std::string_view, 66> kPlaceWords = {
     "gare",       "gares",       "salle",       "salles",      "residence",   "residences", "parc",      "parcs",
     "musee",      "musees",      "aeroport",    "aeroports",   "pont",        "ponts",      "station",   "metro",
     "bibliotheque", "mediatheque", "theatre",   "piscine",     "gymnase",     "espace",     "promenade", "route",
-    "prix",       "promotion",
+    "prix",       "promotion",  "hotel",       "hotels",      "restaurant",  "brasserie",  "boutique",  "magasin",
+    "eglise",     "cathedrale", "chapelle",    "basilique",   "abbaye",      "chateau",    "domaine",   "quartier",
+    "cite",       "campus",     "faculte",     "amphitheatre", "trophee",    "festival",   "salon",     "lycees",
 };
 
 constexpr std::array<std::string_view, 14> kArticles = {
@@ -67,13 +69,13 @@ constexpr std::array<std::string_view, 64> kRoleWords = {
 };
 
 // Brands and firms named like a person, folded: they are no person.
-constexpr std::array<std::string_view, 27> kBrandNames = {
+constexpr std::array<std::string_view, 28> kBrandNames = {
     "yves rocher",   "pierre fabre",     "louis vuitton",   "christian dior",   "jean paul gaultier",
     "yves saint laurent", "guy degrenne", "jacques dessange", "camille albane",  "jean louis david",
     "franck provost", "pierre herme",    "nicolas feuillatte", "marie blachere", "leon de bruxelles",
     "hugo boss",     "marie claire",     "paul smith",      "ralph lauren",     "calvin klein",
     "pierre cardin", "marie france",     "michel et augustin", "jean-louis david", "karl lagerfeld",
-    "christian louboutin", "jean-paul gaultier",
+    "christian louboutin", "jean-paul gaultier", "leroy merlin",
 };
 
 bool is_letter_at(std::string_view text, std::size_t pos) {
@@ -180,6 +182,16 @@ bool is_role_word(std::string_view folded) {
 bool is_civility_word(std::string_view folded) { return contains(kCivilities, folded); }
 
 bool is_brand_name(std::string_view folded) { return contains(kBrandNames, folded); }
+
+// First names that are words of the language as well ('Rose Bonbon', 'Prune
+// Rouge'): before a surname of the list they are still a guess.
+constexpr std::array<std::string_view, 26> kWordFirstNames = {
+    "rose",  "olive",   "prune",  "pierre",   "perle",    "fleur",   "reine",     "colombe",  "capucine",
+    "violette", "aurore", "ambre", "marine",  "jade",     "lilas",   "iris",      "jasmine",  "garance",
+    "cerise", "celeste", "blanche", "victoire", "constance", "clemence", "prudence", "ange",
+};
+
+bool is_word_first_name(std::string_view folded) { return contains(kWordFirstNames, folded); }
 
 bool is_name_word(std::string_view word) {
   if (is_capitals_word(word)) return !is_uppercase_non_name(word) && !is_role_word(fold_word(word));

@@ -59,6 +59,10 @@ namespace vq::detect::detail {
 // firm named like a person ("yves rocher").
 [[nodiscard]] bool is_brand_name(std::string_view folded);
 
+// Whether a folded first name is also a word of the language ('rose',
+// 'prune'): a name it opens stays a guess.
+[[nodiscard]] bool is_word_first_name(std::string_view folded);
+
 // Whether a name word could be a person's name word: written with its
 // capital or in capitals, and neither an upper-case non-name nor a role or
 // stop word.

@@ -1,0 +1,210 @@
+// The smaller classes of personal data that correspondence, claims and
+// civil-status extracts hold beside names: licence plates written without
+// separators or in the old format, birth dates with a two-digit year or in
+// words, telephone numbers in international form, a lieu-dit without a
+// number, and a surname inside the web address of a person or a one-person
+// business.
+#include <array>
+#include <string>
+
+#include "letters.h"
+#include "name_lists.h"
+#include "routine_passes.h"
+#include "rules.h"
+#include "vq/text/errors.h"
+#include "written_names.h"
+
+namespace vq::detect::routine {
+namespace {
+
+using text::ByteSpan;
+
+text::Regex compile_or_die(std::string_view name, std::string_view pattern) {
+  auto compiled = text::Regex::compile(pattern);
+  if (!compiled) text::fatal_error(text::step_error("motif « " + std::string(name) + " »", compiled.error()));
+  return std::move(compiled).value();
+}
+
+// The plate of the current system without its separators ('GB482KT').
+const text::Regex& compact_plate() {
+  static const text::Regex re =
+      compile_or_die("immatriculation sans séparateur", R"re(\b[A-HJ-NP-TV-Z]{2}\d{3}[A-HJ-NP-TV-Z]{2}\b)re");
+  return re;
+}
+
+// The plate of the former system ('2587 TX 33'), after a word that announces
+// a vehicle on its line: alone, digits, capitals and two digits are too
+// common ('14 H 30'). Group 1 is the plate.
+const text::Regex& old_plate() {
+  static const text::Regex re = compile_or_die(
+      "immatriculation ancienne",
+      R"re((?i:\b(?:immatricul[ée]e?s?|immatriculation|immat\.?|plaques?|v[ée]hicules?|voitures?|motos?|camions?|scooters?)\b)[^\n]{0,40}?\b(\d{1,4}[ \-]?[A-HJ-NP-Z]{1,3}[ \-]?(?:0[1-9]|[1-8]\d|9[0-5]|2[AB]|97[1-6]))\b)re");
+  return re;
+}
+
+// A number in international form other than France's: '+' and a country
+// code of one to three digits, then groups of digits; 8 to 15 digits in all.
+const text::Regex& international_phone() {
+  static const text::Regex re = compile_or_die(
+      "téléphone international",
+      R"re(\+(?!33)[1-9]\d{0,2}(?:[ .\-]?\(0\))?(?:[ .\-]?\d{1,4}){2,6}\b)re");
+  return re;
+}
+
+// A date of birth with a two-digit year, after its cue ('né le 14/09/97').
+const text::Regex& short_birth_date() {
+  static const text::Regex re = compile_or_die(
+      "date de naissance courte",
+      R"re((?i:\bn[ée]e?|\bnaissance|n[ée]\(e\))[ ]+(?:le[ ]+|du[ ]+|:[ ]*)?((?:0?[1-9]|[12]\d|3[01])[/.\-](?:0?[1-9]|1[0-2])[/.\-]\d{2})\b)re");
+  return re;
+}
+
+// A date written in words, as civil-status extracts write it ('le douze
+// avril mil neuf cent quatre-vingt-un'). Group 1 is the date.
+const text::Regex& date_in_words() {
+  static const text::Regex re = compile_or_die(
+      "date en lettres",
+      R"re((?i)\b((?:premier|1er|un|deux|trois|quatre|cinq|six|sept|huit|neuf|dix|onze|douze|treize|quatorze|quinze|seize|dix[ \-]sept|dix[ \-]huit|dix[ \-]neuf|vingt|vingt[ \-]et[ \-]un|vingt[ \-](?:deux|trois|quatre|cinq|six|sept|huit|neuf)|trente|trente[ \-]et[ \-]un)[ ]+(?:janvier|f[ée]vrier|mars|avril|mai|juin|juillet|ao[uû]t|septembre|octobre|novembre|d[ée]cembre)[ ]+(?:mil|mille|deux[ ]+mille)(?:[ \-]+(?:et|un|deux|trois|quatre|cinq|six|sept|huit|neuf|dix|onze|douze|treize|quatorze|quinze|seize|vingts?|trente|quarante|cinquante|soixante|cents?))*)\b)re");
+  return re;
+}
+
+// A lieu-dit named without a number ('lieu-dit Les Granges'). Group 1 is
+// its name.
+const text::Regex& lieu_dit() {
+  static const text::Regex re = compile_or_die(
+      "lieu-dit",
+      R"re(\b[Ll]ieu[ \-][Dd]it[ ]*:?[ ]+((?:(?:[Ll]es|[Ll]e|[Ll]a|[Ll]['’])[ ]?)?[A-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ][a-zàâäçéèêëîïôöùûüÿœæA-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ'’\-]+(?:[ ]+(?:(?:de|du|des|la|le|les)[ ]+|d['’])?[A-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ][a-zàâäçéèêëîïôöùûüÿœæA-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ'’\-]+){0,3}))re");
+  return re;
+}
+
+// A person's profile address ('linkedin.com/in/anne-lemarchand-4b2a1'):
+// group 1 is the name part of it.
+const text::Regex& profile_address() {
+  static const text::Regex re = compile_or_die(
+      "adresse de profil",
+      R"re((?i)\b(?:linkedin\.com/in|viadeo\.com/p|facebook\.com|instagram\.com|twitter\.com|x\.com|github\.com)/([a-z\-]*[a-z])(?:-[0-9a-z]*\d[0-9a-z]*)?\b)re");
+  return re;
+}
+
+// A site's host name: group 1 its first label with hyphens ('www.
+// lemarchand-plomberie.fr' gives 'lemarchand-plomberie').
+const text::Regex& site_address() {
+  static const text::Regex re = compile_or_die(
+      "adresse de site",
+      R"re((?i)(?:\bhttps?://|\bwww\.)(?:www\.)?([a-z0-9]+(?:-[a-z0-9]+)+)\.(?:fr|com|net|org|eu|pro|biz|info)\b)re");
+  return re;
+}
+
+// Folded trades of one-person businesses, named beside the person in their
+// site's address.
+constexpr std::array<std::string_view, 52> kTrades = {
+    "plomberie", "plombier", "electricite", "electricien", "menuiserie", "menuisier", "maconnerie", "macon",
+    "peinture", "peintre", "couverture", "couvreur", "chauffage", "renovation", "batiment", "travaux",
+    "jardin", "jardins", "paysage", "paysagiste", "coiffure", "coiffeur", "taxi", "boulangerie",
+    "patisserie", "boucherie", "garage", "auto", "immobilier", "immo", "avocat", "avocats",
+    "notaire", "architecte", "photo", "photographe", "traiteur", "transports", "demenagement", "nettoyage",
+    "serrurerie", "serrurier", "carrelage", "charpente", "osteopathe", "kine", "dentiste", "infirmiere",
+    "psychologue", "consulting", "conseil", "expertise",
+};
+
+bool is_trade(std::string_view folded) {
+  for (const std::string_view t : kTrades) {
+    if (t == folded) return true;
+  }
+  return false;
+}
+
+void add_unless_found(std::vector<Finding>& findings, std::string_view text, ByteSpan span, Category category,
+                      std::string_view reason, detail::FoundSpans& found, bool ticked = true) {
+  if (span.empty() || found.overlaps(span.start, span.end)) return;
+  const std::size_t before = findings.size();
+  add_finding(findings, text, span.start, span.end, category, reason);
+  if (findings.size() > before) {
+    found.add(findings.back().start, findings.back().end);
+    if (ticked) findings.back().checked = true;
+  }
+}
+
+void plate_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  for (const ByteSpan m : compact_plate().find_all(text)) {
+    add_unless_found(findings, text, m, Category::plaque, "Format d'immatriculation (AA123AA)", found);
+  }
+  for (const text::RegexMatch& m : old_plate().captures_all(text)) {
+    add_unless_found(findings, text, required_group(m, 1), Category::plaque,
+                     "Format d'immatriculation ancien (1234 AB 56)", found);
+  }
+}
+
+void international_phone_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  for (const ByteSpan m : international_phone().find_all(text)) {
+    const std::size_t digits = detail::digits_only(m.in(text)).size();
+    if (digits < 8 || digits > 15) continue;
+    add_unless_found(findings, text, m, Category::telephone, "Format de numéro international", found);
+  }
+}
+
+void birth_date_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  for (const text::RegexMatch& m : short_birth_date().captures_all(text)) {
+    add_unless_found(findings, text, required_group(m, 1), Category::date, "Date de naissance", found);
+  }
+  for (const text::RegexMatch& m : date_in_words().captures_all(text)) {
+    const ByteSpan date = required_group(m, 1);
+    // A birth in words: the cue comes before, often a few words before
+    // ('est né le'), as the numeric dates read it.
+    const bool birth = is_birth_date_at(text, date.start);
+    add_unless_found(findings, text, date, Category::date, birth ? "Date de naissance" : "Format de date", found,
+                     birth);
+  }
+}
+
+void lieu_dit_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  for (const text::RegexMatch& m : lieu_dit().captures_all(text)) {
+    add_unless_found(findings, text, required_group(m, 1), Category::adresse, "Lieu-dit", found);
+  }
+}
+
+void web_address_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  for (const text::RegexMatch& m : profile_address().captures_all(text)) {
+    const ByteSpan name = required_group(m, 1);
+    if (name.size() < 3) continue;
+    add_unless_found(findings, text, name, Category::personne, "Nom dans l'adresse d'un profil", found);
+  }
+  for (const text::RegexMatch& m : site_address().captures_all(text)) {
+    const ByteSpan host = required_group(m, 1);
+    const std::string_view label = host.in(text);
+    // A one-person business: a trade and a surname side by side.
+    bool trade = false;
+    std::vector<ByteSpan> parts;
+    std::size_t start = 0;
+    while (start <= label.size()) {
+      const std::size_t hyphen = label.find('-', start);
+      const std::size_t end = hyphen == std::string_view::npos ? label.size() : hyphen;
+      parts.push_back({host.start + start, host.start + end});
+      if (is_trade(detail::fold_word(label.substr(start, end - start)))) trade = true;
+      if (hyphen == std::string_view::npos) break;
+      start = hyphen + 1;
+    }
+    if (!trade) continue;
+    for (const ByteSpan part : parts) {
+      const std::string folded = detail::fold_word(part.in(text));
+      if (folded.size() < 3 || is_trade(folded) || detail::is_place_word(folded) || detail::is_role_word(folded) ||
+          !detail::is_folded_surname(folded)) {
+        continue;
+      }
+      add_unless_found(findings, text, part, Category::personne, "Nom dans l'adresse d'un site", found);
+    }
+  }
+}
+
+}  // namespace
+
+void small_class_passes(std::vector<Finding>& findings, std::string_view text) {
+  detail::FoundSpans found(findings);
+  plate_passes(findings, text, found);
+  international_phone_pass(findings, text, found);
+  birth_date_passes(findings, text, found);
+  lieu_dit_pass(findings, text, found);
+  web_address_passes(findings, text, found);
+}
+
+}  // namespace vq::detect::routine
