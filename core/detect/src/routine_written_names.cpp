@@ -134,6 +134,22 @@ bool repeats_a_word(std::string_view text, std::size_t from, std::size_t to) {
   return false;
 }
 
+// Whether a blank and a number of one or two digits, standing alone, come
+// at `end`.
+bool is_before_short_number(std::string_view text, std::size_t end) {
+  if (end >= text.size() || text[end] != ' ') return false;
+  std::size_t i = end + 1;
+  std::size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    ++i;
+    ++digits;
+  }
+  if (digits == 0 || digits > 2) return false;
+  // '06 12 34 56 78' after a name is a telephone number, not a place's.
+  if (i + 2 < text.size() && text[i] == ' ' && text[i + 1] >= '0' && text[i + 1] <= '9') return false;
+  return i >= text.size() || !detail::is_letter_or_digit(static_cast<unsigned char>(text[i]));
+}
+
 // Particles that are also whole surnames, of Vietnam mostly ('Anh LE',
 // 'DO Tuan').
 bool is_lone_particle_surname(std::string_view word) { return word == "LE" || word == "DO"; }
@@ -278,6 +294,9 @@ void first_name_surname_pass(std::vector<Finding>& findings, std::string_view te
         word = after->in(text);
       }
       if (!is_capitalised_word(word) || !is_name_word(word)) break;
+      // A word before a short number is a place's ('Claude Bernard Lyon 1',
+      // 'Paris 8'), not a surname's.
+      if (is_before_short_number(text, name.end)) break;
       end = name.end;
       surname = particle + fold_word(word);
       ++surname_words;

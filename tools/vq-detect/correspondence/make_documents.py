@@ -68,6 +68,10 @@ PROSE = [
     "Nous restons à votre disposition pour tout complément d'information.",
     "La Direction Régionale valide le Plan de Formation pour Mars et Avril.",
     "Merci de confirmer votre présence avant Jeudi Midi.",
+    "Les teintes Rose Bonbon et Prune Rouge du catalogue sont épuisées.",
+    "Le matériel vient de chez Leroy Merlin, livré à l'Hôtel Marcel Dassault.",
+    "Diplômée de Claude Bernard Lyon 1, elle a rejoint Notre Dame de Paris.",
+    "Vu la Loi Informatique et Libertés, vous disposez d'un droit d'accès.",
 ]
 
 
