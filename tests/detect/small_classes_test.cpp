@@ -85,6 +85,7 @@ TEST(SmallClasses, BirthDates) {
           {"the next date of the sentence is no birth", "né le 12/03/1985, marié le 05/06/2010",
            {{"12/03/1985", kBirth, true}, {"05/06/2010", kDate, false}}},
           {"a two-digit year without a cue", "facture du 14/09/97", {}},
+          {"the negation 'ne' is no cue", "il ne se présente pas le 12/03/2024", {{"12/03/2024", kDate, false}}},
       },
       Category::date);
 }

@@ -54,9 +54,11 @@ void add_date(std::vector<Finding>& findings, std::string_view text, text::ByteS
 // How far before a date a cue a few words before it may start.
 constexpr std::size_t kBirthCueBytes = 64;
 
+// 'ne' alone is the negation ('il ne se présente pas le …'): the cue is 'né'
+// with its accent, or a longer form.
 const text::Regex& birth_cue_before() {
   static const text::Regex re = [] {
-    auto compiled = text::Regex::compile(R"re((?i)(?:\bn[ée]e?s?\b|\bnaissance\b|\bn[ée]\(e\))([^.,;\n0-9]{0,40})$)re");
+    auto compiled = text::Regex::compile(R"re((?i)(?:\bn[ée](?:e|es|s)\b|\bn[ée]\b(?<!ne)|\bnaissance\b|\bn[ée]\(e\))([^.,;\n0-9]{0,40})$)re");
     if (!compiled) text::fatal_error(text::step_error("motif « indice de naissance »", compiled.error()));
     return std::move(compiled).value();
   }();

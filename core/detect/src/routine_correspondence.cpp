@@ -4,6 +4,8 @@
 // a greeting, and the name that signs a message after its closing formula.
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "letters.h"
@@ -55,13 +57,6 @@ const text::Regex& chat_author() {
   return re;
 }
 
-// A greeting before a name: the words after it are read by the rule.
-const text::Regex& greeting() {
-  static const text::Regex re = compile_or_die(
-      "salutation", R"re(\b(?:[Bb]onjour|[Bb]onsoir|[Ss]alut|[Cc]h[eè]re?s?|[Hh]ello|[Cc]oucou|[Mm]erci)[ ]+)re");
-  return re;
-}
-
 // A closing formula ending its line or followed by a comma: group 1 the
 // rest of its line.
 const text::Regex& closing_formula() {
@@ -70,6 +65,52 @@ const text::Regex& closing_formula() {
       R"re((?:^|\n)[ \t]*(?i:(?:bien[ ]+|tr[èe]s[ ]+)?cordialement|bien[ ]+[àa][ ]+(?:vous|toi)|bonne[ ]+(?:journ[ée]e|soir[ée]e|fin[ ]+de[ ]+journ[ée]e|semaine|continuation)|belle[ ]+journ[ée]e|(?:(?:bien[ ]+)?sinc[èe]res[ ]+|meilleures[ ]+)?salutations(?:[ ]+distingu[ée]es)?|amicalement|amiti[ée]s|[àa][ ]+bient[ôo]t|respectueusement|bises|merci(?:[ ]+d'avance|[ ]+par[ ]+avance|[ ]+beaucoup)?)[ ]*[,.!]?[ ]*([^\n]*))re");
   return re;
 }
+
+// The matches of a pattern that opens on a line start ('(?:^|\n)'), over the
+// lines that `may_match` lets through: one reading of a short line instead
+// of the pattern tried at every line break of a long text.
+std::vector<text::RegexMatch> line_matches(const text::Regex& re, std::string_view text,
+                                           bool (*may_match)(std::string_view line)) {
+  std::vector<text::RegexMatch> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (may_match(line)) {
+      for (const text::RegexMatch& m : re.captures_all(line)) {
+        std::vector<std::optional<ByteSpan>> groups;
+        for (std::size_t g = 0; g < m.group_count(); ++g) {
+          const std::optional<ByteSpan> span = m.group(g);
+          groups.push_back(span ? std::optional<ByteSpan>(ByteSpan{span->start + start, span->end + start})
+                                : std::nullopt);
+        }
+        out.emplace_back(std::move(groups));
+      }
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+// A label ends within the first few words of its line.
+bool may_hold_label(std::string_view line) { return line.substr(0, 48).find(':') != std::string_view::npos; }
+
+// A chat line opens on a date or a time, maybe in brackets.
+bool may_open_chat_line(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i < line.size() && (line[i] == '[' || (line[i] >= '0' && line[i] <= '9'));
+}
+
+// A closing formula stands on a short line, with at most a name after it.
+bool may_close_a_message(std::string_view line) { return line.size() <= 96; }
+
+// Folded words that greet the person named after them.
+constexpr std::array<std::string_view, 10> kGreetings = {
+    "bonjour", "bonsoir", "salut", "cher", "chere", "chers", "cheres", "hello", "coucou", "merci",
+};
 
 // The name words at the start of `s` (from byte `from` of text): one to four
 // words written with their capital or in capitals, particles between them;
@@ -182,7 +223,7 @@ std::size_t after_bullet(std::string_view text, std::size_t from, std::size_t to
 }
 
 void layout_label_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
-  for (const text::RegexMatch& m : layout_label().captures_all(text)) {
+  for (const text::RegexMatch& m : line_matches(layout_label(), text, may_hold_label)) {
     const ByteSpan label = required_group(m, 1);
     const ByteSpan rest = required_group(m, 2);
     const std::string reason = fmt::format("Nom annoncé par « {} »", label.in(text));
@@ -203,7 +244,7 @@ void layout_label_pass(std::vector<Finding>& findings, std::string_view text, de
 }
 
 void chat_author_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
-  for (const text::RegexMatch& m : chat_author().captures_all(text)) {
+  for (const text::RegexMatch& m : line_matches(chat_author(), text, may_open_chat_line)) {
     const ByteSpan author = required_group(m, 1);
     const std::optional<NameRun> run = leading_name(text, author.start, author.end);
     if (!run || !blank_line(text, run->span.end, author.end)) continue;
@@ -213,12 +254,17 @@ void chat_author_pass(std::vector<Finding>& findings, std::string_view text, det
   }
 }
 
-void greeting_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
-  for (const ByteSpan g : greeting().find_all(text)) {
-    const std::optional<ByteSpan> first = next_word(text, g.end);
-    if (!first || first->start != g.end || !is_written_first_name(first->in(text))) continue;
-    const std::size_t to = line_end(text, g.end);
-    const std::optional<NameRun> run = leading_name(text, first->start, to);
+void greeting_pass(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                   detail::FoundSpans& found) {
+  for (const detail::CapitalWords::Word& entry : words.words()) {
+    if (!entry.has(detail::CapitalWords::kFirstName) || !entry.before ||
+        !is_blank_gap(text, entry.before->end, entry.span.start)) {
+      continue;
+    }
+    const std::string greeting = fold_word(entry.before->in(text));
+    if (std::find(kGreetings.begin(), kGreetings.end(), greeting) == kGreetings.end()) continue;
+    const std::size_t to = line_end(text, entry.span.start);
+    const std::optional<NameRun> run = leading_name(text, entry.span.start, to);
     if (!run) continue;
     // The name closes the greeting: a comma, an exclamation mark, a full
     // stop or the end of the line.
@@ -240,7 +286,7 @@ bool signing_line(std::string_view text, std::size_t from, std::size_t to, NameR
 
 void signature_pass(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
   constexpr std::string_view kReason = "Nom en signature d'un message";
-  for (const text::RegexMatch& m : closing_formula().captures_all(text)) {
+  for (const text::RegexMatch& m : line_matches(closing_formula(), text, may_close_a_message)) {
     const ByteSpan rest = required_group(m, 1);
     NameRun run;
     if (!blank_line(text, rest.start, rest.end)) {
@@ -264,10 +310,11 @@ void signature_pass(std::vector<Finding>& findings, std::string_view text, detai
 
 }  // namespace
 
-void correspondence_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+void correspondence_passes(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                           detail::FoundSpans& found) {
   layout_label_pass(findings, text, found);
   chat_author_pass(findings, text, found);
-  greeting_pass(findings, text, found);
+  greeting_pass(findings, text, words, found);
   signature_pass(findings, text, found);
 }
 

@@ -150,7 +150,7 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   // The rules of ordinary writing come last: a name a surer rule found is
   // not guessed again, and a guess never contradicts a company or a place.
   detail::FoundSpans found(findings);
-  correspondence_passes(findings, text, found);
+  correspondence_passes(findings, text, capital_words, found);
   first_name_capitals_pass(findings, text, capital_words, &found);
   surname_first_pass(findings, text, capital_words, found);
   first_name_surname_pass(findings, text, capital_words, found);

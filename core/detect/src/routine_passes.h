@@ -48,7 +48,8 @@ void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view t
 // Persons announced by the layout of correspondence: header and role labels
 // with their lists, chat authors, greetings and signatures. `found` holds
 // what the list held before: a name found there is not found again.
-void correspondence_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
+void correspondence_passes(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                           detail::FoundSpans& found);
 
 // A surname in capitals before a known first name ('OZTURK Emre').
 void surname_first_pass(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,

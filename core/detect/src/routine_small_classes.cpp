@@ -17,6 +17,7 @@
 namespace vq::detect::routine {
 namespace {
 
+using detail::is_ascii_digit;
 using text::ByteSpan;
 
 text::Regex compile_or_die(std::string_view name, std::string_view pattern) {
@@ -25,22 +26,61 @@ text::Regex compile_or_die(std::string_view name, std::string_view pattern) {
   return std::move(compiled).value();
 }
 
-// The plate of the current system without its separators ('GB482KT').
-const text::Regex& compact_plate() {
-  static const text::Regex re =
-      compile_or_die("immatriculation sans séparateur", R"re(\b[A-HJ-NP-TV-Z]{2}\d{3}[A-HJ-NP-TV-Z]{2}\b)re");
-  return re;
+// Letters of a plate: A to Z but I, O and U.
+bool is_plate_letter(char c) { return c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'U'; }
+
+bool is_word_char_at(std::string_view text, std::size_t pos) {
+  std::size_t p = pos;
+  const char32_t c = text::next_code_point(text, p);
+  return c == U'_' || text::is_alphanumeric(c) || (c >= 0x300 && c <= 0x36F);
 }
 
-// The plate of the former system ('2587 TX 33'), after a word that announces
-// a vehicle on its line: alone, digits, capitals and two digits are too
-// common ('14 H 30'). Group 1 is the plate.
+bool is_word_char_before(std::string_view text, std::size_t pos) {
+  if (pos == 0) return false;
+  std::size_t start = pos - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return is_word_char_at(text, start);
+}
+
+// The plates of the current system written without separators ('GB482KT'),
+// read byte by byte: two letters, three digits, two letters, alone.
+std::vector<ByteSpan> compact_plates(std::string_view text) {
+  std::vector<ByteSpan> out;
+  for (std::size_t i = 2; i + 5 <= text.size(); ++i) {
+    if (!is_ascii_digit(text[i])) continue;
+    if (!is_ascii_digit(text[i + 1]) || !is_ascii_digit(text[i + 2])) {
+      continue;
+    }
+    const std::size_t start = i - 2;
+    const std::size_t end = i + 5;
+    if (is_plate_letter(text[start]) && is_plate_letter(text[start + 1]) && is_plate_letter(text[i + 3]) &&
+        is_plate_letter(text[i + 4]) && !is_word_char_before(text, start) &&
+        (end >= text.size() || !is_word_char_at(text, end))) {
+      out.push_back({start, end});
+      i = end;
+    }
+  }
+  return out;
+}
+
+// The plate of the former system ('2587 TX 33'). Alone, digits, capitals and
+// two digits are too common ('14 H 30'): it needs a word that announces a
+// vehicle a little before it on its line (vehicle_cue).
 const text::Regex& old_plate() {
   static const text::Regex re = compile_or_die(
       "immatriculation ancienne",
-      R"re((?i:\b(?:immatricul[ée]e?s?|immatriculation|immat\.?|plaques?|v[ée]hicules?|voitures?|motos?|camions?|scooters?)\b)[^\n]{0,40}?\b(\d{1,4}[ \-]?[A-HJ-NP-Z]{1,3}[ \-]?(?:0[1-9]|[1-8]\d|9[0-5]|2[AB]|97[1-6]))\b)re");
+      R"re(\b\d{1,4}[ \-]?[A-HJ-NP-Z]{1,3}[ \-]?(?:0[1-9]|[1-8]\d|9[0-5]|2[AB]|97[1-6])\b)re");
   return re;
 }
+
+const text::Regex& vehicle_cue() {
+  static const text::Regex re = compile_or_die(
+      "annonce d'un véhicule",
+      R"re((?i)\b(?:immatricul[ée]e?s?|immatriculation|immat\.?|plaques?|v[ée]hicules?|voitures?|motos?|camions?|scooters?)\b[^\n]{0,40}$)re");
+  return re;
+}
+
+constexpr std::size_t kVehicleCueBytes = 72;
 
 // A number in international form other than France's: '+' and a country
 // code of one to three digits, then groups of digits; 8 to 15 digits in all.
@@ -51,11 +91,11 @@ const text::Regex& international_phone() {
   return re;
 }
 
-// A date of birth with a two-digit year, after its cue ('né le 14/09/97').
-const text::Regex& short_birth_date() {
+// A date with a two-digit year ('14/09/97'): a birth date when its cue
+// comes before it (is_birth_date_at).
+const text::Regex& short_date() {
   static const text::Regex re = compile_or_die(
-      "date de naissance courte",
-      R"re((?i:\bn[ée]e?|\bnaissance|n[ée]\(e\))[ ]+(?:le[ ]+|du[ ]+|:[ ]*)?((?:0?[1-9]|[12]\d|3[01])[/.\-](?:0?[1-9]|1[0-2])[/.\-]\d{2})\b)re");
+      "date courte", R"re(\b(?:0?[1-9]|[12]\d|3[01])[/.\-](?:0?[1-9]|1[0-2])[/.\-]\d{2}\b)re");
   return re;
 }
 
@@ -65,6 +105,14 @@ const text::Regex& date_in_words() {
   static const text::Regex re = compile_or_die(
       "date en lettres",
       R"re((?i)\b((?:premier|1er|un|deux|trois|quatre|cinq|six|sept|huit|neuf|dix|onze|douze|treize|quatorze|quinze|seize|dix[ \-]sept|dix[ \-]huit|dix[ \-]neuf|vingt|vingt[ \-]et[ \-]un|vingt[ \-](?:deux|trois|quatre|cinq|six|sept|huit|neuf)|trente|trente[ \-]et[ \-]un)[ ]+(?:janvier|f[ée]vrier|mars|avril|mai|juin|juillet|ao[uû]t|septembre|octobre|novembre|d[ée]cembre)[ ]+(?:mil|mille|deux[ ]+mille)(?:[ \-]+(?:et|un|deux|trois|quatre|cinq|six|sept|huit|neuf|dix|onze|douze|treize|quatorze|quinze|seize|vingts?|trente|quarante|cinquante|soixante|cents?))*)\b)re");
+  return re;
+}
+
+// What every date in words holds: a month, then the start of its year.
+const text::Regex& month_then_year_in_words() {
+  static const text::Regex re = compile_or_die(
+      "mois puis année en lettres",
+      R"re((?i)(?:janvier|f[ée]vrier|mars|avril|mai|juin|juillet|ao[uû]t|septembre|octobre|novembre|d[ée]cembre)[ ]+(?:mil|mille|deux[ ]+mille)\b)re");
   return re;
 }
 
@@ -107,6 +155,15 @@ constexpr std::array<std::string_view, 52> kTrades = {
     "psychologue", "consulting", "conseil", "expertise",
 };
 
+bool holds_ascii_caseless(std::string_view text, std::string_view lower) {
+  for (std::size_t i = 0; i + lower.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < lower.size() && (text[i + k] | 0x20) == lower[k]) ++k;
+    if (k == lower.size()) return true;
+  }
+  return false;
+}
+
 bool is_trade(std::string_view folded) {
   for (const std::string_view t : kTrades) {
     if (t == folded) return true;
@@ -126,12 +183,14 @@ void add_unless_found(std::vector<Finding>& findings, std::string_view text, Byt
 }
 
 void plate_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
-  for (const ByteSpan m : compact_plate().find_all(text)) {
+  for (const ByteSpan m : compact_plates(text)) {
     add_unless_found(findings, text, m, Category::plaque, "Format d'immatriculation (AA123AA)", found);
   }
-  for (const text::RegexMatch& m : old_plate().captures_all(text)) {
-    add_unless_found(findings, text, required_group(m, 1), Category::plaque,
-                     "Format d'immatriculation ancien (1234 AB 56)", found);
+  for (const ByteSpan m : old_plate().find_all(text)) {
+    const std::size_t from = m.start > kVehicleCueBytes ? m.start - kVehicleCueBytes : 0;
+    const std::string_view before = text.substr(0, m.start);
+    if (!vehicle_cue().is_match(before.substr(text::char_boundary_at_or_after(before, from)))) continue;
+    add_unless_found(findings, text, m, Category::plaque, "Format d'immatriculation ancien (1234 AB 56)", found);
   }
 }
 
@@ -144,9 +203,12 @@ void international_phone_pass(std::vector<Finding>& findings, std::string_view t
 }
 
 void birth_date_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
-  for (const text::RegexMatch& m : short_birth_date().captures_all(text)) {
-    add_unless_found(findings, text, required_group(m, 1), Category::date, "Date de naissance", found);
+  for (const ByteSpan m : short_date().find_all(text)) {
+    if (is_birth_date_at(text, m.start)) add_unless_found(findings, text, m, Category::date, "Date de naissance", found);
   }
+  // A year in words opens on 'mil' or 'mille': a text without them has no
+  // date in words, and most texts have none.
+  if (!holds_ascii_caseless(text, "mil") || !month_then_year_in_words().is_match(text)) return;
   for (const text::RegexMatch& m : date_in_words().captures_all(text)) {
     const ByteSpan date = required_group(m, 1);
     // A birth in words: the cue comes before, often a few words before
@@ -163,12 +225,24 @@ void lieu_dit_pass(std::vector<Finding>& findings, std::string_view text, detail
   }
 }
 
+void profile_names(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
+void site_names(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found);
+
 void web_address_passes(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
+  // A text without a profile's or a site's address holds neither.
+  if (text.find(".com/") != std::string_view::npos) profile_names(findings, text, found);
+  if (holds_ascii_caseless(text, "www.") || holds_ascii_caseless(text, "http")) site_names(findings, text, found);
+}
+
+void profile_names(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
   for (const text::RegexMatch& m : profile_address().captures_all(text)) {
     const ByteSpan name = required_group(m, 1);
     if (name.size() < 3) continue;
     add_unless_found(findings, text, name, Category::personne, "Nom dans l'adresse d'un profil", found);
   }
+}
+
+void site_names(std::vector<Finding>& findings, std::string_view text, detail::FoundSpans& found) {
   for (const text::RegexMatch& m : site_address().captures_all(text)) {
     const ByteSpan host = required_group(m, 1);
     const std::string_view label = host.in(text);
