@@ -82,6 +82,12 @@ const text::Regex& vehicle_cue() {
 
 constexpr std::size_t kVehicleCueBytes = 72;
 
+const text::Regex& vehicle_cue_anywhere() {
+  static const text::Regex re = compile_or_die(
+      "véhicule dans le texte", R"re((?i)immat|plaque|v[ée]hicule|voiture|moto|camion|scooter)re");
+  return re;
+}
+
 // A number in international form other than France's: '+' and a country
 // code of one to three digits, then groups of digits; 8 to 15 digits in all.
 const text::Regex& international_phone() {
@@ -155,13 +161,15 @@ constexpr std::array<std::string_view, 52> kTrades = {
     "psychologue", "consulting", "conseil", "expertise",
 };
 
+// Whether the text holds `lower` written in lower case, in capitals or with
+// its capital: three searches the library runs fast, rather than a pattern.
 bool holds_ascii_caseless(std::string_view text, std::string_view lower) {
-  for (std::size_t i = 0; i + lower.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < lower.size() && (text[i + k] | 0x20) == lower[k]) ++k;
-    if (k == lower.size()) return true;
-  }
-  return false;
+  std::string upper(lower);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  std::string capital(lower);
+  capital[0] = upper[0];
+  return text.find(lower) != std::string_view::npos || text.find(upper) != std::string_view::npos ||
+         text.find(capital) != std::string_view::npos;
 }
 
 bool is_trade(std::string_view folded) {
@@ -186,6 +194,8 @@ void plate_passes(std::vector<Finding>& findings, std::string_view text, detail:
   for (const ByteSpan m : compact_plates(text)) {
     add_unless_found(findings, text, m, Category::plaque, "Format d'immatriculation (AA123AA)", found);
   }
+  // Most texts name no vehicle: then no old plate is read at all.
+  if (!vehicle_cue_anywhere().is_match(text)) return;
   for (const ByteSpan m : old_plate().find_all(text)) {
     const std::size_t from = m.start > kVehicleCueBytes ? m.start - kVehicleCueBytes : 0;
     const std::string_view before = text.substr(0, m.start);

@@ -111,14 +111,29 @@ std::size_t char_end(std::string_view text, std::size_t pos) {
 }  // namespace
 
 std::optional<text::ByteSpan> next_word(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && !is_letter_at(text, pos)) {
-    pos = static_cast<unsigned char>(text[pos]) < 0x80 ? pos + 1 : char_end(text, pos);
+  // Most bytes are ASCII: they are settled here, the others by is_letter_at.
+  const auto ascii_letter = [](unsigned char b) { return static_cast<unsigned char>((b | 0x20) - 'a') < 26; };
+  while (pos < text.size()) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      if (ascii_letter(b)) break;
+      ++pos;
+    } else if (is_letter_at(text, pos)) {
+      break;
+    } else {
+      pos = char_end(text, pos);
+    }
   }
   if (pos >= text.size()) return std::nullopt;
   const std::size_t start = pos;
   while (pos < text.size()) {
-    if (is_letter_at(text, pos)) {
-      pos = static_cast<unsigned char>(text[pos]) < 0x80 ? pos + 1 : char_end(text, pos);
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80 && ascii_letter(b)) {
+      ++pos;
+      continue;
+    }
+    if (b >= 0x80 && is_letter_at(text, pos)) {
+      pos = char_end(text, pos);
       continue;
     }
     const std::size_t j = joiner_at(text, pos);
