@@ -204,7 +204,8 @@ TEST(Propagation, SurnameAndFirstNames) {
       {"all in lower case: the last word", "Marie Claire Durand", "Durand", {"Marie", "Claire"}},
       {"first names after the surname do not count", "DUPONT Jean", "DUPONT", {}},
       {"first names are compared folded", "ELODIE MARTIN", "ELODIE", {}},
-      {"unknown first names are left out", "Kylian Mathilde DURAND", "DURAND", {"Mathilde"}},
+      // 'Kylian' was unknown to the sample list; 'Zorblax' is to the national one.
+      {"unknown first names are left out", "Zorblax Mathilde DURAND", "DURAND", {"Mathilde"}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(pick_surname(row.value), row.surname) << row.why << "\nvalue: " << row.value;

@@ -130,9 +130,11 @@ TEST(SheetNames, APersonsNameAsSheetName) {
   EXPECT_EQ(describe_block(a, first + 4), "b" + std::to_string(first + 5) +
                                               "-1 Claire DUPUIS [7,20) PERSONNE:clairedupuis | " + sheet_note(5) +
                                               "\n");
-  const Detection* named = testing::find_id(a, "b" + std::to_string(first + 6) + "-o6");
-  ASSERT_NE(named, nullptr) << "one word of a name of two, whatever its case";
-  EXPECT_EQ(named->text, "Suivi ROSSIGNOL");
+  // The engine reads 'Jean  Rossignol' as a person itself now, and spreads
+  // its surname into the sheet name before the sheet-name words are read.
+  EXPECT_EQ(describe_block(a, first + 5), "b" + std::to_string(first + 6) +
+                                              "-1 ROSSIGNOL [6,15) PERSONNE:jeanrossignol | " + sheet_note(6) + "\n")
+      << "one word of a name of two, whatever its case";
 }
 
 TEST(CsvColumns, FieldsOfSensitiveColumns) {
@@ -179,13 +181,13 @@ TEST(CsvColumns, FieldsOfSensitiveColumns) {
 TEST(CsvColumns, ValuesSpreadAndKeysAgree) {
   const Analysis a = analyse_text("nom;note\nGarnier;RDV Garnier\nJean Garnier;RDV Garnier 14h", kCsv);
   expect_positions_hold(a);
-  EXPECT_EQ(describe_block(a, 1), "b2-k1 Garnier [0,7) PERSONNE:jeangarnier | Colonne « nom »\n"
-                                  "b2-v1 Garnier [12,19) PERSONNE:jeangarnier | Même valeur que la cellule Garnier "
-                                  "(Colonne « nom »)\n")
+  // 'Jean Garnier' is a person the engine reads itself now: its surname is
+  // spread to the other line before the column is read.
+  EXPECT_EQ(describe_block(a, 1), "b2-1 Garnier [0,7) PERSONNE:jeangarnier | Même nom que « Jean Garnier »\n"
+                                  "b2-2 Garnier [12,19) PERSONNE:jeangarnier | Même nom que « Jean Garnier »\n")
       << "the line's other field is another cell";
-  EXPECT_EQ(describe_block(a, 2), "b3-k2 Jean Garnier [0,12) PERSONNE:jeangarnier | Colonne « nom »\n"
-                                  "b3-v2 Garnier [17,24) PERSONNE:jeangarnier | Même valeur que la cellule Garnier "
-                                  "(Colonne « nom »)\n");
+  EXPECT_EQ(describe_block(a, 2), "b3-1 Jean Garnier [0,12) PERSONNE:jeangarnier | Prénom suivi d'un nom\n"
+                                  "b3-2 Garnier [17,24) PERSONNE:jeangarnier | Même nom que « Jean Garnier »\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "shared_search.h"
+#include "written_names.h"
 #include "vq/text/regex.h"
 #include "vq/detect/detect.h"
 #include "vq/detect/reasons.h"
@@ -114,7 +115,11 @@ std::vector<Finding> detail::settle_block(std::string_view text, std::vector<Fin
   // the spreading adds to the list only once it has read them all.
   const text::RegexSubjectScope scope(text);
   propagate_findings(text, findings, findings, search);
-  return resolve_overlaps(std::move(findings));
+  std::vector<Finding> settled = resolve_overlaps(std::move(findings));
+  std::vector<Finding*> people;
+  for (Finding& f : settled) people.push_back(&f);
+  confirm_guessed_names(people);
+  return settled;
 }
 
 std::vector<Finding> detect_block(std::string_view text, const TermList& terms) {

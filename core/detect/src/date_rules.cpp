@@ -10,6 +10,7 @@
 #include "letters.h"
 #include "rules.h"
 #include "vq/detect/reasons.h"
+#include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
 namespace vq::detect {
@@ -44,10 +45,24 @@ std::string_view birth_context_window(std::string_view text, std::size_t start) 
 }
 
 void add_date(std::vector<Finding>& findings, std::string_view text, text::ByteSpan m, const text::Regex& context) {
-  const bool birth = context.is_match(birth_context_window(text, m.start));
+  const bool birth = context.is_match(birth_context_window(text, m.start)) || has_birth_cue_before(text, m.start);
   const std::size_t before = findings.size();
   add_finding(findings, text, m.start, m.end, Category::date, birth ? kBirthReason : kDateReason);
   if (birth && findings.size() > before) findings.back().checked = true;
+}
+
+// How far before a date a cue a few words before it may start.
+constexpr std::size_t kBirthCueBytes = 64;
+
+// 'ne' alone is the negation ('il ne se présente pas le …'): the cue is 'né'
+// with its accent, or a longer form.
+const text::Regex& birth_cue_before() {
+  static const text::Regex re = [] {
+    auto compiled = text::Regex::compile(R"re((?i)(?:\bn[ée](?:e|es|s)\b|\bn[ée]\b(?<!ne)|\bnaissance\b|\bn[ée]\(e\))([^.,;\n0-9]{0,40})$)re");
+    if (!compiled) text::fatal_error(text::step_error("motif « indice de naissance »", compiled.error()));
+    return std::move(compiled).value();
+  }();
+  return re;
 }
 
 bool is_date_separator(char32_t c) { return c == U'/' || c == U'-' || c == U'.' || text::is_white_space(c); }
@@ -77,6 +92,26 @@ std::string normalised_part(std::string_view piece, std::size_t index) {
 }
 
 }  // namespace
+
+bool is_birth_date_at(std::string_view text, std::size_t start) {
+  return DETECTION_REGEXES().birth_date_context.is_match(birth_context_window(text, start)) ||
+         has_birth_cue_before(text, start);
+}
+
+bool has_birth_cue_before(std::string_view text, std::size_t start) {
+  const std::string_view before = text.substr(0, start);
+  const std::size_t from = start > kBirthCueBytes ? start - kBirthCueBytes : 0;
+  const std::string_view window = before.substr(text::char_boundary_at_or_after(before, from));
+  const std::optional<text::RegexMatch> m = birth_cue_before().find(window);
+  if (!m || !m->group(1)) return false;
+  // Words stand between the cue and the date ('c'est le', 'à Dakar le'):
+  // 'le' and 'du' alone are the near context's, read within its window.
+  for (const std::string_view w : detail::white_space_words(m->group(1)->in(window))) {
+    const std::string folded = text::fold_text(w);
+    if (folded != "le" && folded != "du" && folded != ":" && folded != "la") return true;
+  }
+  return false;
+}
 
 void date_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r) {
   for (const text::ByteSpan& m : r.numeric_date.find_all(text)) add_date(findings, text, m, r.birth_date_context);

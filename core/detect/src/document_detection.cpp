@@ -14,6 +14,7 @@
 #include "vq/detect/detection_options.h"
 #include "vq/detect/person_keys.h"
 #include "word_search.h"
+#include "written_names.h"
 
 namespace vq::detect {
 namespace {
@@ -108,6 +109,14 @@ DocumentFindings detect_document(std::span<const std::string_view> blocks, const
     out.blocks.push_back(std::move(findings));
   }
 
+  // A guessed name whose surname the document holds surely is sure.
+  std::vector<Finding*> people;
+  for (std::vector<Finding>& block : out.blocks) {
+    for (Finding& f : block) {
+      if (f.category == Category::personne) people.push_back(&f);
+    }
+  }
+  detail::confirm_guessed_names(people);
   unify_person_keys(out.blocks, shown);
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include "block_detection.h"
 #include "letters.h"
+#include "name_lists.h"
 #include "shared_search.h"
 #include "vq/detect/patterns.h"
 #include "vq/detect/reasons.h"
@@ -46,16 +47,6 @@ using detail::is_upper_case_letter;
 using detail::join_words;
 using text::single_spaced;
 using detail::white_space_words;
-
-// Folded FIRST_NAMES, built once.
-const std::unordered_set<std::string>& folded_first_names() {
-  static const std::unordered_set<std::string> names = [] {
-    std::unordered_set<std::string> out;
-    for (const std::string_view name : FIRST_NAMES) out.insert(text::fold_text(name));
-    return out;
-  }();
-  return names;
-}
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -203,7 +194,6 @@ std::optional<std::string> pick_surname(std::string_view value) {
 
 std::vector<std::string> first_names_of(std::string_view value) {
   const std::optional<std::string> surname = pick_surname(value);
-  const std::unordered_set<std::string>& known = folded_first_names();
   std::vector<std::string> out;
   for (const std::string_view w : white_space_words(value)) {
     if (surname && w == *surname) break;
@@ -212,7 +202,7 @@ std::vector<std::string> first_names_of(std::string_view value) {
       const std::size_t hyphen = w.find('-', piece_start);
       const std::size_t piece_end = hyphen == std::string_view::npos ? w.size() : hyphen;
       const std::string_view piece = w.substr(piece_start, piece_end - piece_start);
-      if (!piece.empty() && known.contains(text::fold_text(piece))) out.emplace_back(piece);
+      if (!piece.empty() && detail::is_folded_first_name(text::fold_text(piece))) out.emplace_back(piece);
       if (hyphen == std::string_view::npos) break;
       piece_start = hyphen + 1;
     }

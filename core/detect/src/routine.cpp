@@ -84,6 +84,7 @@ void built_in_passes(std::vector<Finding>& findings, std::string_view text) {
   mac_address_pass(findings, text, r);
   add_each_group(findings, text, r.nationality, 1, Category::nationalite, "Nationalité");
   company_and_person_passes(findings, text, r);
+  small_class_passes(findings, text);
 }
 
 std::vector<Finding> run_routine(std::string_view text, const DetectionOptions& options,

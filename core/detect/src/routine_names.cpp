@@ -1,10 +1,12 @@
 // The company and person passes of the detection routine: names announced by
 // a legal form, the word "société", a civility or a plural civility, an
-// initial, a known first name, a function, a birth name or a law firm.
+// initial, a known first name, a function, a birth name or a law firm, then
+// those that ordinary writing announces.
 #include <algorithm>
 #include <array>
 
 #include "routine_passes.h"
+#include "letters.h"
 #include "rules.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/errors.h"
@@ -45,13 +47,33 @@ const text::Regex& firm_word() {
   return re;
 }
 
+// What continues a company's name in ordinary case past the connector
+// that cut it: 'et Associés', 'et Fils', 'de l'Ouest', 'du Centre'.
+const text::Regex& company_name_tail() {
+  static const text::Regex re = compile_or_die(
+      "suite de raison sociale",
+      R"re(^[ ]+(?:(?:et|&)[ ]+(?:Associ[ée]e?s|Fils|Fr[èe]res|Filles|S(?:œ|oe)urs|Cie|Compagnie|Partenaires)\b|(?:de[ ]+l['’]|d['’]|du[ ]+|des[ ]+|de[ ]+la[ ]+|de[ ]+)[A-ZÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ][a-zàâäçéèêëîïôöùûüÿœæ]+\b))re");
+  return re;
+}
+
 void company_pass(std::vector<Finding>& findings, std::string_view text, const text::Regex& re,
                   std::string_view reason) {
   for (const text::RegexMatch& m : re.captures_all(text)) {
     std::optional<text::ByteSpan> name = m.group(1);
     if (!name) name = m.group(2);
     if (!name) continue;
+    const std::size_t before = findings.size();
     detect_company_name(findings, text, name->start, name->in(text), reason);
+    if (findings.size() == before) continue;
+    // A name in ordinary case cut at its connector goes on past it ('EURL
+    // Martin et Associés'); one in capitals stays cut ('SAS DUPONT ET FILS').
+    Finding& f = findings.back();
+    if (!detail::has_lower_case_letter(f.value)) continue;
+    const std::optional<text::RegexMatch> tail = company_name_tail().find(text.substr(f.end));
+    if (!tail) continue;
+    const std::size_t end = f.end + tail->span().end;
+    findings.pop_back();
+    add_finding(findings, text, f.start, end, Category::societe, reason);
   }
 }
 
@@ -81,14 +103,6 @@ void initial_name_pass(std::vector<Finding>& findings, std::string_view text, co
     const text::ByteSpan name = required_group(m, 1);
     if (is_uppercase_non_name(name.in(text))) continue;
     add_finding(findings, text, name.start, name.end, Category::personne, "Initiale suivie d'un nom en majuscules");
-  }
-}
-
-void first_name_name_pass(std::vector<Finding>& findings, std::string_view text, const text::Regex& re) {
-  for (const text::RegexMatch& m : re.captures_all(text)) {
-    if (is_uppercase_non_name(required_group(m, 1).in(text))) continue;
-    const text::ByteSpan whole = m.span();
-    add_finding(findings, text, whole.start, whole.end, Category::personne, "Prénom suivi d'un nom en majuscules");
   }
 }
 
@@ -126,11 +140,20 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
   civility_pass(findings, text, r.civility);
   plural_civility_pass(findings, text, r.plural_civility);
   initial_name_pass(findings, text, r.initial_name);
-  first_name_name_pass(findings, text, r.first_name_name);
+  // One reading of the words that open on a capital serves the name passes.
+  const detail::CapitalWords capital_words(text);
+  first_name_capitals_pass(findings, text, capital_words);
   add_each_group(findings, text, r.name_function, 1, Category::personne, "Nom suivi d'une fonction (greffier, juge…)");
   birth_name_pass(findings, text, r.birth_name);
   law_firm_pass(findings, text, r.law_firm);
   labelled_name_pass(findings, text);
+  // The rules of ordinary writing come last: a name a surer rule found is
+  // not guessed again, and a guess never contradicts a company or a place.
+  detail::FoundSpans found(findings);
+  correspondence_passes(findings, text, capital_words, found);
+  first_name_capitals_pass(findings, text, capital_words, &found);
+  surname_first_pass(findings, text, capital_words, found);
+  first_name_surname_pass(findings, text, capital_words, found);
 }
 
 }  // namespace vq::detect::routine

@@ -15,6 +15,7 @@
 #include "vq/detect/finding.h"
 #include "vq/detect/patterns.h"
 #include "word_search.h"
+#include "written_names.h"
 
 namespace vq::detect::routine {
 
@@ -34,6 +35,35 @@ void company_and_person_passes(std::vector<Finding>& findings, std::string_view 
 
 // Persons announced by a form's label and a colon ('Nom : DURAND').
 void labelled_name_pass(std::vector<Finding>& findings, std::string_view text);
+
+// The three passes below read the words of `text` that open on a capital
+// through `words`, built once for it.
+// A known first name, or several, before a surname in capitals ('Claire
+// DURAND', 'Yves LE GALL'). Without `found`, the first names of FIRST_NAMES
+// as written; with it, those of the national lists, where `found` holds
+// nothing yet.
+void first_name_capitals_pass(std::vector<Finding>& findings, std::string_view text,
+                              const detail::CapitalWords& words, detail::FoundSpans* found = nullptr);
+
+// Persons announced by the layout of correspondence: header and role labels
+// with their lists, chat authors, greetings and signatures. `found` holds
+// what the list held before: a name found there is not found again.
+void correspondence_passes(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                           detail::FoundSpans& found);
+
+// A surname in capitals before a known first name ('OZTURK Emre').
+void surname_first_pass(std::vector<Finding>& findings, std::string_view text, const detail::CapitalWords& words,
+                        detail::FoundSpans& found);
+
+// A known first name before a surname in ordinary case ('Mehdi Bouzid').
+void first_name_surname_pass(std::vector<Finding>& findings, std::string_view text,
+                              const detail::CapitalWords& words, detail::FoundSpans& found);
+
+// Licence plates without separators or in the old format, birth dates with
+// a two-digit year or in words, international telephone numbers, lieux-dits
+// without a number, surnames inside web addresses; each where nothing was
+// found yet.
+void small_class_passes(std::vector<Finding>& findings, std::string_view text);
 
 // Every occurrence of each term the user added, looked for through `shared`
 // when the caller has one for this text.

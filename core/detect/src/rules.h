@@ -54,6 +54,15 @@ void mac_address_pass(std::vector<Finding>& findings, std::string_view text, con
 // otherwise. Runs after the birthplace pass.
 void date_pass(std::vector<Finding>& findings, std::string_view text, const DetectionRegexes& r);
 
+// Whether a birth cue ('né', 'née', 'naissance') stands a few words before
+// byte `start` on its line, with no digit, full stop, comma or semicolon
+// between: 'ma date de naissance c'est le …', 'née à Dakar le …'.
+[[nodiscard]] bool has_birth_cue_before(std::string_view text, std::size_t start);
+
+// Whether a date at byte `start` is a birth date: the birth context right
+// before it, or a cue a few words before.
+[[nodiscard]] bool is_birth_date_at(std::string_view text, std::size_t start);
+
 // Ticks every date finding when an active profile has dates_checked, or else
 // when the document's type `doctype` (none: nullptr) has dates_all. Runs
 // after the user terms.
