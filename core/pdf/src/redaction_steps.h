@@ -119,8 +119,10 @@ void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float 
 // the /Metadata of every other object, the trailer's /Info, with the objects
 // that only they lead to (streams keep their dictionary and lose their data,
 // other objects become null); the strings that name one of the removed
-// values (folded, as removed_values gives them) are emptied, and untouched
-// JPEG images lose the application segments that decoding does not read.
+// values (folded, as removed_values gives them) are emptied, font and form
+// names (/BaseFont, /FontName, /Name) naming one of them or one of their
+// words are renamed to X's of the same length, and untouched JPEG images
+// lose the application segments that decoding does not read.
 // The file keeps its length and offsets. False when the file does not read
 // as the engine's output.
 [[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string> removed_values = {});
