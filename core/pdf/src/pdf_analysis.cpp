@@ -10,6 +10,7 @@
 
 #include "allocation_guard.h"
 #include "document.h"
+#include "layout_breaks.h"
 #include "number_list.h"
 #include "ocr.h"
 #include "ocr_cache.h"
@@ -163,11 +164,15 @@ std::vector<PageChar> recognised_chars(PageReading& reading, Recognising& waitin
 
 // What the analysis keeps of a page's characters; those of a second
 // reading are not the page's own and are not counted.
-void keep_chars(PageReading& reading, const std::vector<PageChar>& chars, bool& unreadable) {
+void keep_chars(PageReading& reading, std::vector<PageChar> chars, bool& unreadable) {
   const std::size_t own = reading.second_from ? *reading.second_from : chars.size();
   for (std::size_t i = 0; i < own; ++i) {
     if (!chars[i].generated) ++reading.info.char_count;
   }
+  // Detection reads whole the words a text layer's layout breaks: the
+  // characters breaking them keep their index and lose their text.
+  if (!reading.info.ocr)
+    for (const std::size_t i : layout_break_chars(chars)) chars[i].text.clear();
   unreadable = !has_drawn_text(chars);
   // Only the compact form outlives the page: the full records of a
   // document of hundreds of pages would take many times its size.
@@ -224,7 +229,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
       append_second_reading(reading, chars, waiting.second_reading, *recognised);
     }
     bool blank = false;
-    keep_chars(reading, chars, blank);
+    keep_chars(reading, std::move(chars), blank);
     unreadable[waiting.position] = blank;
     return {};
   };
@@ -269,7 +274,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
                              std::move(read->picture_areas), std::move(read->second_reading)});
     } else {
       bool blank = false;
-      keep_chars(pages.back(), read->chars, blank);
+      keep_chars(pages.back(), std::move(read->chars), blank);
       unreadable.back() = blank;
     }
   }
