@@ -52,6 +52,9 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zones = page_zones(work.items, work.chars);
   work.zone_rects = zone_rects(work.zones);
   work.report->zones += work.zones.size();
+  work.hidden_zones = zones_under_pictures(work);
+  for (std::size_t z = 0; z < work.zones.size(); ++z)
+    if (!work.hidden_zones[z]) work.picture_zone_rects.push_back(work.zone_rects[z]);
 
   if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0 && holds_unwritable_content(work.page)) {
     if (auto drawn = draw_page_as_image(work); !drawn) return drawn;

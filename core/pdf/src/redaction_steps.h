@@ -87,6 +87,10 @@ struct PageWork {
   CharFlags removed;
   std::vector<RedactionZone> zones;
   std::vector<records::PageRect> zone_rects;
+  // Per zone, whether it covers only text an opaque picture hides; the
+  // rectangles of the other zones, which pictures are blacked under.
+  std::vector<bool> hidden_zones;
+  std::vector<records::PageRect> picture_zone_rects;
   records::ExportReport* report = nullptr;
 
   [[nodiscard]] std::size_t page_number() const { return std::size_t{index} + 1; }
@@ -181,6 +185,14 @@ struct ObjectSelection {
 // Left, bottom, right, top; absent when the engine cannot give them.
 [[nodiscard]] std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object);
 
+
+// --- Text hidden under pictures (hidden_text.cpp) ---------------------------
+
+// Per zone of the page: whether it is a line of characters that no reader
+// can see, drawn before an opaque upright picture whose bounds hold the whole
+// zone. Such characters are removed, but the picture is neither blacked nor
+// covered there.
+[[nodiscard]] std::vector<bool> zones_under_pictures(const PageWork& work);
 
 // The text objects to rewrite and the images to mask; warns about removed
 // characters that stay out of reach.
