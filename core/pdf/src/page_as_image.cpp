@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "page_chars.h"
 #include "redaction_steps.h"
 
 namespace vq::pdf {
@@ -53,7 +54,7 @@ bool holds_unwritable_content(fpdf::PAGE page) {
   }
 }
 
-std::expected<void, std::string> draw_page_as_image(PageWork& work) {
+std::expected<void, std::string> draw_page_as_image(PageWork& work, PageImageCause cause) {
   const auto& api = fpdf::pdfium();
   const float width = api.FPDF_GetPageWidthF(work.page), height = api.FPDF_GetPageHeightF(work.page);
   const int w = std::max(1, static_cast<int>(std::lround(width / 72 * kDotsPerInch)));
@@ -83,6 +84,17 @@ std::expected<void, std::string> draw_page_as_image(PageWork& work) {
     return std::unexpected(step_error("Écriture image"));
   api.FPDFPageObj_Transform(image.get(), width, 0, 0, height, 0, 0);
   if (!insert_object_at(work.page, 0, std::move(image))) return std::unexpected(step_error("Écriture image"));
+  if (cause == PageImageCause::unreadable_text) {
+    // Characters that read as nothing are not written back.
+    for (std::size_t c = 0; c < work.chars.size() && c < work.removed.size(); ++c)
+      if (maps_to_no_text(work.chars[c].text)) work.removed[c] = true;
+    if (auto written = write_invisible_text(work); !written) return written;
+    work.warn(fmt::format("Page {} : son texte ne dit pas ce que la page montre (police sans correspondance "
+                          "Unicode) ; la page, lue par OCR, est remplacée par son image, zones noircies, sous un "
+                          "texte invisible.",
+                          work.page_number()));
+    return {};
+  }
   if (auto written = write_invisible_text(work); !written) return written;
   work.warn(fmt::format("Page {} : son contenu (dégradé, texte de type 3 ou détourage par du texte) ne peut pas être "
                         "réécrit sans perte ; la page est remplacée par son image, zones noircies, sous un texte "

@@ -105,6 +105,13 @@ std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t 
       }
     }
   }
+  // A layer of characters no font maps to text says nothing of what the page
+  // shows: the page is read by OCR, as a scan is.
+  if (text_layer_unreadable(*layer)) {
+    auto ocr = start_page_ocr(engine, key, page, index);
+    if (!ocr) return std::unexpected(ocr.error());
+    return PageRead{{}, std::move(*ocr), true, false, {}, {}};
+  }
   if (!needs_ocr(*layer, page)) {
     std::vector<records::PageRect> areas = has_drawn_text(*layer) ? picture_areas(page) : std::vector<records::PageRect>{};
     if (areas.empty()) return PageRead{std::move(*layer), std::nullopt, false, false, {}, {}};

@@ -222,9 +222,15 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // regeneration loses: a shading, text in a Type 3 font, text that clips.
 [[nodiscard]] bool holds_unwritable_content(fpdf::PAGE page);
 
+// Why a page is drawn as an image: content the regeneration loses, or a
+// text layer that does not say what the page shows (whose characters that
+// read as nothing are not written back).
+enum class PageImageCause : std::uint8_t { unwritable_content, unreadable_text };
+
 // Replaces the page's objects by its image, zones blacked, under invisible
-// text holding its remaining characters; warns. Requires: the zones are built.
-[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+// text holding its remaining characters; warns. Requires: the zones are
+// built.
+[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work, PageImageCause cause);
 
 // --- Text the text layer leaves out (unread_text.cpp) ---------------------
 
