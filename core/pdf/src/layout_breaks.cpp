@@ -39,7 +39,10 @@ bool pieces_touch(const records::PageRect& first, const records::PageRect& secon
 }
 
 std::vector<std::size_t> layout_break_chars(std::span<const PageChar> chars) {
-  std::vector<std::size_t> breaks;
+  std::vector<std::size_t> breaks = letter_spacing_breaks(
+      chars.size(), [&](std::size_t i) { return is_letter(chars[i]); },
+      [&](std::size_t i) { return is_inferred_space(chars[i]); },
+      [&](std::size_t i) { return chars[i].box; });
   for (std::size_t i = 1; i + 1 < chars.size(); ++i) {
     const PageChar& c = chars[i];
     const PageChar& before = chars[i - 1];
@@ -68,6 +71,8 @@ std::vector<std::size_t> layout_break_chars(std::span<const PageChar> chars) {
     }
     i = next - 1;
   }
+  std::ranges::sort(breaks);
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   return breaks;
 }
 

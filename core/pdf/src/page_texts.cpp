@@ -50,12 +50,20 @@ WholeText whole_text(fpdf::TEXTPAGE text_page) {
       return records::PageRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                                std::max(r.top, r.bottom)};
     };
+    std::vector<bool> inferred(codes.size(), false);
     for (std::size_t i = 1; i + 1 < codes.size(); ++i) {
       if (codes[i] != U' ' || !text::is_alphabetic(codes[i - 1]) || !text::is_alphabetic(codes[i + 1])) continue;
       if (api.FPDFText_IsGenerated.unlocked(text_page, static_cast<int>(i)) != 1) continue;
+      inferred[i] = true;
       const auto before = box_of(i - 1), after = box_of(i + 1);
       if (before && after && pieces_touch(*before, *after)) touching.push_back(i);
     }
+    const std::vector<std::size_t> spaced_letters = letter_spacing_breaks(
+        codes.size(), [&](std::size_t i) { return text::is_alphabetic(codes[i]); },
+        [&](std::size_t i) { return inferred[i]; }, box_of);
+    touching.insert(touching.end(), spaced_letters.begin(), spaced_letters.end());
+    std::ranges::sort(touching);
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
   }
   for (const char32_t code : codes) append_engine_char(out.text, code);
   std::string spaced;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "road_fixtures.h"
+#include "vq/pipeline/document_analysis.h"
+#include "vq/pipeline/output_building.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
@@ -51,6 +54,31 @@ TEST(LayoutBreaks, ANameTheLayoutBreaksIsNeverWrittenReadable) {
   for (const Case& c : cases)
     test::expect_refused_or_gone(page_drawing(c.content + kControl), {"Beltrami", "Vandermeersch"}, c.piece,
                                  {"Fait pour servir"}, c.why);
+}
+
+// A name set letter by letter a quarter of an em apart: PDFium and poppler
+// read it "B e l t r a m i", which no term matched and the verification
+// never found. Each output is refused or holds no letter of it in a row.
+TEST(LayoutBreaks, ALetterSpacedNameIsNeverWrittenReadable) {
+  const pdf::test::Bytes pdf = page_drawing(
+      "BT /F1 12 Tf 72 700 Td (Madame Lucie ) Tj [(B) -250 (e) -250 (l) -250 (t) -250 (r) -250 (a) -250 (m) -250 (i)]"
+      " TJ (, 12 rue des Lilas) Tj ET\n" +
+      kControl);
+  test::expect_refused_or_gone(pdf, {"Beltrami"}, "Beltrami", {"Fait pour servir"}, "a letter-spaced name");
+  const LoadedDocument document = test::pdf_document(pdf);
+  auto analysis = analyse_document(pdf::test::session(), document, {"Beltrami"});
+  ASSERT_TRUE(analysis) << analysis.error();
+  for (const bool pseudonymise : {false, true}) {
+    PseudonymMemory memory;
+    auto output = build_output(pdf::test::session(), document, analysis->detections, test::ticked_ids(*analysis),
+                               pseudonymise, memory);
+    ASSERT_TRUE(output) << output.error();
+    if (!output->verification.ok) continue;
+    std::string letters;
+    for (const char c : text::fold_text(test::pdftotext(output->bytes)))
+      if (c != ' ') letters += c;
+    EXPECT_EQ(letters.find("beltrami"), std::string::npos) << "pseudonymise " << pseudonymise << ": " << letters;
+  }
 }
 
 }  // namespace

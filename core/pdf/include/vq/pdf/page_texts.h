@@ -32,8 +32,9 @@ namespace vq::pdf {
 struct PageTextsAndPictures {
   std::vector<std::string> texts;
   // Each page's text read with the words the layout breaks taken whole (an
-  // inferred space between two touching pieces of a word, a line-end or
-  // soft hyphen); empty for a page without such a break.
+  // inferred space between two touching pieces of a word or between the
+  // letters of a letter-spaced word, a line-end or soft hyphen); empty for
+  // a page without such a break.
   std::vector<std::string> joined;
   std::vector<std::uint16_t> pictured;  // ascending
 };
