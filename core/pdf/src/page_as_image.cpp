@@ -63,9 +63,11 @@ std::expected<void, std::string> draw_page_as_image(PageWork& work, PageImageCau
   if (!bitmap) return std::unexpected(step_error("Écriture image"));
   api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFFul);
   api.FPDF_RenderPageBitmap(bitmap.get(), work.page, 0, 0, w, h, 0, 0);
-  // The pixels under every zone, with the margin of its cover, go black.
-  for (const RedactionZone& zone : work.zones) {
-    const records::PageRect r = cover_rect(zone);
+  // The pixels under every zone, with the margin of its cover, go black;
+  // those of a picture over text it hides stay.
+  for (std::size_t z = 0; z < work.zones.size(); ++z) {
+    if (z < work.hidden_zones.size() && work.hidden_zones[z]) continue;
+    const records::PageRect r = cover_rect(work.zones[z]);
     const int left = std::clamp(static_cast<int>(std::floor(r.x0 / width * static_cast<float>(w))), 0, w);
     const int right = std::clamp(static_cast<int>(std::ceil(r.x1 / width * static_cast<float>(w))), 0, w);
     const int top = std::clamp(static_cast<int>(std::floor((height - r.y1) / height * static_cast<float>(h))), 0, h);
