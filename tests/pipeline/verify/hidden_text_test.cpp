@@ -43,29 +43,30 @@ pdf::test::Bytes name_under_a_picture(const std::string& shown, bool with_shadin
 }
 
 TEST(HiddenText, TextUnderAnOpaquePictureGoesWithoutBurningThePicture) {
- for (const bool with_shading : {false, true}) {
-  SCOPED_TRACE(with_shading ? "the page exported as an image of itself" : "the page rewritten");
-  const pdf::test::Bytes pdf = name_under_a_picture("Bulletin officiel du cabinet", with_shading);
-  test::expect_refused_or_gone(pdf, {"Durand"}, "Durand", {"Fait pour servir"}, "a name under a letterhead");
-  const LoadedDocument document = test::pdf_document(pdf);
-  auto analysis = analyse_document(pdf::test::session(), document, {"Durand"});
-  ASSERT_TRUE(analysis) << analysis.error();
-  for (const bool pseudonymise : {false, true}) {
-    PseudonymMemory memory;
-    auto output = build_output(pdf::test::session(), document, analysis->detections, test::ticked_ids(*analysis),
-                               pseudonymise, memory);
-    ASSERT_TRUE(output) << output.error();
-    EXPECT_TRUE(output->verification.ok) << output->verification.problems[0];
-    EXPECT_EQ(output->report.images_modified, 0u) << "pseudonymise " << pseudonymise;
-    EXPECT_EQ(std::ranges::any_of(output->report.warnings,
-                                  [](const std::string& w) { return w.find("remplacée par son image") != std::string::npos; }),
-              with_shading);
-    const std::string seen = text::fold_text(pdf::test::ocr_of_pages(output->bytes));
-    EXPECT_NE(seen.find("bulletin officiel du cabinet"), std::string::npos)
-        << "pseudonymise " << pseudonymise << ": the picture's own words are no longer whole in\n"
-        << seen;
+  for (const bool with_shading : {false, true}) {
+    SCOPED_TRACE(with_shading ? "the page exported as an image of itself" : "the page rewritten");
+    const pdf::test::Bytes pdf = name_under_a_picture("Bulletin officiel du cabinet", with_shading);
+    test::expect_refused_or_gone(pdf, {"Durand"}, "Durand", {"Fait pour servir"}, "a name under a letterhead");
+    const LoadedDocument document = test::pdf_document(pdf);
+    auto analysis = analyse_document(pdf::test::session(), document, {"Durand"});
+    ASSERT_TRUE(analysis) << analysis.error();
+    for (const bool pseudonymise : {false, true}) {
+      PseudonymMemory memory;
+      auto output = build_output(pdf::test::session(), document, analysis->detections,
+                                 test::ticked_ids(*analysis), pseudonymise, memory);
+      ASSERT_TRUE(output) << output.error();
+      EXPECT_TRUE(output->verification.ok) << output->verification.problems[0];
+      EXPECT_EQ(output->report.images_modified, 0u) << "pseudonymise " << pseudonymise;
+      const bool imaged = std::ranges::any_of(output->report.warnings, [](const std::string& w) {
+        return w.find("remplacée par son image") != std::string::npos;
+      });
+      EXPECT_EQ(imaged, with_shading);
+      const std::string seen = text::fold_text(pdf::test::ocr_of_pages(output->bytes));
+      EXPECT_NE(seen.find("bulletin officiel du cabinet"), std::string::npos)
+          << "pseudonymise " << pseudonymise << ": the picture's own words are no longer whole in\n"
+          << seen;
+    }
   }
- }
 }
 
 // The picture itself shows her name: OCR reads it there, and the picture is
