@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_names.h"
 #include "pdf_strings.h"
 #include "raw_streams.h"
 #include "vq/pdf/raw_content.h"
@@ -101,6 +102,51 @@ TEST(VisitRawContent, ImageStreamsArePassedOver) {
     const std::string file = "%PDF-1.4\n4 0 obj\n" + c.dictionary + "\nstream\n" + deflated("Zorbec Marline") +
                              "\nendstream\nendobj\n";
     EXPECT_EQ(has_piece_with(raw_pieces(file), "Zorbec Marline"), c.searched) << c.why;
+  }
+}
+
+TEST(NameWords, EscapesDecodedAndWordsSetApart) {
+  struct Case {
+    std::string name;  // after the solidus
+    std::string words;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"GSDurand", "GS Durand", "capitals before a word"},
+      {"fontDurand", "font Durand", "lower case meeting upper case"},
+      {"F1Durand", "F 1 Durand", "digits between letters"},
+      {"Du#72and-Signature", "Durand-Signature", "an escape decoded"},
+      {"ABCDEF+Durand", "", "a subset prefix: the file already sets the word apart"},
+      {"ABCDEF+DurandScript", "ABCDEF+Durand Script", "a subset prefix, then words run together"},
+      {"Helvetica", "", "one word as the file shows it: nothing to add"},
+      {"Times-Roman", "", "words the file already sets apart"},
+      {"F1", "", "no word of three letters"},
+      {"Im12", "", "no word of three letters"},
+      {"Jean#20Durand", "Jean Durand", "an escape alone is reason enough"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_words(c.name), c.words) << c.why << ": " << c.name;
+}
+
+// Once passed over: a name run into a resource's prefix (/GSDurand) or
+// written with escapes is no whole word in the file's bytes.
+TEST(VisitRawContent, NamesAreReadWithTheirWordsApart) {
+  struct Case {
+    std::string file;
+    const char* why;
+  };
+  const std::string content = "q /GSDurand gs BT /F1 12 Tf (rien) Tj ET Q";
+  const Case cases[] = {
+      {"%PDF-1.4\n1 0 obj\n<< /ExtGState << /GSDurand 2 0 R >> >>\nendobj\n", "between objects"},
+      {"%PDF-1.4\n1 0 obj\n<< /BaseFont /Du#72and-Signature >>\nendobj\n", "escaped, between objects"},
+      {"%PDF-1.4\n4 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + deflated(content) + "\nendstream\nendobj\n",
+       "in a compressed content stream"},
+      {"%PDF-1.4\n4 0 obj\n<< >>\nstream\n" + content + "\nendstream\nendobj\n", "in a stream in the clear"},
+  };
+  for (const Case& c : cases) {
+    const auto pieces = raw_pieces(c.file);
+    EXPECT_TRUE(std::ranges::any_of(pieces, [](const std::string& p) {
+      return p.find("GS Durand") != std::string::npos || p.find("Durand-Signature") != std::string::npos;
+    })) << c.why;
   }
 }
 

@@ -5,7 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "vq/test/files.h"
+#include "vq/text/unicode.h"
 #include "vq/test/programs.h"
 #include "vq/test/temporary_folder.h"
 
@@ -64,6 +67,79 @@ std::string raw_and_uncompressed(const Bytes& pdf) {
   if (status != 0 && status != 3) throw std::runtime_error("qpdf failed");
   std::string text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
   return text + vq::test::read_file(dir.path() / "out.pdf");
+}
+
+namespace {
+
+std::string program_output(const std::vector<std::string>& argv, const fs::path& folder) {
+  const auto run = vq::test::run_program_keeping(argv, {folder / "out.txt", folder / "out.err"});
+  if (run.status != 0) throw std::runtime_error(argv[0] + " failed: " + run.errors);
+  return run.output;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Every name object (from a '/' to the next delimiter) with its #xx escapes
+// decoded, one per line.
+std::string decoded_names(std::string_view text) {
+  std::string names;
+  const auto delimiter = [](char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0' || c == '/' || c == '[' ||
+           c == ']' || c == '<' || c == '>' || c == '(' || c == ')' || c == '{' || c == '}' || c == '%';
+  };
+  for (std::size_t i = text.find('/'); i != std::string_view::npos; i = text.find('/', i)) {
+    ++i;
+    while (i < text.size() && !delimiter(text[i])) {
+      if (text[i] == '#' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+        names += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+        i += 3;
+      } else {
+        names += text[i++];
+      }
+    }
+    names += '\n';
+  }
+  return names;
+}
+
+}  // namespace
+
+Readings every_reading(const Bytes& pdf) {
+  vq::test::TemporaryFolder dir;
+  const fs::path in = dir.path() / "in.pdf";
+  vq::test::write_file(in, pdf);
+  Readings out;
+  const auto add = [&](std::string name, const std::string& text) {
+    out.readers.emplace_back(std::move(name), text::fold_text(text::lossy_utf8(text)));
+  };
+  add("pdftotext", program_output({"pdftotext", "-q", in.string(), "-"}, dir.path()));
+  add("pdftotext -raw", program_output({"pdftotext", "-q", "-raw", in.string(), "-"}, dir.path()));
+  add("mutool", program_output({"mutool", "draw", "-q", "-F", "txt", "-o", "-", in.string()}, dir.path()));
+  const std::string raw = raw_and_uncompressed(pdf);
+  add("the file's bytes and streams", raw);
+  add("name objects", decoded_names(raw));
+  add("OCR of a render", ocr_of_pages(pdf));
+  return out;
+}
+
+void expect_read_by_none(const Bytes& pdf, std::string_view value, const std::vector<std::string>& controls,
+                         std::string_view why) {
+  const Readings readings = every_reading(pdf);
+  const std::string folded = text::fold_text(value);
+  for (const auto& [reader, text] : readings.readers)
+    EXPECT_EQ(text.find(folded), std::string::npos) << why << ": " << reader << " reads " << value << " in\n" << text;
+  for (const std::string& control : controls) {
+    const std::string c = text::fold_text(control);
+    for (const auto& [reader, text] : readings.readers) {
+      if (reader != "pdftotext" && reader != "OCR of a render") continue;
+      EXPECT_NE(text.find(c), std::string::npos) << why << ": " << reader << " lost " << control << " in\n" << text;
+    }
+  }
 }
 
 bool holds(std::string_view haystack, std::string_view needle) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -26,6 +27,22 @@ std::string ocr_of_pictures(const Bytes& pdf);
 // The file's bytes followed by qpdf's rewriting of it with every stream
 // uncompressed and no object streams.
 std::string raw_and_uncompressed(const Bytes& pdf);
+
+// What every reader independent of PDFium makes of a file, each folded
+// (no accents, lower case): pdftotext in its default layout and with -raw,
+// mutool's text, the file's bytes with qpdf's uncompressed rewriting and
+// every name object's #xx escapes decoded, and a 200-dpi render read by
+// the tesseract command. Each reading is named in `readers`.
+struct Readings {
+  std::vector<std::pair<std::string, std::string>> readers;  // name, folded text
+};
+Readings every_reading(const Bytes& pdf);
+
+// The value, folded, is read by none of every_reading's readers, and each
+// control word by pdftotext and by OCR of the render. Failures name the
+// reader and carry `why`.
+void expect_read_by_none(const Bytes& pdf, std::string_view value, const std::vector<std::string>& controls,
+                         std::string_view why);
 
 // `haystack` holds `needle`, ASCII letters compared without case.
 bool holds(std::string_view haystack, std::string_view needle);

@@ -59,6 +59,38 @@ TEST(IsWordLike, LettersNumbersHyphensAndApostrophesThatTheEngineDrew) {
   }
 }
 
+// A layer whose characters no font maps to text says nothing of its page;
+// a few symbols among readable words do not make it so.
+TEST(TextLayerUnreadable, WordsOfCharactersThatMapToNoText) {
+  const auto layer = [](const std::vector<std::string>& texts) {
+    std::vector<PageChar> chars;
+    for (const std::string& t : texts) {
+      PageChar c;
+      c.text = t;
+      c.generated = t == " ";
+      chars.push_back(c);
+    }
+    return chars;
+  };
+  struct Case {
+    std::vector<std::string> texts;
+    bool unreadable;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"V", "a", "n", "\x02", " ", "d", "e"}, false, "U+0002 is the engine's line-end hyphen mark"},
+      {{"M", "m", "e", " ", "\x01", "\x02", "\x03", "\x04"}, true, "its mark among controls changes nothing"},
+      {{"M", "m", "e", " ", "\x01", "\x05", "\x03"}, true, "a word of controls: a font without a Unicode map"},
+      {{"\uE001", "\uE002", "\uE003"}, true, "private-use code points"},
+      {{"\uFFFD", "\uFFFD", "\uFFFD", "\uFFFD"}, true, "replacement characters"},
+      {{"\uF0B7", " ", "T", "e", "x", "t", "e"}, false, "a symbol font's bullet before a word"},
+      {{"\uF0B7", "\uF0B7", " ", "o", "k"}, false, "two symbols are no word of garbage"},
+      {{"D", "\x01", "\x02", "\x03"}, false, "a readable letter in the word"},
+      {{"D", "u", "r", "a", "n", "d"}, false, "plain text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_layer_unreadable(layer(c.texts)), c.unreadable) << c.why;
+}
+
 TEST(DocumentKey, MatchesSipHash13OfLengthThenBytes) {
   // Reference values from CPython's siphash13 with a zero key (PYTHONHASHSEED=0)
   // over the 8-byte little-endian length followed by the bytes.

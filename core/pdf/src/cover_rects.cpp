@@ -81,7 +81,10 @@ float fitted_label_size(float size, float width, const records::PageRect& zone) 
 std::expected<void, std::string> draw_covers(PageWork& work) {
   const auto& api = fpdf::pdfium();
   fpdf::FONT font = work.fonts->sans[kLabelFont];
-  for (const RedactionZone& zone : work.zones) {
+  for (std::size_t z = 0; z < work.zones.size(); ++z) {
+    const RedactionZone& zone = work.zones[z];
+    // Text a picture hides is gone; a cover would hide the picture there.
+    if (z < work.hidden_zones.size() && work.hidden_zones[z]) continue;
     if (!fill_rectangle(work.page, cover_rect(zone), work.pseudonymise ? kPseudonymFill : kMaskFill))
       return std::unexpected(step_error("Rectangle"));
     if (!work.pseudonymise || !zone.label) continue;

@@ -227,7 +227,7 @@ std::expected<void, std::string> mask_image(PageWork& work, fpdf::PAGEOBJECT ima
   const bool mirrored_x = matrix && matrix->a < 0;
   const bool mirrored_y = matrix && matrix->d < 0;
   bool changed = false;
-  for (const records::PageRect& zone : work.zone_rects) {
+  for (const records::PageRect& zone : work.picture_zone_rects) {
     if (!overlaps(zone, bounds)) continue;
     if (const auto r = zone_pixel_rect(unmirrored_zone(zone, bounds, mirrored_x, mirrored_y), bounds, width, height)) {
       paint_black(*pixels, width, *r);

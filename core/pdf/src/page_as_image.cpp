@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "page_chars.h"
 #include "redaction_steps.h"
 
 namespace vq::pdf {
@@ -53,7 +54,7 @@ bool holds_unwritable_content(fpdf::PAGE page) {
   }
 }
 
-std::expected<void, std::string> draw_page_as_image(PageWork& work) {
+std::expected<void, std::string> draw_page_as_image(PageWork& work, PageImageCause cause) {
   const auto& api = fpdf::pdfium();
   const float width = api.FPDF_GetPageWidthF(work.page), height = api.FPDF_GetPageHeightF(work.page);
   const int w = std::max(1, static_cast<int>(std::lround(width / 72 * kDotsPerInch)));
@@ -62,9 +63,11 @@ std::expected<void, std::string> draw_page_as_image(PageWork& work) {
   if (!bitmap) return std::unexpected(step_error("Écriture image"));
   api.FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFFul);
   api.FPDF_RenderPageBitmap(bitmap.get(), work.page, 0, 0, w, h, 0, 0);
-  // The pixels under every zone, with the margin of its cover, go black.
-  for (const RedactionZone& zone : work.zones) {
-    const records::PageRect r = cover_rect(zone);
+  // The pixels under every zone, with the margin of its cover, go black;
+  // those of a picture over text it hides stay.
+  for (std::size_t z = 0; z < work.zones.size(); ++z) {
+    if (z < work.hidden_zones.size() && work.hidden_zones[z]) continue;
+    const records::PageRect r = cover_rect(work.zones[z]);
     const int left = std::clamp(static_cast<int>(std::floor(r.x0 / width * static_cast<float>(w))), 0, w);
     const int right = std::clamp(static_cast<int>(std::ceil(r.x1 / width * static_cast<float>(w))), 0, w);
     const int top = std::clamp(static_cast<int>(std::floor((height - r.y1) / height * static_cast<float>(h))), 0, h);
@@ -83,6 +86,17 @@ std::expected<void, std::string> draw_page_as_image(PageWork& work) {
     return std::unexpected(step_error("Écriture image"));
   api.FPDFPageObj_Transform(image.get(), width, 0, 0, height, 0, 0);
   if (!insert_object_at(work.page, 0, std::move(image))) return std::unexpected(step_error("Écriture image"));
+  if (cause == PageImageCause::unreadable_text) {
+    // Characters that read as nothing are not written back.
+    for (std::size_t c = 0; c < work.chars.size() && c < work.removed.size(); ++c)
+      if (maps_to_no_text(work.chars[c].text)) work.removed[c] = true;
+    if (auto written = write_invisible_text(work); !written) return written;
+    work.warn(fmt::format("Page {} : son texte ne dit pas ce que la page montre (police sans correspondance "
+                          "Unicode) ; la page, lue par OCR, est remplacée par son image, zones noircies, sous un "
+                          "texte invisible.",
+                          work.page_number()));
+    return {};
+  }
   if (auto written = write_invisible_text(work); !written) return written;
   work.warn(fmt::format("Page {} : son contenu (dégradé, texte de type 3 ou détourage par du texte) ne peut pas être "
                         "réécrit sans perte ; la page est remplacée par son image, zones noircies, sous un texte "

@@ -127,6 +127,33 @@ std::expected<std::vector<PageChar>, std::string> text_layer_chars(const PdfPage
   return extract_page_chars(text_page.get());
 }
 
+bool maps_to_no_text(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  const char32_t c = text::next_code_point(text, pos);
+  if (c == U'\u0002' || c == U'\t' || c == U'\r' || c == U'\n') return false;
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000 || c == 0xFFFD;
+}
+
+bool text_layer_unreadable(std::span<const PageChar> layer) {
+  std::size_t run = 0;
+  bool all_unmapped = true;
+  for (const PageChar& c : layer) {
+    const bool ends_word = c.generated || text::trim(c.text).empty();
+    if (ends_word) {
+      if (run >= 3 && all_unmapped) return true;
+      run = 0;
+      all_unmapped = true;
+      continue;
+    }
+    // The engine's line-end hyphen mark says nothing either way.
+    if (c.text == "\x02") continue;
+    ++run;
+    all_unmapped = all_unmapped && maps_to_no_text(c.text);
+  }
+  return run >= 3 && all_unmapped;
+}
+
 bool needs_ocr(const std::vector<PageChar>& layer, const PdfPage& page) {
   return !has_drawn_text(layer) && fpdf::pdfium().FPDFPage_CountObjects(page.get()) != 0;
 }

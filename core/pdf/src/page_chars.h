@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,17 @@ struct PageChars {
 // loaded; OCR errors pass through unchanged.
 [[nodiscard]] std::expected<PageChars, std::string> page_chars(PdfEngine& engine, std::uint64_t document_key,
                                                                const PdfPage& page, std::uint16_t page_index);
+
+// Whether a text layer plainly does not say what its page shows: a word of
+// three characters or more made only of characters no font maps to text
+// (private-use code points, controls other than the engine's line-end
+// hyphen mark, U+FFFD), as a font without a usable Unicode map gives them;
+// a symbol font's bullet or two stay readable.
+// One pass over the characters; no engine call.
+[[nodiscard]] bool text_layer_unreadable(std::span<const PageChar> layer);
+
+// Whether a character's text is one of those no font maps to text.
+[[nodiscard]] bool maps_to_no_text(std::string_view text);
 
 // Whether page_chars reads the page by OCR rather than by this text layer:
 // no drawn, non-blank character, and at least one object on the page.

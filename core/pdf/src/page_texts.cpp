@@ -3,33 +3,83 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "allocation_guard.h"
 #include "document.h"
+#include "layout_breaks.h"
 #include "ocr.h"
 #include "ocr_cache.h"
 #include "page_chars.h"
 #include "picture_words.h"
 #include "poppler_reading.h"
 #include "vq/text/errors.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
 
 // Characters one by one rather than a bounded rectangle: a rectangle taken
 // from the page's width and height misses text on a page whose box does not
-// start at the origin or that is rotated.
-std::string whole_text(fpdf::TEXTPAGE text_page) {
-  const auto& api = fpdf::pdfium();
+// start at the origin or that is rotated. Beside it, the text with the
+// words the layout breaks read whole, when the page has any: a space the
+// engine inferred between two letters whose boxes touch, then line-end and
+// soft hyphens.
+struct WholeText {
   std::string text;
-  // One lock for the page rather than one per character.
-  auto lock = fpdf::lock_engine();
-  const int count = api.FPDFText_CountChars.unlocked(text_page);
-  if (count > 0) text.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    append_engine_char(text, api.FPDFText_GetUnicode.unlocked(text_page, i));
+  std::string joined;
+};
+
+WholeText whole_text(fpdf::TEXTPAGE text_page) {
+  const auto& api = fpdf::pdfium();
+  WholeText out;
+  std::u32string codes;
+  std::vector<std::size_t> touching;
+  {
+    // One lock for the page rather than one per character.
+    auto lock = fpdf::lock_engine();
+    const int count = api.FPDFText_CountChars.unlocked(text_page);
+    if (count > 0) {
+      out.text.reserve(static_cast<std::size_t>(count));
+      codes.reserve(static_cast<std::size_t>(count));
+    }
+    for (int i = 0; i < count; ++i) codes.push_back(api.FPDFText_GetUnicode.unlocked(text_page, i));
+    const auto box_of = [&](std::size_t i) -> std::optional<records::PageRect> {
+      fpdf::RectF r{};
+      if (!api.FPDFText_GetLooseCharBox.unlocked(text_page, static_cast<int>(i), &r)) return std::nullopt;
+      return records::PageRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                               std::max(r.top, r.bottom)};
+    };
+    std::vector<bool> inferred(codes.size(), false);
+    for (std::size_t i = 1; i + 1 < codes.size(); ++i) {
+      if (codes[i] != U' ' || !text::is_alphabetic(codes[i - 1]) || !text::is_alphabetic(codes[i + 1])) continue;
+      if (api.FPDFText_IsGenerated.unlocked(text_page, static_cast<int>(i)) != 1) continue;
+      inferred[i] = true;
+      const auto before = box_of(i - 1), after = box_of(i + 1);
+      if (before && after && pieces_touch(*before, *after)) touching.push_back(i);
+    }
+    const std::vector<std::size_t> spaced_letters = letter_spacing_breaks(
+        codes.size(), [&](std::size_t i) { return text::is_alphabetic(codes[i]); },
+        [&](std::size_t i) { return inferred[i]; }, box_of);
+    touching.insert(touching.end(), spaced_letters.begin(), spaced_letters.end());
+    std::ranges::sort(touching);
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
   }
-  return text;
+  for (const char32_t code : codes) append_engine_char(out.text, code);
+  std::string spaced;
+  if (!touching.empty()) {
+    auto next = touching.begin();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (next != touching.end() && *next == i) {
+        ++next;
+        continue;
+      }
+      append_engine_char(spaced, codes[i]);
+    }
+  }
+  out.joined = text_without_hyphen_breaks(touching.empty() ? std::string_view(out.text) : std::string_view(spaced));
+  if (out.joined.empty()) out.joined = std::move(spaced);
+  return out;
 }
 
 }  // namespace
@@ -47,7 +97,9 @@ static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarde
     if (!page) break;
     TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
     if (!text_page) return std::unexpected(text::step_error("Texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
-    read.texts.push_back(whole_text(text_page.get()));
+    WholeText whole = whole_text(text_page.get());
+    read.texts.push_back(std::move(whole.text));
+    read.joined.push_back(std::move(whole.joined));
     while (candidate != candidates.end() && *candidate < index) ++candidate;
     if (candidate != candidates.end() && *candidate == index && !picture_areas(*page).empty())
       read.pictured.push_back(*candidate);

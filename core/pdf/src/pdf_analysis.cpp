@@ -10,6 +10,7 @@
 
 #include "allocation_guard.h"
 #include "document.h"
+#include "layout_breaks.h"
 #include "number_list.h"
 #include "ocr.h"
 #include "ocr_cache.h"
@@ -21,6 +22,7 @@
 #include "poppler_word_counts.h"
 #include "recognition_workers.h"
 #include "reading_comparison.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -66,41 +68,60 @@ struct PageRead {
   bool from_ocr = false;
   bool partly_unreadable = false;
   std::vector<records::PageRect> picture_areas;
+  // poppler's reading of a page that holds words PDFium's does not: the
+  // detection reads it too, since OCR can misread what poppler holds whole.
+  std::string second_reading;
 };
 
-// The page as page_chars reads it, unless poppler reads clearly more words
-// on it than PDFium's text layer holds: PDFium then stopped short in the
-// page's content, and what it missed it would not draw either, so the page
-// is read by OCR of poppler's drawing of it, as a scan is. An OCR is left
-// running for the caller to collect.
+// The page as page_chars reads it, unless poppler reads words on it that
+// PDFium's text layer lacks (clearly more words, or any word PDFium does not
+// read at all): PDFium then stopped short in the page's content, and what it
+// missed it would not draw either, so the page is read by OCR of poppler's
+// drawing of it, as a scan is, and poppler's own reading goes with it. An OCR
+// is left running for the caller to collect. Pages where poppler reads no
+// more words than PDFium cost nothing more.
 std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t key, const PdfPage& page,
                                                std::uint16_t index, const PopplerDocument* second,
                                                PopplerWordCounts* second_words) {
   auto layer = text_layer_chars(page);
   if (!layer) return std::unexpected(layer.error());
   if (second_words != nullptr && index < second_words->page_count()) {
-    const std::size_t pdfium_words = word_count(page_text_with_offsets(*layer).text);
-    if (reads_clearly_more(second_words->words_of(index), pdfium_words)) {
-      // The drawing needs the document, which the count is still using.
+    const std::string pdfium_text = page_text_with_offsets(*layer).text;
+    const std::size_t pdfium_words = word_count(pdfium_text);
+    const std::size_t poppler_words = second_words->words_of(index);
+    if (poppler_words > pdfium_words) {
+      // The reading and the drawing need the document, which the count is
+      // still using.
       second_words->wait_until_done();
-      const auto& api = fpdf::pdfium();
-      const float width = api.FPDF_GetPageWidthF(page.get());
-      auto ocr = start_rendered_ocr(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
-                                    [&](RenderSize size) { return second->render_grey(index, size.width, width); });
-      if (!ocr) return std::unexpected(ocr.error());
-      return PageRead{{}, std::move(*ocr), true, true, {}};
+      std::string poppler_text = second->page_text(index);
+      if (reads_clearly_more(poppler_words, pdfium_words) ||
+          holds_words_missing_from(poppler_text, reading_key(pdfium_text))) {
+        const auto& api = fpdf::pdfium();
+        const float width = api.FPDF_GetPageWidthF(page.get());
+        auto ocr = start_rendered_ocr(engine, key, index, width, api.FPDF_GetPageHeightF(page.get()),
+                                      [&](RenderSize size) { return second->render_grey(index, size.width, width); });
+        if (!ocr) return std::unexpected(ocr.error());
+        return PageRead{{}, std::move(*ocr), true, true, {}, std::move(poppler_text)};
+      }
     }
+  }
+  // A layer of characters no font maps to text says nothing of what the page
+  // shows: the page is read by OCR, as a scan is.
+  if (text_layer_unreadable(*layer)) {
+    auto ocr = start_page_ocr(engine, key, page, index);
+    if (!ocr) return std::unexpected(ocr.error());
+    return PageRead{{}, std::move(*ocr), true, false, {}, {}};
   }
   if (!needs_ocr(*layer, page)) {
     std::vector<records::PageRect> areas = has_drawn_text(*layer) ? picture_areas(page) : std::vector<records::PageRect>{};
-    if (areas.empty()) return PageRead{std::move(*layer), std::nullopt, false, false, {}};
+    if (areas.empty()) return PageRead{std::move(*layer), std::nullopt, false, false, {}, {}};
     auto ocr = start_page_ocr(engine, key, page, index);
     if (!ocr) return std::unexpected(ocr.error());
-    return PageRead{std::move(*layer), std::move(*ocr), false, false, std::move(areas)};
+    return PageRead{std::move(*layer), std::move(*ocr), false, false, std::move(areas), {}};
   }
   auto ocr = start_page_ocr(engine, key, page, index);
   if (!ocr) return std::unexpected(ocr.error());
-  return PageRead{{}, std::move(*ocr), true, false, {}};
+  return PageRead{{}, std::move(*ocr), true, false, {}, {}};
 }
 
 // A waiting OCR: the page it reads and, for a page with a text layer, that
@@ -110,7 +131,28 @@ struct Recognising {
   PendingOcr ocr;
   std::vector<PageChar> layer;
   std::vector<records::PageRect> picture_areas;
+  std::string second_reading;
 };
+
+// poppler's reading as characters after OCR's, past a generated line break:
+// they have no box, so a finding there is placed where OCR reads its value.
+void append_second_reading(PageReading& reading, std::vector<PageChar>& chars, std::string_view text,
+                           std::span<const PageChar> recognised) {
+  const records::PageRect everywhere{-1e9f, -1e9f, 1e9f, 1e9f};
+  reading.ocr_words = picture_words(recognised, std::span(&everywhere, 1), {});
+  PageChar line_break;
+  line_break.text = "\n";
+  line_break.generated = true;
+  chars.push_back(std::move(line_break));
+  reading.second_from = chars.size();
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    (void)text::next_code_point(text, pos);  // only the move past it counts
+    PageChar c;
+    c.text = std::string(text.substr(start, pos - start));
+    chars.push_back(std::move(c));
+  }
+}
 
 // The characters of a page read by OCR; for a page with a text layer, the
 // layer's followed by the words OCR read in its pictures that the layer does
@@ -127,11 +169,17 @@ std::vector<PageChar> recognised_chars(PageReading& reading, Recognising& waitin
   return chars;
 }
 
-// What the analysis keeps of a page's characters.
-void keep_chars(PageReading& reading, const std::vector<PageChar>& chars, bool& unreadable) {
-  for (const PageChar& c : chars) {
-    if (!c.generated) ++reading.info.char_count;
+// What the analysis keeps of a page's characters; those of a second
+// reading are not the page's own and are not counted.
+void keep_chars(PageReading& reading, std::vector<PageChar> chars, bool& unreadable) {
+  const std::size_t own = reading.second_from ? *reading.second_from : chars.size();
+  for (std::size_t i = 0; i < own; ++i) {
+    if (!chars[i].generated) ++reading.info.char_count;
   }
+  // Detection reads whole the words a text layer's layout breaks: the
+  // characters breaking them keep their index and lose their text.
+  if (!reading.info.ocr)
+    for (const std::size_t i : layout_break_chars(chars)) chars[i].text.clear();
   unreadable = !has_drawn_text(chars);
   // Only the compact form outlives the page: the full records of a
   // document of hundreds of pages would take many times its size.
@@ -180,9 +228,15 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
     auto recognised = waiting.ocr.get();
     if (!recognised) return std::unexpected(recognised.error());
     PageReading& reading = pages[waiting.position];
-    const std::vector<PageChar> chars = recognised_chars(reading, waiting, std::move(*recognised));
+    std::vector<PageChar> chars;
+    if (waiting.second_reading.empty()) {
+      chars = recognised_chars(reading, waiting, std::move(*recognised));
+    } else {
+      chars = *recognised;
+      append_second_reading(reading, chars, waiting.second_reading, *recognised);
+    }
     bool blank = false;
-    keep_chars(reading, chars, blank);
+    keep_chars(reading, std::move(chars), blank);
     unreadable[waiting.position] = blank;
     return {};
   };
@@ -223,11 +277,11 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
       if (recognising.size() >= most_waiting) {
         if (auto collected = collect_oldest(); !collected) return fail(collected.error());
       }
-      recognising.push_back(
-          {pages.size() - 1, std::move(*read->ocr), std::move(read->chars), std::move(read->picture_areas)});
+      recognising.push_back({pages.size() - 1, std::move(*read->ocr), std::move(read->chars),
+                             std::move(read->picture_areas), std::move(read->second_reading)});
     } else {
       bool blank = false;
-      keep_chars(pages.back(), read->chars, blank);
+      keep_chars(pages.back(), std::move(read->chars), blank);
       unreadable.back() = blank;
     }
   }

@@ -8,6 +8,7 @@
 #include "vq/detect/category.h"
 #include "vq/detect/document_detection.h"
 #include "vq/pdf/rects.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -23,6 +24,41 @@ FindingPlace place_of(const PageReading& page, const detect::Finding& finding) {
   const records::CharIndex char_start{page.chars.char_index(finding.start)};
   const records::CharIndex char_end{page.chars.char_index(finding.end)};
   return {char_start, char_end, char_range_rects(page.chars, char_start, char_end)};
+}
+
+bool in_second_reading(const PageReading& page, const detect::Finding& finding) {
+  return page.second_from && page.chars.char_index(finding.start) >= *page.second_from;
+}
+
+records::Detection detection_of(const PageReading& page, std::size_t page_position, std::size_t number,
+                                detect::Finding finding) {
+  records::Detection detection;
+  detection.id = fmt::format("p{}-{}", page_position + 1, number);
+  detection.page = page.info.index;
+  detection.char_start = records::CharIndex{page.chars.char_index(finding.start)};
+  detection.char_end = records::CharIndex{page.chars.char_index(finding.end)};
+  detection.category_label = std::string(detect::category_label(finding.category));
+  detection.category = finding.category;
+  detection.text = std::move(finding.value);
+  detection.reason = std::move(finding.reason);
+  detection.key = std::move(finding.key);
+  detection.enabled = finding.checked;
+  return detection;
+}
+
+// A finding in poppler's reading: covered where OCR reads its value, as on a
+// scan; without such a place it has no rectangle, and its value is still
+// searched in the output.
+records::Detection second_reading_detection(const PageReading& page, std::size_t page_position, std::size_t number,
+                                            detect::Finding finding) {
+  records::Detection detection = detection_of(page, page_position, number, std::move(finding));
+  detection.ocr = true;
+  for (const records::PageRect& found : boxes_of_value(detection.text, page.ocr_words)) {
+    const records::PageRect box = widen_ocr_box(found);
+    detection.boxes.push_back(box);
+    detection.rects.push_back(records::view_rect(box, page.info.height));
+  }
+  return detection;
 }
 
 std::optional<records::Detection> page_detection(const PageReading& page, std::size_t page_position,
@@ -70,7 +106,7 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
 }  // namespace
 
 bool covers_a_box(const PageReading& page, const detect::Finding& finding) {
-  return !place_of(page, finding).ranges.empty();
+  return in_second_reading(page, finding) || !place_of(page, finding).ranges.empty();
 }
 
 records::PageRect widen_ocr_box(const records::PageRect& box) {
@@ -88,9 +124,23 @@ std::vector<records::Detection> page_detections(std::span<const PageReading> pag
   detections.reserve(most);
   for (std::size_t position = 0; position < pages.size(); ++position) {
     const PageReading& page = pages[position];
+    // A value the page's own reading already shows is not made again from
+    // the second reading, nor twice there: each is covered wherever OCR
+    // reads it.
+    std::vector<std::string> made_keys;
+    if (page.second_from)
+      for (const detect::Finding& finding : findings[position])
+        if (!in_second_reading(page, finding)) made_keys.push_back(text::match_key(finding.value));
     std::size_t number = 0;
     for (detect::Finding& finding : findings[position]) {
       ++number;
+      if (in_second_reading(page, finding)) {
+        std::string key = text::match_key(finding.value);
+        if (std::ranges::find(made_keys, key) != made_keys.end()) continue;
+        made_keys.push_back(std::move(key));
+        detections.push_back(second_reading_detection(page, position, number, std::move(finding)));
+        continue;
+      }
       if (auto detection = page_detection(page, position, number, std::move(finding))) {
         detections.push_back(std::move(*detection));
       }

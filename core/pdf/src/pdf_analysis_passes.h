@@ -28,15 +28,23 @@ namespace vq::pdf {
 // text layer, the words OCR read in its pictures that the layer lacks follow
 // the layer's characters, from `picture_from` on; `picture_words` are all the
 // words read there, those the layer holds as well included.
+//
+// On a page read by OCR because poppler reads words PDFium's layer lacks,
+// poppler's reading follows OCR's characters from `second_from` on, without
+// boxes: a finding there is placed where OCR reads its value (`ocr_words`,
+// every word OCR read on the page), and kept without a place when OCR reads
+// it nowhere, so that the output is still checked for it.
 struct PageReading {
   records::PageInfo info;
   CompactPage chars;
   std::optional<std::size_t> picture_from;
   std::vector<PictureWord> picture_words;
+  std::optional<std::size_t> second_from;
+  std::vector<PictureWord> ocr_words;
 };
 
 // Whether `finding`, over the text of `page`, covers at least one character
-// box: the analysis shows only those.
+// box, or lies in a second reading: the analysis shows only those.
 [[nodiscard]] bool covers_a_box(const PageReading& page, const detect::Finding& finding);
 
 // One detection per finding that covers at least one character box, page by

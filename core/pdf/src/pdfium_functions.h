@@ -156,6 +156,7 @@ inline constexpr int kFormTypeNone = 0;
   X(FPDFPageObj_GetBounds, BOOL, (PAGEOBJECT, float*, float*, float*, float*))                                 \
   X(FPDFPageObj_GetRotatedBounds, BOOL, (PAGEOBJECT, QuadPoints*))                                             \
   X(FPDFPageObj_GetFillColor, BOOL, (PAGEOBJECT, unsigned int*, unsigned int*, unsigned int*, unsigned int*))  \
+  X(FPDFPageObj_HasTransparency, BOOL, (PAGEOBJECT))                                                          \
   X(FPDFPageObj_SetFillColor, BOOL, (PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int))      \
   X(FPDFFormObj_CountObjects, int, (PAGEOBJECT))                                                               \
   X(FPDFFormObj_GetObject, PAGEOBJECT, (PAGEOBJECT, unsigned long))                                            \

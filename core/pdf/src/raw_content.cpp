@@ -9,6 +9,7 @@
 
 #include "jpeg_segments.h"
 #include "pdf_lexer.h"
+#include "pdf_names.h"
 #include "pdf_strings.h"
 #include "raw_streams.h"
 #include "vq/text/unicode.h"
@@ -259,17 +260,27 @@ void visit_raw_content(std::span<const std::byte> file, const std::function<void
     append_string_readings(decoded, strings.held());
     strings.flush();
   });
+  // Names with escapes or words run together ("/GSDurand") read apart.
+  NameScanner names([&](std::string_view words) {
+    strings.held() += words;
+    strings.held() += '\n';
+    strings.flush();
+  });
   const auto streams = pdf_stream_data(file);
-  // The strings of the objects between the streams.
+  // The strings and names of the objects between the streams.
   std::size_t gap = 0;
   for (const auto data : streams) {
     const auto begin = static_cast<std::size_t>(data.data() - file.data());
     scanner.feed(as_text(file.subspan(gap, begin - gap)));
     scanner.finish();
+    names.feed(as_text(file.subspan(gap, begin - gap)));
+    names.finish();
     gap = begin + data.size();
   }
   scanner.feed(as_text(file.subspan(gap)));
   scanner.finish();
+  names.feed(as_text(file.subspan(gap)));
+  names.finish();
 
   for (const auto data : streams) {
     StreamKind kind = stream_kind(file, data);
@@ -288,7 +299,10 @@ void visit_raw_content(std::span<const std::byte> file, const std::function<void
       bytes.add(chunk);
       reader.read(chunk, utf16.held());
       utf16.flush();
-      if (scan_strings) scanner.feed(chunk);
+      if (scan_strings) {
+        scanner.feed(chunk);
+        names.feed(chunk);
+      }
       if (kind == StreamKind::metadata && packet.size() < kMetadataBytes) packet.append(chunk);
     });
     bytes.finish();
@@ -302,10 +316,14 @@ void visit_raw_content(std::span<const std::byte> file, const std::function<void
     if (inflated == 0) {
       if (kind == StreamKind::other && looks_like_xmp(as_text(data.first(std::min<std::size_t>(data.size(), 64)))))
         kind = StreamKind::metadata;
-      if (scan_strings) scanner.feed(as_text(data));
+      if (scan_strings) {
+        scanner.feed(as_text(data));
+        names.feed(as_text(data));
+      }
       if (kind == StreamKind::metadata) packet.assign(as_text(data.first(std::min(data.size(), kMetadataBytes))));
     }
     scanner.finish();
+    names.finish();
     if (!packet.empty()) {
       read_metadata(packet, strings.held());
       strings.flush();

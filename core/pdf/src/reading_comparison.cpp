@@ -24,6 +24,29 @@ std::size_t word_count(std::string_view text) {
   return words;
 }
 
+std::string reading_key(std::string_view text) { return text::match_key(text); }
+
+bool holds_words_missing_from(std::string_view second, std::string_view first_key) {
+  std::size_t pos = 0;
+  while (pos < second.size()) {
+    while (pos < second.size()) {
+      std::size_t next = pos;
+      if (!text::is_white_space(text::next_code_point(second, next))) break;
+      pos = next;
+    }
+    const std::size_t start = pos;
+    while (pos < second.size()) {
+      std::size_t next = pos;
+      if (text::is_white_space(text::next_code_point(second, next))) break;
+      pos = next;
+    }
+    if (pos == start) continue;
+    const std::string key = text::match_key(second.substr(start, pos - start));
+    if (!key.empty() && first_key.find(key) == std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool reads_clearly_more(std::size_t second_words, std::size_t first_words) {
   constexpr std::size_t kAtLeastMore = 10;
   return second_words >= first_words + kAtLeastMore && second_words * 4 >= first_words * 5;

@@ -8,6 +8,7 @@
 #include "allocation_guard.h"
 #include "document.h"
 #include "document_saving.h"
+#include "page_chars.h"
 #include "page_batches.h"
 #include "redaction_steps.h"
 #include "vq/text/errors.h"
@@ -52,10 +53,19 @@ std::expected<void, std::string> run_page_steps(PageWork& work) {
   work.zones = page_zones(work.items, work.chars);
   work.zone_rects = zone_rects(work.zones);
   work.report->zones += work.zones.size();
+  work.hidden_zones = zones_under_pictures(work);
+  for (std::size_t z = 0; z < work.zones.size(); ++z)
+    if (!work.hidden_zones[z]) work.picture_zone_rects.push_back(work.zone_rects[z]);
 
-  if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0 && holds_unwritable_content(work.page)) {
-    if (auto drawn = draw_page_as_image(work); !drawn) return drawn;
-    return draw_covers(work);
+  if (fpdf::pdfium().FPDFPage_GetRotation(work.page) == 0) {
+    // The analysis read a page whose layer says nothing of what it shows by
+    // OCR; its glyphs cannot be told apart, so none can be taken out.
+    const bool unreadable = text_layer_unreadable(work.chars);
+    if (unreadable || holds_unwritable_content(work.page)) {
+      const auto cause = unreadable ? PageImageCause::unreadable_text : PageImageCause::unwritable_content;
+      if (auto drawn = draw_page_as_image(work, cause); !drawn) return drawn;
+      return draw_covers(work);
+    }
   }
 
   ObjectSelection selection = select_objects(work);

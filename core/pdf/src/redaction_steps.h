@@ -87,6 +87,10 @@ struct PageWork {
   CharFlags removed;
   std::vector<RedactionZone> zones;
   std::vector<records::PageRect> zone_rects;
+  // Per zone, whether it covers only text an opaque picture hides; the
+  // rectangles of the other zones, which pictures are blacked under.
+  std::vector<bool> hidden_zones;
+  std::vector<records::PageRect> picture_zone_rects;
   records::ExportReport* report = nullptr;
 
   [[nodiscard]] std::size_t page_number() const { return std::size_t{index} + 1; }
@@ -119,8 +123,10 @@ void place_object(fpdf::PAGEOBJECT object, float engine_degrees, float x, float 
 // the /Metadata of every other object, the trailer's /Info, with the objects
 // that only they lead to (streams keep their dictionary and lose their data,
 // other objects become null); the strings that name one of the removed
-// values (folded, as removed_values gives them) are emptied, and untouched
-// JPEG images lose the application segments that decoding does not read.
+// values (folded, as removed_values gives them) are emptied, font and form
+// names (/BaseFont, /FontName, /Name) naming one of them or one of their
+// words are renamed to X's of the same length, and untouched JPEG images
+// lose the application segments that decoding does not read.
 // The file keeps its length and offsets. False when the file does not read
 // as the engine's output.
 [[nodiscard]] bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string> removed_values = {});
@@ -180,6 +186,14 @@ struct ObjectSelection {
 [[nodiscard]] std::optional<records::PageRect> object_bounds(fpdf::PAGEOBJECT object);
 
 
+// --- Text hidden under pictures (hidden_text.cpp) ---------------------------
+
+// Per zone of the page: whether it is a line of characters that no reader
+// can see, drawn before an opaque upright picture whose bounds hold the whole
+// zone. Such characters are removed, but the picture is neither blacked nor
+// covered there.
+[[nodiscard]] std::vector<bool> zones_under_pictures(const PageWork& work);
+
 // The text objects to rewrite and the images to mask; warns about removed
 // characters that stay out of reach.
 [[nodiscard]] ObjectSelection select_objects(PageWork& work);
@@ -208,9 +222,15 @@ void sort_text_rewrites(std::vector<TextRewrite>& rewrites);
 // regeneration loses: a shading, text in a Type 3 font, text that clips.
 [[nodiscard]] bool holds_unwritable_content(fpdf::PAGE page);
 
+// Why a page is drawn as an image: content the regeneration loses, or a
+// text layer that does not say what the page shows (whose characters that
+// read as nothing are not written back).
+enum class PageImageCause : std::uint8_t { unwritable_content, unreadable_text };
+
 // Replaces the page's objects by its image, zones blacked, under invisible
-// text holding its remaining characters; warns. Requires: the zones are built.
-[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work);
+// text holding its remaining characters; warns. Requires: the zones are
+// built.
+[[nodiscard]] std::expected<void, std::string> draw_page_as_image(PageWork& work, PageImageCause cause);
 
 // --- Text the text layer leaves out (unread_text.cpp) ---------------------
 

@@ -23,6 +23,7 @@
 
 #include "jpeg_segments.h"
 #include "pdf_lexer.h"
+#include "pdf_names.h"
 #include "pdf_strings.h"
 #include "redaction_steps.h"
 
@@ -168,6 +169,18 @@ bool string_names_a_value(std::string_view token, std::span<const std::string> v
   return names_a_value(readings, values);
 }
 
+// Whether a name token, decoded and with its words set apart, names one of
+// the folded values or one of their words.
+bool name_names_a_value(std::string_view token, std::span<const std::string> values,
+                        std::span<const std::string> words) {
+  if (values.empty() || token.size() < 2) return false;
+  const std::string_view after_solidus = token.substr(1);
+  std::string reading = decoded_name(after_solidus);
+  reading += '\n';
+  reading += name_words(after_solidus);
+  return names_a_value(reading, values) || names_a_value(reading, words);
+}
+
 // A stream whose only filter is DCTDecode holds a JPEG as it is.
 bool is_plain_jpeg(const Reader& reader, const std::vector<Token>& tokens) {
   for (const Reader::Entry& e : reader.entries(tokens)) {
@@ -275,6 +288,21 @@ bool drop_saved_extras(std::vector<std::byte>& pdf, std::span<const std::string>
         body[t.begin] = open;
         body[t.begin + 1] = open == '(' ? ')' : '>';
       }
+  // A font or a form named after someone ("/Durand-Signature") is renamed
+  // in place, its bytes after the solidus turned to X: the drawing never
+  // refers to these names, which only say what the font or form is called.
+  // Resource names, which the content streams use, stay; the verification
+  // reads them and refuses the file when one still names a value.
+  const std::vector<std::string> value_words = removed_value_words(removed_values);
+  for (const ParsedObject& object : objects)
+    for (std::size_t i = 0; i + 1 < object.tokens.size(); ++i) {
+      const Token& key = object.tokens[i];
+      const Token& value = object.tokens[i + 1];
+      if (key.kind != Kind::Name || value.kind != Kind::Name) continue;
+      const std::string_view key_text = reader.text(key);
+      if (key_text != "/BaseFont" && key_text != "/FontName" && key_text != "/Name") continue;
+      if (name_names_a_value(reader.text(value), removed_values, value_words)) blank(value.begin + 1, value.end, 'X');
+    }
   // An untouched JPEG keeps the segments that decoding reads.
   for (const ParsedObject& object : objects)
     if (object.data && is_plain_jpeg(reader, object.tokens))

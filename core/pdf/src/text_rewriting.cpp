@@ -117,13 +117,14 @@ ObjectSelection select_objects(PageWork& work) {
     if (object == nullptr) break;
     const auto bounds = object_bounds(object);
     if (!bounds) continue;
-    if (!under_a_zone(work.zone_rects, *bounds)) continue;
     const int type = api.FPDFPageObj_GetType(object);
     const auto index = static_cast<std::size_t>(i);
+    // A picture is blacked only under the zones it does not hide.
     if (type == fpdf::kImageObject) {
-      selection.images.push_back(index);
+      if (under_a_zone(work.picture_zone_rects, *bounds)) selection.images.push_back(index);
       continue;
     }
+    if (!under_a_zone(work.zone_rects, *bounds)) continue;
     if (type != fpdf::kTextObject) continue;
     const std::span<const std::size_t> chars = work.object_chars.of(object);
     if (chars.empty()) {

@@ -55,7 +55,20 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
                                                  : std::string();
     if (page < poppler_texts.size()) {
       text += '\0';
-      text += normalize_for_match(std::exchange(poppler_texts[page], {}));
+      text += normalize_for_match(poppler_texts[page]);
+    }
+    // The words the layout breaks, read whole ("Bel trami", "Vander-⏎meersch"):
+    // each engine's reading again where it has such a break.
+    if (page < read_back->joined.size() && !read_back->joined[page].empty()) {
+      text += '\0';
+      text += normalize_for_match(std::exchange(read_back->joined[page], {}));
+    }
+    if (page < poppler_texts.size()) {
+      const std::string joined = pdf::text_without_hyphen_breaks(std::exchange(poppler_texts[page], {}));
+      if (!joined.empty()) {
+        text += '\0';
+        text += normalize_for_match(joined);
+      }
     }
     shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
   }

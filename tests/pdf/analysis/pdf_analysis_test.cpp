@@ -14,6 +14,7 @@
 #include "reading_comparison.h"
 #include "test_support.h"
 #include "vq/records/json.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 namespace {
@@ -284,6 +285,74 @@ TEST_F(PdfAnalysis, APagePdfiumReadsOnlyInPartIsReadByOcrOfPopplersDrawing) {
       EXPECT_TRUE(found) << records::to_json(*analysis);
     }
   }
+}
+
+// A few words that PDFium does not read at all are enough: once, a name
+// poppler read alone on a damaged line gave no warning, no OCR and no
+// finding, and the export passed with it readable. The name is found in
+// poppler's reading whatever OCR makes of it; where OCR reads it too it is
+// covered there, and never listed twice.
+TEST_F(PdfAnalysis, AFewWordsOnlyPopplerReadsAreFoundInItsReading) {
+  struct Case {
+    std::string title;  // one document per case: the OCR cache knows each
+    std::vector<std::string> ocr_words;
+    bool placed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Convocation de Madame", {"Convocation", "de", "Madame", "Marl1ne", "VATR1N"}, false,
+       "OCR misreads the name: kept without a place"},
+      {"Convocation pour Madame", {"Convocation", "pour", "Madame", "Marline", "Vatrin"}, true,
+       "OCR reads it: covered where OCR reads it"},
+  };
+  for (const Case& c : cases) {
+    const Bytes pdf = test::pdf_with_lines_pdfium_cannot_read(c.title, {"Marline Vatrin"});
+    auto recogniser =
+        std::make_shared<PictureKeepingRecogniser>(std::vector<OcrLine>{line_of(c.ocr_words, 0.12f, 0.87f)});
+    engine_->use_recogniser(recogniser);
+    auto analysis = analyse_pdf(test::session(), pdf, {"Vatrin"});
+    ASSERT_TRUE(analysis) << analysis.error();
+    EXPECT_EQ(recogniser->calls, 1u) << c.why;
+    EXPECT_EQ(analysis->ocr_pages, std::vector<std::uint16_t>{0}) << c.why;
+    EXPECT_NE(std::ranges::find(analysis->warnings,
+                                "Page(s) partiellement illisibles par le moteur PDF : 1. Vérifiez-les avant l'export."),
+              analysis->warnings.end())
+        << c.why;
+    std::vector<const records::Detection*> vatrin;
+    for (const auto& d : analysis->detections)
+      if (text::match_key(d.text).find("vatrin") != std::string::npos) vatrin.push_back(&d);
+    ASSERT_FALSE(vatrin.empty()) << c.why << ": " << records::to_json(*analysis);
+    for (const records::Detection* d : vatrin) {
+      EXPECT_TRUE(d->ocr) << c.why;
+      EXPECT_EQ(!d->boxes.empty(), c.placed) << c.why << ": " << records::to_json(*analysis);
+    }
+    std::vector<std::string> keys;
+    for (const auto& d : analysis->detections) keys.push_back(text::match_key(d.text));
+    std::ranges::sort(keys);
+    EXPECT_EQ(std::ranges::adjacent_find(keys), keys.end()) << c.why << ": " << records::to_json(*analysis);
+    std::size_t letters = 0;
+    for (const auto& w : c.ocr_words) letters += w.size();
+    EXPECT_EQ(analysis->pages[0].char_count, letters) << "poppler's reading is not counted among the page's characters";
+  }
+}
+
+TEST(ReadingComparison, WordsTheOtherReadingLacks) {
+  struct Case {
+    std::string second, first;
+    bool missing;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Convocation Marline Vatrin", "Convocation", true, "two words PDFium never read"},
+      {"Convocation\nMarline", "Convocation Marline", false, "the same words, otherwise laid out"},
+      {"Vander-\nmeersch", "Vandermeersch", false, "a word cut at the line's end"},
+      {"VATRIN, Marline", "Marline Vatrin", false, "other order and case, punctuation"},
+      {"Théophile", "Theophile", false, "accents fold"},
+      {"-- « »", "", false, "no letter or digit, no word"},
+      {"", "Convocation", false, "an empty reading lacks nothing"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(holds_words_missing_from(c.second, reading_key(c.first)), c.missing) << c.why;
 }
 
 TEST(ReadingComparison, WordsAndWhatCountsAsClearlyMore) {

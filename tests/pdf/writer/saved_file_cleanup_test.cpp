@@ -43,6 +43,34 @@ TEST(DropSavedExtras, OnlyAPageThumbnailEntryGoesAndItsDataOnlyWhenNothingElseUs
   }
 }
 
+// Font and form names are only what they are called: renamed in place when
+// they name a removed value or one of its words. Resource names, which the
+// drawing uses, stay for the verification to find.
+TEST(DropSavedExtras, FontAndFormNamesNamingAValueAreRenamed) {
+  struct Case {
+    std::string before, after;
+    const char* why;
+  };
+  const Case cases[] = {
+      {file("<</Type/Font/BaseFont/Durand-Signature>>"), file("<</Type/Font/BaseFont/XXXXXXXXXXXXXXXX>>"),
+       "a font named after the person"},
+      {file("<</Type/FontDescriptor/FontName/ABCDEF+Du#72andScript>>"),
+       file("<</Type/FontDescriptor/FontName/XXXXXXXXXXXXXXXXXXXXX>>"), "escaped, a subset prefix, words run together"},
+      {file("<</Type/XObject/Subtype/Form/Name/FmDurand>>"), file("<</Type/XObject/Subtype/Form/Name/XXXXXXXX>>"),
+       "a form's name"},
+      {file("<</Type/Font/BaseFont/Helvetica>>"), file("<</Type/Font/BaseFont/Helvetica>>"), "another name stays"},
+      {file("<</Type/Font/BaseFont/Durandal>>"), file("<</Type/Font/BaseFont/Durandal>>"), "not the word itself"},
+      {file("<</Resources<</ExtGState<</GSDurand 2 0 R>>>>>>"), file("<</Resources<</ExtGState<</GSDurand 2 0 R>>>>>>"),
+       "a resource name the drawing uses stays"},
+  };
+  const std::vector<std::string> values = {"camille durand"};
+  for (const Case& c : cases) {
+    auto pdf = bytes(c.before);
+    EXPECT_TRUE(drop_saved_extras(pdf, values)) << c.why;
+    EXPECT_EQ(pdf, bytes(c.after)) << c.why;
+  }
+}
+
 TEST(DropSavedExtras, TheTrailerLosesItsInformationDictionary) {
   std::string text = file("<</Type/Page>>");
   const std::string plain = "<</Root 1 0 R/Size 3>>";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,39 @@ TEST(VerifyPdfOutput, ValuesThatOnlyPopplerReadsAreFoundOnTheirPage) {
   const records::Verification v = verify(pdf, {"Lim"});
   EXPECT_EQ(v.problems, std::vector<std::string>{"« lim » est encore lisible dans le texte de la page 1."});
   EXPECT_FALSE(v.ok);
+}
+
+// A name the layout breaks, left in the output: PDFium reads a space where
+// its two pieces stand a little apart, which no value held, and its own mark
+// for a line-end hyphen. Read whole, it is found on its page.
+TEST(VerifyPdfOutput, ANameTheLayoutBreaksIsFoundReadWhole) {
+  pdf::test::engine();
+  struct Case {
+    std::string content;
+    std::string value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"BT /F1 12 Tf 72 700 Td (Madame Lucie Bel) Tj ET BT /F1 12 Tf 173.4 700 Td (trami) Tj ET", "Beltrami",
+       "two pieces 2 points apart"},
+      {"BT /F1 12 Tf 72 700 Td (Madame Lucie Bel\\255) Tj 0 -14 Td (trami) Tj ET", "Beltrami",
+       "a soft hyphen at the line's end"},
+      {"BT /F1 12 Tf 72 700 Td (Madame Lucie Vander-) Tj 0 -14 Td (meersch) Tj ET", "Vandermeersch",
+       "a line-end hyphen"},
+  };
+  for (const Case& c : cases) {
+    const Bytes pdf = pdf::test::pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >>"
+        " /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(c.content.size()) + " >>\nstream\n" + c.content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+    const records::Verification v = verify(pdf, {c.value});
+    const std::string found = "« " + normalize_for_match(c.value) + " » est encore lisible dans le texte de la page 1.";
+    EXPECT_NE(std::ranges::find(v.problems, found), v.problems.end()) << c.why;
+  }
 }
 
 // libpdfium.so carries and exports its own FreeType; poppler's must stay out

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "seen_readers.h"
 #include "vq/pipeline/document_analysis.h"
+#include "vq/pipeline/output_building.h"
+#include "vq/text/unicode.h"
 #include "vq/test/files.h"
 #include "vq/test/programs.h"
 #include "vq/test/temporary_folder.h"
@@ -42,6 +47,29 @@ std::unordered_set<std::string> ticked_ids(const records::Analysis& analysis) {
   for (const auto& detection : analysis.detections)
     if (detection.enabled) ids.insert(detection.id);
   return ids;
+}
+
+void expect_refused_or_gone(const Bytes& pdf, const detect::TermList& terms, std::string_view value,
+                            const std::vector<std::string>& controls, std::string_view why) {
+  const LoadedDocument document = pdf_document(pdf);
+  auto analysis = analyse_document(pdf::test::session(), document, terms);
+  ASSERT_TRUE(analysis) << analysis.error();
+  for (const bool pseudonymise : {false, true}) {
+    PseudonymMemory memory;
+    auto output = build_output(pdf::test::session(), document, analysis->detections, ticked_ids(*analysis),
+                               pseudonymise, memory);
+    ASSERT_TRUE(output) << output.error();
+    const std::string mode = pseudonymise ? "pseudonymiser" : "masquer";
+    EXPECT_GT(output->verification.checked_values, 0u) << why << ", " << mode;
+    if (!output->verification.ok) {
+      const std::string key = text::fold_text(value);
+      EXPECT_TRUE(std::ranges::any_of(output->verification.problems,
+                                      [&](const std::string& p) { return p.find(key) != std::string::npos; }))
+          << why << ", " << mode << ": refused for another reason: " << output->verification.problems[0];
+      continue;
+    }
+    pdf::test::expect_read_by_none(output->bytes, value, controls, std::string(why) + ", " + mode);
+  }
 }
 
 std::string pdftotext(const std::filesystem::path& pdf) {

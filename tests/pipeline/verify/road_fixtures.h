@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "test_support.h"
+#include "vq/detect/options.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/records/analysis.h"
 
@@ -26,6 +28,13 @@ records::Analysis analyse(const LoadedDocument& document);
 
 // The ids of the findings that start ticked.
 std::unordered_set<std::string> ticked_ids(const records::Analysis& analysis);
+
+// Exports the PDF in both modes with `terms` given and every finding that
+// starts ticked selected: each output must be refused by the verification
+// for `value`, or read by none of seen_readers' every_reading with the
+// `controls` still read. At least one value must have been checked.
+void expect_refused_or_gone(const Bytes& pdf, const detect::TermList& terms, std::string_view value,
+                            const std::vector<std::string>& controls, std::string_view why);
 
 // What poppler reads in the PDF, text layer only.
 std::string pdftotext(const Bytes& pdf);

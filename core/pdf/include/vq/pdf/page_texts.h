@@ -12,6 +12,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vq/pdf/engine.h"
@@ -30,10 +31,21 @@ namespace vq::pdf {
 // loading of each page.
 struct PageTextsAndPictures {
   std::vector<std::string> texts;
+  // Each page's text read with the words the layout breaks taken whole (an
+  // inferred space between two touching pieces of a word or between the
+  // letters of a letter-spaced word, a line-end or soft hyphen); empty for
+  // a page without such a break.
+  std::vector<std::string> joined;
   std::vector<std::uint16_t> pictured;  // ascending
 };
 [[nodiscard]] std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(
     EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates);
+
+// The text read whole across a line-end hyphen or a soft hyphen
+// ("Vander-⏎meersch" reads "Vandermeersch"; "Jean-⏎Pierre" reads
+// "Jean-Pierre"), for a reading that gives no positions; empty when the text
+// holds no such break.
+[[nodiscard]] std::string text_without_hyphen_breaks(std::string_view text);
 
 // Each page's text as poppler reads it, an engine independent of PDFium: a
 // content stream that PDFium cannot parse may still show its text there, and

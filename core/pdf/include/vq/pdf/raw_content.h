@@ -34,7 +34,8 @@ inline constexpr std::size_t kRawPieceOverlap = std::size_t{16} << 10;
 // image, its inflated bytes and, from 2 bytes on, their UTF-16 reading as
 // UTF-8; and, as they are found, the readings of the strings (those of the
 // objects between the streams first, then stream by stream those of every
-// stream that is neither an image nor a font program), of the JPEG
+// stream that is neither an image nor a font program, with the readings of
+// their names that hold escapes or words run together), of the JPEG
 // segments and of the XMP packets. A reading longer than kRawPieceBytes comes in overlapping pieces,
 // cut just after a line break where one lies near (so the cut falls where
 // the text breaks anyway), else on a UTF-8 sequence boundary. Pieces keep
