@@ -3,6 +3,7 @@
 // must be refused at once, without the memory it asks for.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -93,6 +94,14 @@ long peak_kib() {
   return usage.ru_maxrss;
 }
 
+// The processor time this thread has used: what a refusal costs, whatever
+// else the machine is running at the same time.
+std::chrono::nanoseconds thread_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 TEST(ArchiveLimits, BombsAreRefusedQuicklyAndCheaply) {
   const ZeroStream gib = zero_stream(1024);
   ASSERT_LT(gib.data.size(), 2u << 20) << "about 1 MB compressed";
@@ -122,9 +131,9 @@ TEST(ArchiveLimits, BombsAreRefusedQuicklyAndCheaply) {
       {many_entries, "Archive : trop d'entr\u00e9es (50001)", "more entries than any document has"},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_time();
     const auto document = open_office_document(c.bytes, 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = thread_time() - start;
     ASSERT_FALSE(document.has_value()) << c.why;
     EXPECT_EQ(document.error(), c.message) << c.why;
     EXPECT_LT(elapsed, std::chrono::seconds(1)) << c.why;
