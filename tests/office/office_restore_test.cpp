@@ -193,6 +193,9 @@ TEST(OfficeRestore, TextFilesKeepTheirLineEndsAndByteOrderMark) {
        "Nom;Société\n\"Jean Dupont\";\"Chez Durand; Fils & \"\"Cie\"\"\"\n", 2},
       {"part of an unquoted field: the whole field is quoted", "a,voir [SOCIETE_1] ici,b", 4,
        "a,\"voir Durand; Fils & \"\"Cie\"\" ici\",b", 1},
+      {"a quoted field over two lines is restored in its record",
+       "Nom;Note\r\n\"[PERSONNE_2]\r\nsuite\";[DATE_1]\r\nx;y\r\n", 4,
+       "Nom;Note\r\n\"Claire Morel\r\nsuite\";17/05/2023\r\nx;y\r\n", 2},
       {"a CSV byte-order mark stays", "\xEF\xBB\xBFNom;Date\r\n[PERSONNE_2];[DATE_1]\r\n", 4,
        "\xEF\xBB\xBFNom;Date\r\nClaire Morel;17/05/2023\r\n", 2},
   };

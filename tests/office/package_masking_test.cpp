@@ -225,6 +225,9 @@ TEST(PackageMasking, TextFormKeepsLinesAndWritesUtf8) {
        4, {block_item(1, 5, 22, "[ADRESSE_1]")}, "Nom\tAdresse\tVille\nJean\t[ADRESSE_1]\t\n"},
       {"quotes and separators covered by a finding stay", "A;B;C\n\"Dupont\";\"12 rue X\";Paris\n", 4,
        {block_item(1, 1, 12, "[PERSONNE_1]")}, "A;B;C\n\"[PERSONNE_1]\";\" rue X\";Paris\n"},
+      {"an address over two lines of a quoted field is masked in its field; the next record keeps its columns",
+       "Nom;Adresse;Ville\r\nJean;\"12 rue Vert\r\nB\u00e2t. B\";Paris\r\nPaul;x;Lyon\r\n", 4,
+       {block_item(1, 6, 25, "[ADRESSE_1]")}, "Nom;Adresse;Ville\r\nJean;\"[ADRESSE_1]\";Paris\r\nPaul;x;Lyon\r\n"},
       {"a cell item of a CSV file changes nothing", "Nom;Ville\nJean;Paris", 4, {cell_item("0!A2", "[P_1]")},
        "Nom;Ville\nJean;Paris"},
   };

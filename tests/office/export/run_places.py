@@ -1,0 +1,215 @@
+"""Exports one small document whose values stand in a place an export once
+left readable, in both modes, with every value also given as a term so that
+detection plays no part: run_places.py VQ_DOC CASE
+
+Each case builds its own document here. For each mode the export must be
+written and verified; the leak checker (../check_leaks.py) must find no value
+and every XML entry must parse; LibreOffice, with a profile of this run's own,
+converts the output to PDF, where pdftotext shows no value and every control
+text. A CSV case also checks, with Python's csv module, that every record
+keeps its number of fields in both outputs and that the restored file reads
+as many fields as in the source. Exits 77 (skipped) when LibreOffice or pdftotext is
+absent."""
+import csv
+import html
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK_LEAKS = os.path.join(HERE, "..", "check_leaks.py")
+
+XML = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PR = "http://schemas.openxmlformats.org/package/2006/relationships"
+W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+S = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+CT = "application/vnd.openxmlformats-officedocument."
+MASK = "\u2588" * 6
+PSEUDONYM = re.compile(r"\[[a-z_]+_\d+\]")  # in the folded text
+
+
+def folded(text):
+    text = "".join(c for c in unicodedata.normalize("NFD", text) if not unicodedata.combining(c)).casefold()
+    return re.sub(r"\s+", " ", text)
+
+
+def fail(text):
+    print("ÉCHEC : " + text)
+    sys.exit(1)
+
+
+def rels(*relationships):
+    body = "".join('<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % (rid, R, kind, target)
+                   for rid, kind, target in relationships)
+    return XML + '<Relationships xmlns="%s">%s</Relationships>' % (PR, body)
+
+
+def content_types(overrides):
+    body = ('<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>')
+    body += "".join('<Override PartName="/%s" ContentType="%s"/>' % (name, kind) for name, kind in overrides)
+    return XML + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">%s</Types>' % body
+
+
+def write_zip(path, entries):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in entries:
+            archive.writestr(name, data)
+
+
+def word(path, body, extra_entries=(), extra_overrides=(), extra_rels=()):
+    write_zip(path, [
+        ("[Content_Types].xml", content_types([("word/document.xml", CT + "wordprocessingml.document.main+xml")] +
+                                              list(extra_overrides))),
+        ("_rels/.rels", rels(("rId1", "officeDocument", "word/document.xml"))),
+        ("word/_rels/document.xml.rels", rels(*extra_rels)),
+        ("word/document.xml", XML + '<w:document xmlns:w="%s" xmlns:r="%s"><w:body>%s</w:body></w:document>' %
+         (W, R, body)),
+    ] + list(extra_entries))
+
+
+def workbook(path, sheet, shared, extra_entries=()):
+    """One sheet, its rows `sheet` (inner XML of sheetData and what follows
+    it), the shared-string items `shared` (inner XML of each si)."""
+    items = "".join("<si>%s</si>" % item for item in shared)
+    write_zip(path, [
+        ("[Content_Types].xml", content_types([
+            ("xl/workbook.xml", CT + "spreadsheetml.sheet.main+xml"),
+            ("xl/worksheets/sheet1.xml", CT + "spreadsheetml.worksheet+xml"),
+            ("xl/sharedStrings.xml", CT + "spreadsheetml.sharedStrings+xml")])),
+        ("_rels/.rels", rels(("rId1", "officeDocument", "xl/workbook.xml"))),
+        ("xl/_rels/workbook.xml.rels", rels(("rId1", "worksheet", "worksheets/sheet1.xml"),
+                                            ("rId2", "sharedStrings", "sharedStrings.xml"))),
+        ("xl/workbook.xml", XML + '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Feuil1" sheetId="1" '
+         'r:id="rId1"/></sheets></workbook>' % (S, R)),
+        ("xl/worksheets/sheet1.xml", XML + '<worksheet xmlns="%s">%s</worksheet>' % (S, sheet)),
+        ("xl/sharedStrings.xml", XML + '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' %
+         (S, len(shared), len(shared), items)),
+    ] + list(extra_entries))
+
+
+def run(path):
+    return '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % path
+
+
+# Each case: file name, builder, values that must go, control texts that must stay.
+def csv_records(folder):
+    path = os.path.join(folder, "clients.csv")
+    rows = [["Nom", "Adresse", "Commentaire"],
+            ["Aurèle Vintrac", "12 rue Carnot\r\nBâtiment B", "appeler \"avant\" midi\r\nsuite\r\nfin"],
+            ["Ninon Quessard", "3 place Verte", "rien"],
+            ["Témoin Libre", "x", "contrôle"]]
+    data = io.StringIO(newline="")
+    csv.writer(data, delimiter=";", lineterminator="\r\n").writerows(rows)
+    with open(path, "wb") as out:
+        out.write(b"\xef\xbb\xbf" + data.getvalue().encode("utf-8"))
+    return path, ["Aurèle Vintrac", "Ninon Quessard", "12 rue Carnot"], ["appeler \"\"avant\"\" midi\r\nsuite", "rien"]
+
+
+CASES = {
+    "csv-records": csv_records,
+}
+
+
+def vq_doc(tool, *args):
+    result = subprocess.run([tool] + list(args), capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        fail("vq-doc %s : code %d\n%s" % (" ".join(args), result.returncode, result.stderr))
+    return json.loads(result.stdout)
+
+
+def pdf_text(output, work, tag):
+    profile = os.path.join(work, "profil-" + tag)
+    folder = os.path.join(work, "pdf-" + tag)
+    os.makedirs(folder)
+    options = ["--infilter=CSV:59,34,76,1"] if output.endswith(".csv") else []
+    result = subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile] +
+                            options + ["--convert-to", "pdf", "--outdir", folder, output],
+                            capture_output=True, text=True, timeout=300)
+    pdfs = [name for name in os.listdir(folder) if name.endswith(".pdf")]
+    if result.returncode != 0 or not pdfs:
+        fail("LibreOffice ne convertit pas %s : %s" % (output, result.stderr))
+    return subprocess.run(["pdftotext", os.path.join(folder, pdfs[0]), "-"], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def written_text(path):
+    """The file's text; for a package, the text of its entries, tags taken out."""
+    if not zipfile.is_zipfile(path):
+        with open(path, encoding="utf-8-sig", newline="") as source:
+            return source.read()
+    with zipfile.ZipFile(path) as archive:
+        return "\n".join(html.unescape(re.sub(r"<[^>]*>", "", archive.read(name).decode("utf-8", "replace")))
+                         for name in archive.namelist())
+
+
+def csv_rows(path):
+    with open(path, encoding="utf-8-sig", newline="") as source:
+        return list(csv.reader(source, delimiter=";"))
+
+
+def main():
+    tool, case = sys.argv[1], sys.argv[2]
+    if not shutil.which("soffice") or not shutil.which("pdftotext"):
+        print("LibreOffice ou pdftotext absent : export de bout en bout sauté")
+        return 77
+    work = tempfile.mkdtemp(prefix="vq-places-")
+    try:
+        source, values, controls = CASES[case](work)
+        terms = os.path.join(work, "termes.txt")
+        with open(terms, "w", encoding="utf-8") as out:
+            out.write("\n".join(values) + "\n")
+        ext = os.path.splitext(source)[1]
+        for mode in ("masquer", "pseudonymiser"):
+            out = os.path.join(work, mode + ext)
+            table = os.path.join(work, mode + "-table.json")
+            result = vq_doc(tool, "export", source, mode, out, "--terms", terms, "--table", table)
+            if not result["written"] or not result["verification"]["ok"]:
+                fail("%s %s : %s" % (case, mode, json.dumps(result, ensure_ascii=False)))
+            leaks = subprocess.run([sys.executable, CHECK_LEAKS, out] + values, capture_output=True, text=True)
+            if leaks.returncode != 0:
+                fail("%s %s :\n%s" % (case, mode, leaks.stdout))
+            shown = folded(pdf_text(out, work, mode))
+            for value in values:
+                if re.search(r"(?<!\w)" + re.escape(folded(value)) + r"(?!\w)", shown):
+                    fail("%s %s : « %s » lisible dans le PDF de LibreOffice\n%s" % (case, mode, value, shown))
+            marker = MASK in shown if mode == "masquer" else PSEUDONYM.search(shown) is not None
+            if not marker:
+                fail("%s %s : ni masque ni pseudonyme dans le PDF de LibreOffice\n%s" % (case, mode, shown))
+            written = written_text(out)
+            for control in controls:
+                if control not in written:
+                    fail("%s %s : le texte témoin « %s » manque à la sortie" % (case, mode, control))
+            if ext == ".csv":
+                before, after = csv_rows(source), csv_rows(out)
+                if [len(row) for row in before] != [len(row) for row in after]:
+                    fail("%s %s : enregistrements changés\n%s\n%s" % (case, mode, before, after))
+            if mode == "pseudonymiser":
+                restored = os.path.join(work, "restaure" + ext)
+                outcome = vq_doc(tool, "restore", out, table, restored)
+                if outcome["unknown"] or outcome["replaced"] == 0:
+                    fail("%s : restauration %s" % (case, outcome))
+                back = written_text(restored)
+                for value in values:
+                    if value not in back:
+                        fail("%s : « %s » n'est pas restauré" % (case, value))
+                if PSEUDONYM.search(folded(back)):
+                    fail("%s : un pseudonyme reste lisible après restauration" % case)
+                if ext == ".csv" and [len(r) for r in csv_rows(restored)] != [len(r) for r in csv_rows(source)]:
+                    fail("%s : enregistrements changés par la restauration\n%s\n%s" %
+                         (case, csv_rows(source), csv_rows(restored)))
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
