@@ -134,6 +134,17 @@ TEST(XmlPart, ZoneTexts) {
        {"ab c "}, "deleted text and field codes in paragraph order"},
       {0, "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:delInstrText>MERGEFIELD</w:delInstrText></w:r></w:p>",
        {"aMERGEFIELD"}, "deleted field codes too"},
+      {0,
+       "<w:p><w:r><w:t xml:space=\"preserve\">Le dossier de </w:t></w:r><w:del><w:r><w:delText>Paul </w:delText>"
+       "</w:r><w:r><w:delText>Girardin</w:delText></w:r></w:del><w:ins><w:r><w:t>Anne Verlac</w:t></w:r></w:ins>"
+       "<w:r><w:t xml:space=\"preserve\"> est complet</w:t></w:r></w:p>",
+       {"Le dossier de Anne Verlac est complet\nPaul Girardin"},
+       "a deletion follows the paragraph's text behind a break, its runs together; the insertion reads in place"},
+      {0, "<w:p><w:r><w:t>Dup</w:t></w:r><w:del><w:r><w:delText>p</w:delText></w:r></w:del><w:r><w:t>ont</w:t>"
+          "</w:r><w:moveFrom><w:r><w:t>Lyon</w:t></w:r></w:moveFrom></w:p>",
+       {"Dupont\np\nLyon"}, "a word a deletion cut stays whole; each deletion and move stands alone"},
+      {0, "<w:p><w:del><w:r><w:delText>Tout</w:delText></w:r></w:del></w:p>", {"Tout"},
+       "a paragraph all deleted does not start with a break"},
       {0, "<w:p><w:r><w:t>out</w:t><w:pict><w:p><w:r><w:t>in</w:t></w:r></w:p></w:pict></w:r></w:p>",
        {"in", "out"}, "an inner paragraph closes first and keeps its runs"},
       {0, "<w:p><w:r><w:t xml:space=\"preserve\"> a  </w:t></w:r><w:r>x</w:r></w:p>", {" a  "},

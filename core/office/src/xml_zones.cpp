@@ -44,6 +44,22 @@ bool is_run_element(std::uint8_t kind, bool external_link, std::string_view loca
   return kind == kExcelKind && is_print_element(local);
 }
 
+// Text deleted under revision tracking: Word shows it struck through where it
+// stood, yet it is no longer part of the words around it.
+bool is_deletion_element(std::uint8_t kind, std::string_view local) {
+  return kind == kWordKind && (local == "del" || local == "moveFrom");
+}
+
+// The deleted texts of one open zone. They follow the zone's own text, each
+// deletion behind a line break, so that neither a deleted name nor the words
+// that now stand around it are glued to each other; each run keeps its event
+// and is treated where it stands.
+struct Deletions {
+  std::uint32_t depth = 0;
+  bool new_deletion = false;
+  std::vector<TextPiece> pieces;
+};
+
 bool has_run(const TextSegment& segment) {
   return std::ranges::any_of(segment.pieces, [](const TextPiece& p) { return p.kind == TextPiece::Kind::Run; });
 }
@@ -63,13 +79,32 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
   std::vector<TextSegment> zones;
+  std::vector<Deletions> deletions;  // one per open zone
   std::uint32_t shared_count = 0;
   std::optional<std::string> cell;
   const std::size_t first_segment = segments.size();
 
   const auto close_zone = [&] {
-    if (has_run(zones.back())) segments.push_back(std::move(zones.back()));
+    TextSegment& zone = zones.back();
+    std::vector<TextPiece>& deleted = deletions.back().pieces;
+    // A zone that is all deleted text does not start with a line break.
+    const std::size_t first = zone.pieces.empty() && !deleted.empty() ? 1 : 0;
+    for (std::size_t i = first; i < deleted.size(); ++i) zone.pieces.push_back(std::move(deleted[i]));
+    if (has_run(zone)) segments.push_back(std::move(zone));
     zones.pop_back();
+    deletions.pop_back();
+  };
+  const auto add_piece = [&](TextPiece piece) {
+    Deletions& deleted = deletions.back();
+    if (deleted.depth == 0) {
+      zones.back().pieces.push_back(std::move(piece));
+      return;
+    }
+    if (deleted.new_deletion && piece.kind == TextPiece::Kind::Run) {
+      deleted.pieces.push_back({TextPiece::Kind::Inserted, 0, "\n"});
+      deleted.new_deletion = false;
+    }
+    if (!deleted.pieces.empty()) deleted.pieces.push_back(std::move(piece));
   };
 
   XmlReader reader(bytes);
@@ -94,34 +129,41 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
           if (workbook && local == "si") zone.shared_index = shared_count++;
           if (workbook && local == "is") zone.cell = cell;
           zones.push_back(std::move(zone));
+          deletions.emplace_back();
+        } else if (!zones.empty() && is_deletion_element(kind, local)) {
+          if (deletions.back().depth++ == 0) deletions.back().new_deletion = true;
         }
         open_runs.push_back(is_run_element(kind, external_link, local));
         break;
       case XmlEventKind::EndTag:
         if (!open_runs.empty()) open_runs.pop_back();
         if (workbook && local == "c") cell.reset();
-        if (is_zone_element(kind, external_link, local) && !zones.empty()) close_zone();
+        if (is_zone_element(kind, external_link, local) && !zones.empty()) {
+          close_zone();
+        } else if (!zones.empty() && is_deletion_element(kind, local) && deletions.back().depth > 0) {
+          --deletions.back().depth;
+        }
         break;
       case XmlEventKind::EmptyTag:
         if (workbook && local == "si") ++shared_count;
         if (!zones.empty()) {
           if (local == "br" || local == "cr") {
-            zones.back().pieces.push_back({TextPiece::Kind::Inserted, 0, "\n"});
+            add_piece({TextPiece::Kind::Inserted, 0, "\n"});
           } else if (local == "tab") {
-            zones.back().pieces.push_back({TextPiece::Kind::Inserted, 0, "\t"});
+            add_piece({TextPiece::Kind::Inserted, 0, "\t"});
           }
         }
         break;
       case XmlEventKind::Text:
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          zones.back().pieces.push_back({TextPiece::Kind::Run, number, unescape_text(event)});
+          add_piece({TextPiece::Kind::Run, number, unescape_text(event)});
         }
         break;
       case XmlEventKind::CData:
         // Office shows a CDATA section inside a run like any text, taken
         // literally.
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          zones.back().pieces.push_back({TextPiece::Kind::Run, number, text::lossy_utf8(event.content)});
+          add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content)});
         }
         break;
       case XmlEventKind::Doctype:

@@ -114,8 +114,49 @@ def csv_records(folder):
     return path, ["Aurèle Vintrac", "Ninon Quessard", "12 rue Carnot"], ["appeler \"\"avant\"\" midi\r\nsuite", "rien"]
 
 
+def tracked_changes(folder):
+    path = os.path.join(folder, "suivi.docx")
+    body = ('<w:p>' + run("Le dossier de ") +
+            '<w:del w:id="1" w:author="Relecteur" w:date="2024-01-02T10:00:00Z"><w:r><w:delText>Paul Girardin'
+            '</w:delText></w:r></w:del><w:ins w:id="2" w:author="Relecteur" w:date="2024-01-02T10:00:00Z">'
+            '<w:r><w:t>Anne Verlac</w:t></w:r></w:ins>' + run(" est complet, témoin du contrôle.") + '</w:p>'
+            '<w:p>' + run("Rendez-vous à Montsalvy") + '<w:ins w:id="3" w:author="Relecteur" '
+            'w:date="2024-01-02T10:00:00Z"><w:r><w:t xml:space="preserve"> demain</w:t></w:r></w:ins>' + run(" matin.") + '</w:p>')
+    word(path, body)
+    return path, ["Paul Girardin", "Anne Verlac", "Montsalvy"], ["Le dossier de ", "demain", "contrôle"]
+
+
+def cell_rows(rows):
+    """Rows of shared-string cells: (reference, item index)."""
+    return "<sheetData>%s</sheetData>" % "".join(
+        '<row r="%d">%s</row>' % (r, "".join('<c r="%s%d" t="s"><v>%d</v></c>' % (col, r, item) for col, item in cells))
+        for r, cells in rows)
+
+
+def print_headers(folder):
+    path = os.path.join(folder, "entetes.xlsx")
+    sheet = (cell_rows([(1, [("A", 0)]), (2, [("A", 1)])]) +
+             '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+             '<headerFooter><oddHeader>&amp;L&amp;BAurèle Vintrac&amp;R12 rue Carnot</oddHeader>'
+             '<oddFooter>&amp;C&amp;"Arial,Gras"&amp;12Ninon Quessard &amp;&amp; associés</oddFooter></headerFooter>')
+    workbook(path, sheet, ["<t>Relevé témoin</t>", "<t>contrôle</t>"])
+    return path, ["Aurèle Vintrac", "12 rue Carnot", "Ninon Quessard"], ["Relevé témoin", "associés"]
+
+
+def phonetic_runs(folder):
+    path = os.path.join(folder, "phonetique.xlsx")
+    sheet = cell_rows([(1, [("A", 0)]), (2, [("A", 1)]), (3, [("A", 2)])])
+    workbook(path, sheet, ["<t>Statut</t>",
+                           '<t>Baptiste Rouxel</t><rPh sb="0" eb="15"><t>バティスト</t></rPh><phoneticPr fontId="0"/>',
+                           "<t>contrôle</t>"])
+    return path, ["Baptiste Rouxel"], ["Statut", "contrôle"]
+
+
 CASES = {
     "csv-records": csv_records,
+    "word-tracked-changes": tracked_changes,
+    "xlsx-print-headers": print_headers,
+    "xlsx-phonetic-runs": phonetic_runs,
 }
 
 
