@@ -208,6 +208,17 @@ TEST(OfficeRestore, TextFilesKeepTheirLineEndsAndByteOrderMark) {
   EXPECT_EQ(unknown.unknown, std::vector<std::string>{"[SOCIETE_9]"});
 }
 
+TEST(OfficeRestore, PrintHeadersKeepTheirCodes) {
+  const auto bytes = testing::workbook_package(
+      {.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><headerFooter>"
+                  "<oddHeader>&amp;L&amp;B[PERSONNE_2]&amp;R[DATE_1]&amp;P</oddHeader></headerFooter><sheetData>"}});
+  const RestoredFile restored = restore(bytes, kExcelKind);
+  EXPECT_EQ(restored.replaced, 2u);
+  const std::string sheet = entry_text(restored.bytes, "xl/worksheets/sheet1.xml", kExcelKind);
+  EXPECT_NE(sheet.find("<oddHeader>&amp;L&amp;BClaire Morel&amp;R17/05/2023&amp;P</oddHeader>"), std::string::npos)
+      << sheet;
+}
+
 TEST(OfficeRestore, ADamagedPackageGivesTheReadersMessage) {
   auto restored = restore_office_document(bytes_of("PK\x03\x04 pas une archive"), kWordKind, kTable);
   ASSERT_FALSE(restored);

@@ -157,6 +157,29 @@ TEST(PackageMasking, ItemsTakenByTheFirstRuleThatFits) {
   }
 }
 
+TEST(PackageMasking, PrintFooterCodesStayAsTheyWere) {
+  const auto bytes = testing::workbook_package(
+      {.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><headerFooter>"
+                  "<oddFooter>&amp;L&amp;BJean Dupont&amp;R12 rue Carnot&amp;P</oddFooter></headerFooter><sheetData>"}});
+  const auto document = open_office_document(bytes, kExcelKind);
+  ASSERT_TRUE(document) << document.error();
+  const auto blocks = document_blocks(*document);
+  ASSERT_FALSE(blocks.empty());
+  ASSERT_EQ(blocks[0].text, "&L&B\nJean Dupont\n&R\n12 rue Carnot\n&P");
+  const std::vector<ReplacementItem> items = {block_item(0, 5, 16, "[PERSONNE_1]"), block_item(0, 20, 33)};
+  const auto masked = mask_office_package(bytes, kExcelKind, items, true);
+  ASSERT_TRUE(masked) << masked.error();
+  const auto written = open_office_document(masked->bytes, kExcelKind);
+  ASSERT_TRUE(written) << written.error();
+  std::string sheet;
+  for (const PackageEntry& e : written->package()->entries) {
+    if (e.name == "xl/worksheets/sheet1.xml") sheet = text_of(e.data);
+  }
+  EXPECT_NE(sheet.find("<oddFooter>&amp;L&amp;B[PERSONNE_1]&amp;R" + std::string(kMask) + "&amp;P</oddFooter>"),
+            std::string::npos)
+      << sheet;
+}
+
 TEST(PackageMasking, InvertedRangeRecordsNoValue) {
   const std::vector<std::byte> bytes = workbook();
   const std::uint32_t jean = block_of(bytes, kExcelKind, "Jean Dupont");

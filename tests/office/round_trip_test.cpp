@@ -173,7 +173,7 @@ TEST(RoundTrip, PackagesMadeByPython) {
                                       "xl/worksheets/sheet1.xml=" + (folder.path() / "sheet.xml").string());
   EXPECT_EQ(check_round_trip(xlsx, 1),
             (std::vector<std::string>{"Cellules|xph", "Cellules|AB", "Feuille 1|Jean",
-                                      "En-t\u00eates et pieds de page d'impression|&LDossier &P"}));
+                                      "En-t\u00eates et pieds de page d'impression|&L\nDossier \n&P"}));
 }
 
 }  // namespace

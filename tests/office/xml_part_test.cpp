@@ -160,8 +160,13 @@ TEST(XmlPart, ZoneTexts) {
       {0, "<w:text>x</w:text>", {}, "text is a zone but no run element in Word"},
       {1, "<x:sst><x:si><x:t>x</x:t><x:rPh><x:t>ph</x:t></x:rPh></x:si></x:sst>", {"xph"},
        "phonetic runs follow the item's text"},
-      {1, "<headerFooter><oddHeader>&amp;LNom &amp;P</oddHeader></headerFooter>", {"&LNom &P"},
-       "print header codes with entities resolved"},
+      {1, "<headerFooter><oddHeader>&amp;LNom &amp;P</oddHeader></headerFooter>", {"&L\nNom \n&P"},
+       "print header codes with entities resolved, set apart from the text"},
+      {1,
+       "<headerFooter><oddFooter>&amp;L&amp;\"Arial,Gras\"&amp;12Jean Dupont&amp;R12 rue Carnot &amp;&amp; fils"
+       "&amp;K00FF00x&amp;K01+049y&amp;Qz</oddFooter></headerFooter>",
+       {"&L&\"Arial,Gras\"&12\nJean Dupont\n&R\n12 rue Carnot && fils\n&K00FF00\nx\n&K01+049\ny&Qz"},
+       "codes that follow one another are one piece; && and an unknown code are text"},
   };
   for (const ZoneCase& c : cases) {
     std::vector<TextSegment> zones;

@@ -171,11 +171,18 @@ std::expected<void, std::string> restore_zone(const TextSegment& segment, const 
   if (!zone_outcome) return std::unexpected(zone_outcome.error());
   if (zone_outcome->replaced == 0 && zone_outcome->unknown.empty()) return {};
   std::size_t run_sum = 0;
+  std::optional<std::uint32_t> last_event;
   for (const TextPiece& piece : segment.pieces) {
     if (piece.kind != TextPiece::Kind::Run) continue;
     auto outcome = restorer.restore(piece.text);
     if (!outcome) return std::unexpected(outcome.error());
-    run_edits.insert_or_assign(piece.event, outcome->text);
+    // A print header's codes and texts are runs of one event.
+    if (piece.event == last_event) {
+      run_edits[piece.event] += outcome->text;
+    } else {
+      run_edits.insert_or_assign(piece.event, outcome->text);
+    }
+    last_event = piece.event;
     run_sum += outcome->replaced;
     totals.merge(*outcome);
   }
@@ -194,10 +201,13 @@ std::expected<void, std::string> restore_zone(const TextSegment& segment, const 
 
 // Runs whose text comes back unchanged are written as they were read.
 void drop_unchanged_runs(const TextSegment& segment, RunEdits& run_edits) {
+  std::unordered_map<std::uint32_t, std::string> read;
   for (const TextPiece& piece : segment.pieces) {
-    if (piece.kind != TextPiece::Kind::Run) continue;
-    const auto edit = run_edits.find(piece.event);
-    if (edit != run_edits.end() && edit->second == piece.text) run_edits.erase(edit);
+    if (piece.kind == TextPiece::Kind::Run) read[piece.event] += piece.text;
+  }
+  for (const auto& [event, text] : read) {
+    const auto edit = run_edits.find(event);
+    if (edit != run_edits.end() && edit->second == text) run_edits.erase(edit);
   }
 }
 

@@ -60,6 +60,69 @@ struct Deletions {
   std::vector<TextPiece> pieces;
 };
 
+// The length of the print header or footer code at `at` ("&L", "&B",
+// "&\"Arial,Gras\"", "&12", "&K00FF00"), 0 when none starts there.
+std::size_t header_code_length(std::string_view text, std::size_t at) {
+  constexpr std::string_view kLetterCodes = "LCRPNDTGFAZBIUEXYSOH";
+  if (at + 1 >= text.size() || text[at] != '&') return 0;
+  const char c = text[at + 1];
+  const auto is_digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  if (c == '"') {
+    const std::size_t close = text.find('"', at + 2);
+    return close == std::string_view::npos ? 0 : close + 1 - at;
+  }
+  if (is_digit(at + 1)) {
+    std::size_t end = at + 1;
+    while (is_digit(end)) ++end;
+    return end - at;
+  }
+  if (c == 'K') {
+    // A colour: six hexadecimal digits, or a theme colour and its tint.
+    const std::string_view colour = text.substr(at + 2, 6);
+    const bool hex = colour.size() == 6 && colour.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
+    const bool theme = colour.size() == 6 && is_digit(at + 2) && is_digit(at + 3) &&
+                       (colour[2] == '+' || colour[2] == '-') && is_digit(at + 5) && is_digit(at + 6) &&
+                       is_digit(at + 7);
+    return hex || theme ? 8 : 2;
+  }
+  return kLetterCodes.find(c) != std::string_view::npos ? 2 : 0;
+}
+
+// A print header or footer cut at its codes: the codes and the texts between
+// them are runs of the same event, written back in order, and a line break
+// the reader inserts stands between a code and a text, so that a name after
+// "&B" or an address after "&R" is a whole word of its own. "&&" is an
+// ampersand of the text.
+void append_header_pieces(std::string_view text, std::uint32_t event, std::vector<TextPiece>& pieces) {
+  bool last_code = false;
+  std::size_t start = 0;
+  const auto flush = [&](std::size_t end, bool code) {
+    if (end == start) return;
+    if (!pieces.empty() && last_code != code) pieces.push_back({TextPiece::Kind::Inserted, 0, "\n"});
+    pieces.push_back({TextPiece::Kind::Run, event, std::string(text.substr(start, end - start))});
+    last_code = code;
+    start = end;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "&&") == 0) {
+      i += 2;
+      continue;
+    }
+    const std::size_t code = header_code_length(text, i);
+    if (code == 0) {
+      ++i;
+      continue;
+    }
+    flush(i, false);
+    // Codes that follow one another make one piece.
+    std::size_t end = i + code;
+    while (const std::size_t next = header_code_length(text, end)) end += next;
+    flush(end, true);
+    i = end;
+  }
+  flush(text.size(), false);
+}
+
 bool has_run(const TextSegment& segment) {
   return std::ranges::any_of(segment.pieces, [](const TextPiece& p) { return p.kind == TextPiece::Kind::Run; });
 }
@@ -78,6 +141,8 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
   XmlPart part{std::string(name), {}};
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
+  // Above 0 inside a workbook's print header or footer element.
+  std::uint32_t print_depth = 0;
   std::vector<TextSegment> zones;
   std::vector<Deletions> deletions;  // one per open zone
   std::uint32_t shared_count = 0;
@@ -134,9 +199,11 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
           if (deletions.back().depth++ == 0) deletions.back().new_deletion = true;
         }
         open_runs.push_back(is_run_element(kind, external_link, local));
+        if (workbook && is_print_element(local)) ++print_depth;
         break;
       case XmlEventKind::EndTag:
         if (!open_runs.empty()) open_runs.pop_back();
+        if (workbook && is_print_element(local) && print_depth > 0) --print_depth;
         if (workbook && local == "c") cell.reset();
         if (is_zone_element(kind, external_link, local) && !zones.empty()) {
           close_zone();
@@ -156,7 +223,11 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
         break;
       case XmlEventKind::Text:
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          add_piece({TextPiece::Kind::Run, number, unescape_text(event)});
+          if (print_depth > 0) {
+            append_header_pieces(unescape_text(event), number, zones.back().pieces);
+          } else {
+            add_piece({TextPiece::Kind::Run, number, unescape_text(event)});
+          }
         }
         break;
       case XmlEventKind::CData:
