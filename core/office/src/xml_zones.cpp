@@ -32,7 +32,9 @@ bool is_external_link_part(std::uint8_t kind, std::string_view name) {
 bool is_zone_element(std::uint8_t kind, bool external_link, std::string_view local) {
   if (local == "p" || local == "si" || local == "is" || local == "text") return true;
   if (external_link && local == "cell") return true;
-  return kind == kExcelKind && is_print_element(local);
+  // A phonetic run reads the item's text aloud: its own zone, not part of
+  // the cell's text.
+  return kind == kExcelKind && (is_print_element(local) || local == "rPh");
 }
 
 // "text" holds the text itself in workbook comments and in the older form of
