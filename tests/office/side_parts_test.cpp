@@ -161,6 +161,18 @@ TEST(SideParts, EntriesRewrittenByTheirRules) {
        "w:val=\"SELECT * FROM `[SOCIETE_1]$`\"/></w:mailMerge></w:settings>"},
       {"a media entry is written as it is", with_names, entry("word/media/Jean Dupont.png", "Jean Dupont"),
        std::nullopt},
+      {"any other markup: its texts, not the numbers, ids and names of the markup (w:name, as a form field's)", with_names,
+       entry("word/styles.xml",
+             "<w:styles xmlns:w=\"urn:2006\"><w:style w:styleId=\"Jean Dupont\"><w:name w:val=\"Lettre Jean Dupont\"/>"
+             "<w:tblW w:w=\"2006\"/><w:lang w:val=\"2006-12\"/></w:style><o:t>Jean Dupont</o:t></w:styles>"),
+       "<w:styles xmlns:w=\"urn:2006\"><w:style w:styleId=\"Jean Dupont\"><w:name w:val=\"Lettre Jean Dupont\"/>"
+       "<w:tblW w:w=\"2006\"/><w:lang w:val=\"[NUMERO_1]-12\"/></w:style><o:t>[PERSONNE_1]</o:t></w:styles>"},
+      {"a legacy drawing's text", with_names,
+       entry("xl/drawings/vmlDrawing1.vml", "<xml><v:shape alt=\"Jean Dupont\"><x:ClientData><x:Row>2006</x:Row>"
+                                             "</x:ClientData></v:shape></xml>"),
+       "<xml><v:shape alt=\"[PERSONNE_1]\"><x:ClientData><x:Row>2006</x:Row></x:ClientData></v:shape></xml>"},
+      {"the package's content types are left alone", with_names,
+       entry("[Content_Types].xml", "<Types><Default Extension=\"Jean Dupont\"/></Types>"), std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.export_.scrub(c.entry), c.expected) << c.why << "\n" << text_of(c.entry.data);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "archive_reading.h"
+#include "markup_values.h"
 #include "side_events.h"
 #include "text_decoding.h"
 #include "vq/text/unicode.h"
@@ -76,23 +77,6 @@ bool is_structural_attribute(std::string_view qualified, std::string_view elemen
   const std::string_view local = local_of(qualified);
   if (local == "ContentType" || local == "uri" || local == "schemaLocation") return true;
   return element == "Relationship" && (local == "Id" || local == "Type" || local == "TargetMode");
-}
-
-// A number standing alone in an attribute is a position, a size, an index
-// or a count of the markup (a row's r="6000", a style), which a treated
-// number (a postcode, a year) would match without the document showing it.
-bool is_plain_number(std::string_view value) {
-  if (value.starts_with('-')) value.remove_prefix(1);
-  if (value.empty()) return false;
-  bool point = false;
-  for (const char c : value) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
 }
 
 void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {

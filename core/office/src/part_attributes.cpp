@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "markup_values.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/sheet_references.h"
 #include "xml_attributes.h"
@@ -146,7 +147,12 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
     }
     // Decoded only where a rule reads it; a value that cannot be decoded is
     // neither renamed nor substituted.
-    const bool shown = context.terms.pattern && is_shown_text(context, local);
+    // Any other value that may hold text of the document: a treated value
+    // goes wherever the package repeats it (alt texts, tooltips, titles,
+    // validation and conditional-format texts, shape names).
+    const bool shown = context.terms.pattern &&
+                       (is_shown_text(context, local) || (may_hold_document_text(context.local, name) &&
+                                                          !is_plain_number(attribute->value)));
     std::optional<std::string> value;
     if (shown || !context.renames.empty()) value = resolve_references(attribute->value);
     if (value && !context.renames.empty()) {

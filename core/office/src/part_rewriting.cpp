@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "markup_values.h"
 #include "part_attributes.h"
 #include "vq/office/sheet_references.h"
 #include "vq/text/unicode.h"
@@ -21,6 +22,15 @@ bool is_formula_element(std::string_view local) {
 // Elements whose text Word and Office read with xml:space.
 bool is_text_element(std::string_view local) {
   return local == "t" || local == "instrText" || local == "delText" || local == "delInstrText";
+}
+
+// Elements whose text is a zone's run (the reader's, the masking's own) or
+// no text of the document.
+bool is_zone_text_element(std::string_view local) {
+  static constexpr std::array<std::string_view, 14> kNames = {
+      "t",         "delText",   "instrText",  "delInstrText", "text",        "v",           "binData",
+      "oddHeader", "oddFooter", "evenHeader", "evenFooter",   "firstHeader", "firstFooter", "cell"};
+  return std::ranges::find(kNames, local) != kNames.end();
 }
 
 // Values of a worksheet cell (v) and of a chart cache's points: a chartEx
@@ -49,6 +59,11 @@ class PartWriter {
   std::string write() {
     for (std::uint32_t i = 0; i < part_.events.size(); ++i) {
       const XmlEvent& event = part_.events[i];
+      if (event.kind == XmlEventKind::StartTag) {
+        open_elements_.push_back(event.local_name());
+      } else if (event.kind == XmlEventKind::EndTag && !open_elements_.empty()) {
+        open_elements_.pop_back();
+      }
       if (skip_depth_ > 0) {
         skip(event);
         continue;
@@ -172,6 +187,17 @@ class PartWriter {
         out_ += xml_escape(*substituted);
         return;
       }
+    } else if (terms_.pattern && !open_elements_.empty() && !is_zone_text_element(open_elements_.back())) {
+      // Text outside the zones: a treated value goes wherever the part
+      // repeats it.
+      const std::string text =
+          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
+      if (!is_plain_number(text)) {
+        if (const auto substituted = substitute_terms(terms_, text)) {
+          out_ += xml_escape(*substituted);
+          return;
+        }
+      }
     }
     append_event(out_, event);
   }
@@ -223,6 +249,8 @@ class PartWriter {
   const PartClasses classes_;
   std::string out_;
 
+  // Local names of the open elements, innermost last.
+  std::vector<std::string_view> open_elements_;
   // Above 0 while the children of a replaced element are left out.
   std::uint32_t skip_depth_ = 0;
   std::uint32_t formula_depth_ = 0;

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "blank_pictures.h"
+#include "markup_values.h"
+#include "picture_metadata.h"
 #include "part_attributes.h"
 #include "relationship_targets.h"
 #include "side_events.h"
@@ -109,10 +111,20 @@ std::string scrub_custom_properties(std::string_view text) {
   return out;
 }
 
-// Custom XML data (what content controls are bound to) and Word's settings
-// (document variables, the mail-merge source): every text and attribute
-// value through the pattern.
-std::optional<std::string> substitute_data_part(std::string_view text, const TermsPattern& terms) {
+// Which values of a side part go through the pattern.
+enum class SideValues : std::uint8_t {
+  // Custom XML data (what content controls are bound to) and Word's
+  // settings (document variables, the mail-merge source): every text and
+  // attribute value.
+  data,
+  // Any other markup (styles, themes, numbering, drawings in VML): the
+  // texts and the attributes that may hold text of the document, numbers
+  // standing alone aside, so that a treated number never breaks a size.
+  markup,
+};
+
+std::optional<std::string> substitute_data_part(std::string_view text, const TermsPattern& terms,
+                                                SideValues values = SideValues::data) {
   if (!terms.pattern) return std::nullopt;
   const auto events = read_side_events(text);
   if (!events) return std::nullopt;
@@ -121,7 +133,9 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
   bool changed = false;
   for (const XmlEvent& event : *events) {
     if (event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) {
-      auto substituted = substitute_terms(terms, event_text(event));
+      const std::string value = event_text(event);
+      auto substituted = values == SideValues::markup && is_plain_number(value) ? std::nullopt
+                                                                                : substitute_terms(terms, value);
       changed = changed || substituted;
       append_text(out, event, substituted);
       continue;
@@ -136,6 +150,10 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       const auto attribute = next_attribute(event.content, pos);
       if (!attribute || is_namespace_declaration(attribute->name)) continue;
+      if (values == SideValues::markup && (!may_hold_document_text(event.local_name(), attribute->name) ||
+                                           is_plain_number(attribute->value))) {
+        continue;
+      }
       const auto value = resolve_references(attribute->value);
       if (!value) continue;
       if (auto substituted = substitute_terms(terms, *value)) {
@@ -152,6 +170,12 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
   }
   if (!changed) return std::nullopt;
   return out;
+}
+
+// A picture of the document's own content: it keeps its pixels but not its
+// metadata (author, description, GPS position).
+bool is_picture_entry(std::string_view name) {
+  return name.starts_with("word/media/") || name.starts_with("xl/media/") || name.starts_with("ppt/media/");
 }
 
 bool is_custom_xml_item(std::string_view name) {
@@ -194,6 +218,10 @@ std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const Sid
   }
   if (is_custom_xml_item(name) || name == "word/settings.xml") {
     return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
+  }
+  if (is_picture_entry(name)) return picture_without_metadata(as_text(entry.data));
+  if ((ends_with_ci(name, ".xml") || ends_with_ci(name, ".vml")) && name != "[Content_Types].xml") {
+    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms, SideValues::markup);
   }
   return std::nullopt;
 }

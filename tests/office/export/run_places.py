@@ -10,6 +10,7 @@ text. A CSV case also checks, with Python's csv module, that every record
 keeps its number of fields in both outputs and that the restored file reads
 as many fields as in the source. Exits 77 (skipped) when LibreOffice or pdftotext is
 absent."""
+import base64
 import csv
 import html
 import io
@@ -152,11 +153,85 @@ def phonetic_runs(folder):
     return path, ["Baptiste Rouxel"], ["Statut", "contrôle"]
 
 
+# One white pixel, baseline JPEG, made with libjpeg.
+WHITE_JPEG = base64.b64decode(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5"
+    "PTgyPC4zNDL/2wBDAQkJCQwLDBgNDRgyIRwhMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjL/wAAR"
+    "CAABAAEDASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEG"
+    "E1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWG"
+    "h4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEB"
+    "AQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYk"
+    "NOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0"
+    "tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwD3+iiigD//2Q==")
+
+
+def jpeg_with_metadata(text):
+    """The white pixel with an EXIF segment, an XMP segment and a comment
+    that all hold `text`."""
+    def segment(marker, data):
+        return bytes([0xFF, marker]) + (len(data) + 2).to_bytes(2, "big") + data
+    data = text.encode("utf-8")
+    return (WHITE_JPEG[:20] + segment(0xE1, b"Exif\0\0MM\0*" + data) +
+            segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta><dc:creator>" + data + b"</dc:creator>") +
+            segment(0xFE, data) + WHITE_JPEG[20:])
+
+
+def places_outside_zones(folder):
+    path = os.path.join(folder, "hors-texte.docx")
+    wp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+    a = "http://schemas.openxmlformats.org/drawingml/2006/main"
+    pic = "http://schemas.openxmlformats.org/drawingml/2006/picture"
+    drawing = ('<w:r><w:drawing><wp:inline xmlns:wp="%s"><wp:extent cx="914400" cy="914400"/>'
+               '<wp:docPr id="1" name="Aurèle Vintrac.jpg" descr="Photo de Ninon Quessard" title="Ninon Quessard"/>'
+               '<a:graphic xmlns:a="%s"><a:graphicData uri="%s"><pic:pic xmlns:pic="%s"><pic:nvPicPr>'
+               '<pic:cNvPr id="1" name="Aurèle Vintrac.jpg" descr="Ninon Quessard"/><pic:cNvPicPr/></pic:nvPicPr>'
+               '<pic:blipFill><a:blip r:embed="rIdImage"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>'
+               '<pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>'
+               '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>'
+               '</wp:inline></w:drawing></w:r>' % (wp, a, pic, pic))
+    body = ('<w:p>' + run("Dossier de Aurèle Vintrac, suivi par Ninon Quessard : texte témoin.") + '</w:p>'
+            '<w:p>' + drawing + '</w:p>'
+            '<w:p><w:hyperlink r:id="rIdMail" w:tooltip="Écrire à Ninon Quessard">' + run("écrire à ninon.quessard@exemple.fr") +
+            '</w:hyperlink></w:p>'
+            '<w:sdt><w:sdtPr><w:alias w:val="Client Aurèle Vintrac"/><w:tag w:val="Aurèle Vintrac"/></w:sdtPr>'
+            '<w:sdtContent><w:p>' + run("contrôle") + '</w:p></w:sdtContent></w:sdt>')
+    settings = (XML + '<w:settings xmlns:w="%s"><w:docVars><w:docVar w:name="Client" w:val="Aurèle Vintrac"/>'
+                '</w:docVars></w:settings>' % W)
+    app = (XML + '<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties">'
+           '<Template>Aurèle Vintrac.dotx</Template></Properties>')
+    relationships = XML + ('<Relationships xmlns="%s"><Relationship Id="rIdImage" Type="%s/image" '
+                           'Target="media/image1.jpeg"/><Relationship Id="rIdMail" Type="%s/hyperlink" '
+                           'Target="mailto:ninon.quessard@exemple.fr" TargetMode="External"/>'
+                           '<Relationship Id="rIdSettings" Type="%s/settings" Target="settings.xml"/>'
+                           '</Relationships>' % (PR, R, R, R))
+    write_zip(path, [
+        ("[Content_Types].xml", content_types([
+            ("word/document.xml", CT + "wordprocessingml.document.main+xml"),
+            ("word/settings.xml", CT + "wordprocessingml.settings+xml"),
+            ("docProps/app.xml", CT + "extended-properties+xml")]).replace(
+                "</Types>", '<Default Extension="jpeg" ContentType="image/jpeg"/></Types>')),
+        ("_rels/.rels", XML + ('<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                               'Target="word/document.xml"/><Relationship Id="rId2" Type="%s/extended-properties" '
+                               'Target="docProps/app.xml"/></Relationships>' % (PR, R, R))),
+        ("docProps/app.xml", app),
+        ("word/_rels/document.xml.rels", relationships),
+        ("word/document.xml", XML + '<w:document xmlns:w="%s" xmlns:r="%s"><w:body>%s</w:body></w:document>' %
+         (W, R, body)),
+        ("word/settings.xml", settings),
+        ("word/media/image1.jpeg", jpeg_with_metadata("Aurèle Vintrac, Ninon Quessard")),
+    ])
+    return path, ["Aurèle Vintrac", "Ninon Quessard", "ninon.quessard@exemple.fr"], ["texte témoin", "contrôle"]
+
+
+# Cases whose restore does not yet reach every place the export writes.
+UNRESTORED = {"word-outside-text"}
+
 CASES = {
     "csv-records": csv_records,
     "word-tracked-changes": tracked_changes,
     "xlsx-print-headers": print_headers,
     "xlsx-phonetic-runs": phonetic_runs,
+    "word-outside-text": places_outside_zones,
 }
 
 
@@ -233,7 +308,7 @@ def main():
                 before, after = csv_rows(source), csv_rows(out)
                 if [len(row) for row in before] != [len(row) for row in after]:
                     fail("%s %s : enregistrements changés\n%s\n%s" % (case, mode, before, after))
-            if mode == "pseudonymiser":
+            if mode == "pseudonymiser" and case not in UNRESTORED:
                 restored = os.path.join(work, "restaure" + ext)
                 outcome = vq_doc(tool, "restore", out, table, restored)
                 if outcome["unknown"] or outcome["replaced"] == 0:
