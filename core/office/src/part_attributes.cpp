@@ -67,7 +67,7 @@ bool is_shown_text(const TagContext& context, std::string_view attribute) {
 // no shown text matches, so the pattern cannot reach them.
 bool is_cached_range(const TagContext& context, std::string_view attribute) {
   static constexpr std::array<std::string_view, 4> kRange = {"minDate", "maxDate", "minValue", "maxValue"};
-  return context.classes.pivot_cache && context.terms.pattern && context.local == "sharedItems" &&
+  return context.exporting && context.classes.pivot_cache && context.terms.pattern && context.local == "sharedItems" &&
          is_one_of(attribute, kRange);
 }
 

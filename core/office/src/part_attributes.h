@@ -48,6 +48,7 @@ struct TagContext {
   bool in_text_input = false;  // inside a form field's textInput
   std::span<const SheetRename> renames;
   const TermsPattern& terms;
+  bool exporting = true;  // false on a restore: no export-only rule applies
 };
 
 struct TagNeeds {

@@ -101,7 +101,8 @@ class PartWriter {
     const bool start = tag.kind == XmlEventKind::StartTag;
     const bool root = !root_seen_;
     root_seen_ = true;
-    if (root && classes_.pivot_cache && terms_.pattern && local == "pivotCacheRecords") {
+    const bool exporting = edits_.road == RewriteRoad::export_output;
+    if (exporting && root && classes_.pivot_cache && terms_.pattern && local == "pivotCacheRecords") {
       write_empty_records(tag);
       return;
     }
@@ -137,8 +138,8 @@ class PartWriter {
       const auto edit = edits_.run_edits.find(i + 1);
       needs.preserve = edit != edits_.run_edits.end() && starts_or_ends_with_space(edit->second);
     }
-    needs.refresh = classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
-    const TagContext context{classes_, local, in_text_input_, renames_, terms_};
+    needs.refresh = exporting && classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
+    const TagContext context{classes_, local, in_text_input_, renames_, terms_, exporting};
     if (const auto attributes = rebuilt_attributes(tag, context, needs)) {
       write_rebuilt_tag(out_, tag.qualified_name(), *attributes, !start);
     } else {

@@ -178,6 +178,15 @@ bool is_picture_entry(std::string_view name) {
   return name.starts_with("word/media/") || name.starts_with("xl/media/") || name.starts_with("ppt/media/");
 }
 
+// Any other markup but the package's content types.
+std::optional<std::string> substitute_markup(const PackageEntry& entry, const SideEdits& edits) {
+  const std::string_view name = entry.name;
+  if ((!ends_with_ci(name, ".xml") && !ends_with_ci(name, ".vml")) || name == "[Content_Types].xml") {
+    return std::nullopt;
+  }
+  return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms, SideValues::markup);
+}
+
 bool is_custom_xml_item(std::string_view name) {
   if (!name.starts_with("customXml/") || !ends_with_ci(name, ".xml")) return false;
   const std::string_view file = name.substr(std::string_view("customXml/").size());
@@ -220,10 +229,28 @@ std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const Sid
     return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
   }
   if (is_picture_entry(name)) return picture_without_metadata(as_text(entry.data));
-  if ((ends_with_ci(name, ".xml") || ends_with_ci(name, ".vml")) && name != "[Content_Types].xml") {
-    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms, SideValues::markup);
+  return substitute_markup(entry, edits);
+}
+
+std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  const std::string_view name = entry.name;
+  const PropertyParts& properties = edits.properties;
+  if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
+    return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
   }
-  return std::nullopt;
+  if (name == "docProps/core.xml" || is_listed(name, properties.core) || name == "docProps/custom.xml" ||
+      is_listed(name, properties.custom) || name.starts_with("docProps/thumbnail") ||
+      is_listed(name, properties.thumbnails)) {
+    return std::nullopt;
+  }
+  if (name.ends_with(".rels")) {
+    const bool external_links = name.starts_with("xl/externalLinks/_rels/");
+    return rewrite_relationship_targets(text::lossy_utf8(as_text(entry.data)), external_links, edits.targets);
+  }
+  if (is_custom_xml_item(name) || name == "word/settings.xml") {
+    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
+  }
+  return substitute_markup(entry, edits);
 }
 
 }  // namespace vq::office

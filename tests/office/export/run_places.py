@@ -223,9 +223,6 @@ def places_outside_zones(folder):
     return path, ["Aurèle Vintrac", "Ninon Quessard", "ninon.quessard@exemple.fr"], ["texte témoin", "contrôle"]
 
 
-# Cases whose restore does not yet reach every place the export writes.
-UNRESTORED = {"word-outside-text"}
-
 CASES = {
     "csv-records": csv_records,
     "word-tracked-changes": tracked_changes,
@@ -308,7 +305,7 @@ def main():
                 before, after = csv_rows(source), csv_rows(out)
                 if [len(row) for row in before] != [len(row) for row in after]:
                     fail("%s %s : enregistrements changés\n%s\n%s" % (case, mode, before, after))
-            if mode == "pseudonymiser" and case not in UNRESTORED:
+            if mode == "pseudonymiser":
                 restored = os.path.join(work, "restaure" + ext)
                 outcome = vq_doc(tool, "restore", out, table, restored)
                 if outcome["unknown"] or outcome["replaced"] == 0:

@@ -24,8 +24,15 @@
 
 namespace vq::office {
 
+// Which road a part is written for. The pattern of a restore maps the
+// pseudonyms back to their values through the same places as an export's;
+// what only an export does (pivot records emptied and refreshed on loading,
+// the cached ranges of their dates and numbers dropped) it leaves alone.
+enum class RewriteRoad : std::uint8_t { export_output, restore };
+
 // What changes in one part.
 struct PartEdits {
+  RewriteRoad road = RewriteRoad::export_output;
   RunEdits run_edits;
   // Start tags of number cells whose shown text was replaced: they become
   // inline-string cells, keeping any formula.

@@ -75,6 +75,14 @@ inline constexpr std::string_view kLinkedWorkbookName = "classeur-lie.xlsx";
 // entries that cannot be read keep their bytes.
 [[nodiscard]] std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits);
 
+// The new bytes of a side entry for a restore, whose `terms` map the
+// pseudonyms back to their values, or nothing when it keeps its own: the
+// places scrub_side_entry writes values into (titles of the extended
+// properties, with the sheet names given back, relationship targets, custom
+// XML data, Word's settings and the other markup), not the properties and
+// pictures an export empties.
+[[nodiscard]] std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits);
+
 // The new text of one title of the extended properties: the new name of a
 // renamed sheet when it is that sheet's old name, else the text with its
 // references to renamed sheets ("Dupont!Zone_d_impression") rewritten;
