@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "archive_reading.h"
 #include "blank_pictures.h"
 #include "markup_values.h"
 #include "picture_metadata.h"
@@ -12,12 +13,18 @@
 #include "relationship_targets.h"
 #include "side_events.h"
 #include "vq/office/package_parts.h"
+#include "vq/office/package_writing.h"
 #include "vq/office/sheet_references.h"
 #include "vq/text/unicode.h"
 #include "xml_attributes.h"
 
 namespace vq::office {
 namespace {
+
+// The side entry's new bytes at a depth of embedded packages (0 for the
+// package's own entries).
+std::optional<std::string> scrub_entry(const PackageEntry& entry, const SideEdits& edits, int depth);
+std::optional<std::string> restore_entry(const PackageEntry& entry, const SideEdits& edits, int depth);
 
 // Written in place of a property part that cannot be read as XML.
 constexpr std::string_view kEmptyExtendedProperties =
@@ -209,7 +216,48 @@ std::optional<std::string> rename_sheet_titles(std::string_view title, std::span
 }
 
 std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  return scrub_entry(entry, edits, 0);
+}
+
+namespace {
+
+// A package embedded in this one (a chart's workbook, a document inside a
+// document), written entry by entry by the same rules: on an export its
+// texts and attributes lose the treated values, its properties and pictures
+// what an export takes out of them; on a restore its values come back. Only
+// so deep, so that nested archives cannot make the export run away; a
+// package that cannot be read keeps its bytes, and the export's
+// verification still reads them.
+constexpr int kEmbeddedDepth = 2;
+
+using EntryRule = std::optional<std::string> (*)(const PackageEntry&, const SideEdits&, int);
+
+bool is_embedded_package(const PackageEntry& entry) {
+  return entry.name.find("embeddings/") != std::string::npos && as_text(entry.data).starts_with("PK\x03\x04");
+}
+
+std::optional<std::string> rewrite_embedded_package(const PackageEntry& entry, const SideEdits& edits, int depth,
+                                                    EntryRule rule) {
+  if (depth >= kEmbeddedDepth) return std::nullopt;
+  const auto inner = read_archive(entry.data);
+  if (!inner) return std::nullopt;
+  const PropertyParts properties = find_property_parts(*inner);
+  const SideEdits inner_edits{properties, edits.terms, edits.targets, {}};
+  NewEntries new_entries;
+  for (const PackageEntry& inner_entry : *inner) {
+    if (auto scrubbed = rule(inner_entry, inner_edits, depth + 1)) {
+      new_entries.insert_or_assign(inner_entry.name, std::move(*scrubbed));
+    }
+  }
+  if (new_entries.empty()) return std::nullopt;
+  auto written = write_package(*inner, new_entries);
+  if (!written) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(written->data()), written->size());
+}
+
+std::optional<std::string> scrub_entry(const PackageEntry& entry, const SideEdits& edits, int depth) {
   const std::string_view name = entry.name;
+  if (is_embedded_package(entry)) return rewrite_embedded_package(entry, edits, depth, scrub_entry);
   const PropertyParts& properties = edits.properties;
   if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
     return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
@@ -232,8 +280,9 @@ std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const Sid
   return substitute_markup(entry, edits);
 }
 
-std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+std::optional<std::string> restore_entry(const PackageEntry& entry, const SideEdits& edits, int depth) {
   const std::string_view name = entry.name;
+  if (is_embedded_package(entry)) return rewrite_embedded_package(entry, edits, depth, restore_entry);
   const PropertyParts& properties = edits.properties;
   if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
     return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
@@ -251,6 +300,12 @@ std::optional<std::string> restore_side_entry(const PackageEntry& entry, const S
     return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
   }
   return substitute_markup(entry, edits);
+}
+
+}  // namespace
+
+std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  return restore_entry(entry, edits, 0);
 }
 
 }  // namespace vq::office

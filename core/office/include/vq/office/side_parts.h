@@ -70,7 +70,13 @@ inline constexpr std::string_view kLinkedWorkbookName = "classeur-lie.xlsx";
 //   extension, and treated values in targets are replaced as whole words;
 //   Id, Type and TargetMode never change;
 // - custom XML items and word/settings.xml: texts and attribute values
-//   (namespace declarations aside) with their treated values replaced.
+//   (namespace declarations aside) with their treated values replaced;
+// - a picture under word/media, xl/media or ppt/media: without its
+//   metadata;
+// - a package under an embeddings folder: each of its entries by these
+//   rules;
+// - any other markup but [Content_Types].xml: its texts and the attributes
+//   that may hold text of the document, numbers standing alone aside.
 // Property parts that cannot be read as XML are written empty; other
 // entries that cannot be read keep their bytes.
 [[nodiscard]] std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits);
