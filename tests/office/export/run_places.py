@@ -8,7 +8,8 @@ and every XML entry must parse; LibreOffice, with a profile of this run's own,
 converts the output to PDF, where pdftotext shows no value and every control
 text. A CSV case also checks, with Python's csv module, that every record
 keeps its number of fields in both outputs and that the restored file reads
-as many fields as in the source. Exits 77 (skipped) when LibreOffice or pdftotext is
+as many fields as in the source. A case whose value stands where no
+export rewrites it must be refused, its message naming the place. Exits 77 (skipped) when LibreOffice or pdftotext is
 absent."""
 import base64
 import csv
@@ -223,12 +224,26 @@ def places_outside_zones(folder):
     return path, ["Aurèle Vintrac", "Ninon Quessard", "ninon.quessard@exemple.fr"], ["texte témoin", "contrôle"]
 
 
+def bookmark_name(folder):
+    """A bookmark named after a client: no export renames it, so the export
+    is refused with a message naming the bookmark."""
+    path = os.path.join(folder, "signet.docx")
+    body = ('<w:p><w:bookmarkStart w:id="0" w:name="Vintrac"/>' + run("Dossier Vintrac, témoin.") +
+            '<w:bookmarkEnd w:id="0"/></w:p>')
+    word(path, body)
+    return path, ["Vintrac"], ["témoin"]
+
+
+# Cases whose export is refused, and the place its message must name.
+REFUSED = {"word-bookmark-name": "dans le nom d'un signet"}
+
 CASES = {
     "csv-records": csv_records,
     "word-tracked-changes": tracked_changes,
     "xlsx-print-headers": print_headers,
     "xlsx-phonetic-runs": phonetic_runs,
     "word-outside-text": places_outside_zones,
+    "word-bookmark-name": bookmark_name,
 }
 
 
@@ -285,6 +300,12 @@ def main():
             out = os.path.join(work, mode + ext)
             table = os.path.join(work, mode + "-table.json")
             result = vq_doc(tool, "export", source, mode, out, "--terms", terms, "--table", table)
+            if case in REFUSED:
+                problems = result["verification"]["problems"]
+                if result["written"] or not problems or not all(REFUSED[case] in p for p in problems):
+                    fail("%s %s : refus attendu « %s » : %s" % (case, mode, REFUSED[case],
+                                                                json.dumps(result, ensure_ascii=False)))
+                continue
             if not result["written"] or not result["verification"]["ok"]:
                 fail("%s %s : %s" % (case, mode, json.dumps(result, ensure_ascii=False)))
             leaks = subprocess.run([sys.executable, CHECK_LEAKS, out] + values, capture_output=True, text=True)
