@@ -37,10 +37,12 @@ bool is_plain_number(std::string_view value) {
 bool may_hold_document_text(std::string_view element, std::string_view qualified_attribute) {
   if (is_namespace_declaration(qualified_attribute)) return false;
   const std::string_view local = local_of(qualified_attribute);
-  static constexpr std::array<std::string_view, 22> kStructural = {
-      "id",     "Id",      "embed",     "link",       "pict",       "ContentType",  "uri",    "schemaLocation",
-      "Ignorable", "Requires", "PreserveAttributes", "ProcessContent", "MustUnderstand", "Type", "TargetMode",
-      "r",      "ref",     "sqref",     "spans",      "styleId",    "anchor",       "location"};
+  // "r", "t" and "s" first: a worksheet's every cell has them.
+  static constexpr std::array<std::string_view, 24> kStructural = {
+      "r",      "t",       "s",         "ref",        "sqref",      "spans",        "id",     "Id",
+      "embed",  "link",    "pict",      "ContentType", "uri",       "schemaLocation", "Ignorable", "Requires",
+      "PreserveAttributes", "ProcessContent", "MustUnderstand", "Type", "TargetMode", "styleId", "anchor",
+      "location"};
   if (is_one_of(local, kStructural) || local.starts_with("rsid")) return false;
   static constexpr std::array<std::string_view, 10> kNamedElements = {
       "sheet",      "definedName", "table",          "tableColumn",         "bookmarkStart",
