@@ -7,6 +7,7 @@
 
 #include "byte_copies.h"
 #include "decimal_numbers.h"
+#include "defined_names.h"
 #include "item_classification.h"
 #include "text_masking.h"
 #include "vq/office/cell_rewriting.h"
@@ -104,6 +105,10 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
     if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
   }
   const TermsPattern targets = build_terms_regex(long_pairs);
+
+  // Names of the workbook that hold a treated value, renamed everywhere.
+  const std::vector<NameRename> name_renames = plan_name_renames(package, terms);
+  for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
 
   NewEntries new_entries;
   std::unordered_set<std::string_view> text_parts;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "defined_names.h"
 #include "markup_values.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/sheet_references.h"
@@ -160,6 +161,17 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
         attributes.push_back({name, xml_escape(*renamed)});
         changed = true;
         continue;
+      }
+    }
+    // A defined name, and the name a pivot table's source gives.
+    if (!context.name_renames.empty() && local == "name" &&
+        (context.local == "definedName" || context.local == "worksheetSource")) {
+      if (const auto decoded = resolve_references(attribute->value)) {
+        if (const std::string* renamed = renamed_name(*decoded, context.name_renames)) {
+          attributes.push_back({name, xml_escape(*renamed)});
+          changed = true;
+          continue;
+        }
       }
     }
     // The folder a workbook was last saved in, often under the user's name.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vq/office/part_rewriting.h"
 #include "vq/office/sheet_renames.h"
 #include "vq/office/terms_pattern.h"
 #include "vq/office/xml_part.h"
@@ -49,6 +50,7 @@ struct TagContext {
   std::span<const SheetRename> renames;
   const TermsPattern& terms;
   bool exporting = true;  // false on a restore: no export-only rule applies
+  std::span<const NameRename> name_renames = {};
 };
 
 struct TagNeeds {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "defined_names.h"
 #include "markup_values.h"
 #include "part_attributes.h"
 #include "vq/office/sheet_references.h"
@@ -139,7 +140,7 @@ class PartWriter {
       needs.preserve = edit != edits_.run_edits.end() && starts_or_ends_with_space(edit->second);
     }
     needs.refresh = exporting && classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
-    const TagContext context{classes_, local, in_text_input_, renames_, terms_, exporting};
+    const TagContext context{classes_, local, in_text_input_, renames_, terms_, exporting, edits_.name_renames};
     if (const auto attributes = rebuilt_attributes(tag, context, needs)) {
       write_rebuilt_tag(out_, tag.qualified_name(), *attributes, !start);
     } else {
@@ -174,14 +175,20 @@ class PartWriter {
       out_ += kAuthor;
       return;
     }
-    const bool formula = formula_depth_ > 0 && (!renames_.empty() || terms_.pattern);
+    const bool formula = formula_depth_ > 0 && (!renames_.empty() || terms_.pattern || !edits_.name_renames.empty());
     const bool cached = classes_.cached_values && in_value_ && terms_.pattern;
     if (formula || cached) {
       const std::string text =
           event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
       if (formula) {
-        if (const auto rewritten = rewrite_formula_text(text, renames_, terms_)) {
+        const std::string named =
+            edits_.name_renames.empty() ? text : rename_names_in_formula(text, edits_.name_renames);
+        if (const auto rewritten = rewrite_formula_text(named, renames_, terms_)) {
           out_ += *rewritten;
+          return;
+        }
+        if (named != text) {
+          out_ += xml_escape(named);
           return;
         }
       } else if (const auto substituted = substitute_terms(terms_, text)) {

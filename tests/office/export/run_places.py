@@ -234,6 +234,22 @@ def bookmark_name(folder):
     return path, ["Vintrac"], ["témoin"]
 
 
+def defined_name(folder):
+    """A defined name that is a client's name, used by a formula: renamed,
+    with the formula that uses it."""
+    path = os.path.join(folder, "noms.xlsx")
+    sheet = ('<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><f>COUNTA(Vintrac)</f><v>1</v></c></row>'
+             '<row r="2"><c r="A2" t="s"><v>1</v></c></row></sheetData>')
+    workbook(path, sheet, ["<t>Statut</t>", "<t>Vintrac</t>"])
+    with zipfile.ZipFile(path) as archive:
+        entries = [(name, archive.read(name)) for name in archive.namelist()]
+    entries = [(name, data.replace(b"</sheets>", b"</sheets><definedNames><definedName name=\"Vintrac\">"
+                                                 b"Feuil1!$A$2</definedName></definedNames>"))
+               if name == "xl/workbook.xml" else (name, data) for name, data in entries]
+    write_zip(path, entries)
+    return path, ["Vintrac"], ["Statut", "COUNTA(Nom_1)", "Feuil1!$A$2"]
+
+
 # Cases whose export is refused, and the place its message must name.
 REFUSED = {"word-bookmark-name": "dans le nom d'un signet"}
 
@@ -244,6 +260,7 @@ CASES = {
     "xlsx-phonetic-runs": phonetic_runs,
     "word-outside-text": places_outside_zones,
     "word-bookmark-name": bookmark_name,
+    "xlsx-defined-name": defined_name,
 }
 
 
