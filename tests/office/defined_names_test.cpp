@@ -46,5 +46,18 @@ TEST(DefinedNames, NamesHoldingATreatedValueGetUnusedNames) {
   EXPECT_TRUE(plan_name_renames(*document->package(), build_terms_regex({})).empty());
 }
 
+TEST(DefinedNames, BookmarksHoldingATreatedValueGetUnusedNames) {
+  const auto bytes = testing::word_package(
+      "<w:document><w:body><w:p><w:bookmarkStart w:id=\"0\" w:name=\"Dossier_Dupont\"/><w:bookmarkEnd w:id=\"0\"/>"
+      "<w:bookmarkStart w:id=\"1\" w:name=\"_Hlk_Dupont\"/><w:bookmarkStart w:id=\"2\" w:name=\"Signet_1\"/>"
+      "<w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>");
+  const auto document = open_office_document(bytes, kWordKind);
+  ASSERT_TRUE(document) << document.error();
+  const TermsPattern terms = build_terms_regex(std::vector<ReplacementPair>{{"Dupont", "[PERSONNE_1]"}});
+  EXPECT_EQ(plan_bookmark_renames(*document->package(), terms),
+            (std::vector<NameRename>{{"Dossier_Dupont", "Signet_2"}}))
+      << "Word's hidden bookmarks stay; a name the document has is not taken";
+}
+
 }  // namespace
 }  // namespace vq::office

@@ -22,17 +22,19 @@ bool is_name_byte(char c) {
          c == '.' || c == '\\' || c == '?';
 }
 
-}  // namespace
 
-std::vector<NameRename> plan_name_renames(const Package& package, const TermsPattern& terms) {
+// The names `attribute` of the `element` tags of `part_name`, renamed with
+// `prefix` and a number where the pattern finds a treated value in them.
+std::vector<NameRename> plan_renames(const Package& package, const TermsPattern& terms, std::string_view part_name,
+                                     std::string_view element, std::string_view prefix, std::string_view kept) {
   std::vector<NameRename> renames;
   if (!terms.pattern) return renames;
-  const auto workbook = std::ranges::find(package.parts, kWorkbookPart, &XmlPart::name);
-  if (workbook == package.parts.end()) return renames;
+  const auto part = std::ranges::find(package.parts, part_name, &XmlPart::name);
+  if (part == package.parts.end()) return renames;
   std::vector<std::string> names;
-  for (const XmlEvent& event : workbook->events) {
+  for (const XmlEvent& event : part->events) {
     if (event.kind != XmlEventKind::StartTag && event.kind != XmlEventKind::EmptyTag) continue;
-    if (event.local_name() != "definedName") continue;
+    if (event.local_name() != element) continue;
     if (auto name = get_attribute(event, "name")) names.push_back(std::move(*name));
   }
   std::size_t next = 1;
@@ -40,15 +42,25 @@ std::vector<NameRename> plan_name_renames(const Package& package, const TermsPat
     return std::ranges::none_of(names, [&](const std::string& name) { return same_name(name, candidate); });
   };
   for (const std::string& name : names) {
-    if (name.starts_with(kBuiltInPrefix) || renamed_name(name, renames) != nullptr) continue;
+    if (name.starts_with(kept) || renamed_name(name, renames) != nullptr) continue;
     if (terms.pattern->find_words(name).empty()) continue;
     std::string candidate;
     do {
-      candidate = "Nom_" + std::to_string(next++);
+      candidate = std::string(prefix) + std::to_string(next++);
     } while (!unused(candidate));
     renames.push_back({name, std::move(candidate)});
   }
   return renames;
+}
+
+}  // namespace
+
+std::vector<NameRename> plan_name_renames(const Package& package, const TermsPattern& terms) {
+  return plan_renames(package, terms, kWorkbookPart, "definedName", "Nom_", kBuiltInPrefix);
+}
+
+std::vector<NameRename> plan_bookmark_renames(const Package& package, const TermsPattern& terms) {
+  return plan_renames(package, terms, "word/document.xml", "bookmarkStart", "Signet_", "_");
 }
 
 const std::string* renamed_name(std::string_view name, std::span<const NameRename> renames) {

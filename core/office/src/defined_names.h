@@ -1,7 +1,8 @@
-// The defined names of a workbook that hold a treated value, renamed with
-// every reference to them: a name ("Clients_Dupont") is shown in the name
-// box and in every formula that uses it, and no other rule reaches it
-// without breaking those formulas. Pure functions; any thread.
+// The defined names of a workbook and the bookmarks of a Word document that
+// hold a treated value, renamed with every reference to them: a name
+// ("Clients_Dupont") is shown in the name box or the bookmark list and in
+// every formula or link that uses it, and no other rule reaches it without
+// breaking those references. Pure functions; any thread.
 #pragma once
 
 #include <span>
@@ -20,7 +21,13 @@ namespace vq::office {
 // several sheets is one rename). Excel's own names (_xlnm.) never change.
 [[nodiscard]] std::vector<NameRename> plan_name_renames(const Package& package, const TermsPattern& terms);
 
-// The new name of `name`, compared as Excel compares names (ASCII case
+// The bookmarks of word/document.xml whose name holds a treated value as a
+// whole word, in their order, each once: "Signet_1", "Signet_2", … unused
+// by the document. Word's hidden bookmarks (a name that starts with "_")
+// never change.
+[[nodiscard]] std::vector<NameRename> plan_bookmark_renames(const Package& package, const TermsPattern& terms);
+
+// The new name of `name`, compared as Excel and Word compare names (ASCII case
 // ignored); nothing when it is not renamed.
 [[nodiscard]] const std::string* renamed_name(std::string_view name, std::span<const NameRename> renames);
 

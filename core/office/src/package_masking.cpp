@@ -106,8 +106,10 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   }
   const TermsPattern targets = build_terms_regex(long_pairs);
 
-  // Names of the workbook that hold a treated value, renamed everywhere.
-  const std::vector<NameRename> name_renames = plan_name_renames(package, terms);
+  // Names of the workbook, or bookmarks of the document, that hold a
+  // treated value, renamed everywhere.
+  std::vector<NameRename> name_renames = plan_name_renames(package, terms);
+  if (name_renames.empty()) name_renames = plan_bookmark_renames(package, terms);
   for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
 
   NewEntries new_entries;

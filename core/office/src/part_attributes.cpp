@@ -163,9 +163,12 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
         continue;
       }
     }
-    // A defined name, and the name a pivot table's source gives.
-    if (!context.name_renames.empty() && local == "name" &&
-        (context.local == "definedName" || context.local == "worksheetSource")) {
+    // A defined name, the name a pivot table's source gives, a bookmark and
+    // the links to it.
+    if (!context.name_renames.empty() &&
+        (((context.local == "definedName" || context.local == "worksheetSource" ||
+           context.local == "bookmarkStart") && local == "name") ||
+         (context.local == "hyperlink" && local == "anchor"))) {
       if (const auto decoded = resolve_references(attribute->value)) {
         if (const std::string* renamed = renamed_name(*decoded, context.name_renames)) {
           attributes.push_back({name, xml_escape(*renamed)});

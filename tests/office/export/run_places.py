@@ -225,12 +225,23 @@ def places_outside_zones(folder):
 
 
 def bookmark_name(folder):
-    """A bookmark named after a client: no export renames it, so the export
-    is refused with a message naming the bookmark."""
+    """A bookmark named after a client and a link to it: both renamed."""
     path = os.path.join(folder, "signet.docx")
     body = ('<w:p><w:bookmarkStart w:id="0" w:name="Vintrac"/>' + run("Dossier Vintrac, témoin.") +
-            '<w:bookmarkEnd w:id="0"/></w:p>')
+            '<w:bookmarkEnd w:id="0"/></w:p><w:p><w:hyperlink w:anchor="Vintrac">' + run("retour au dossier") +
+            '</w:hyperlink></w:p>')
     word(path, body)
+    return path, ["Vintrac"], ["témoin", "retour au dossier"]
+
+
+def table_column(folder):
+    """A table whose column is named after a client, as its header cell: no
+    export renames it, so the export is refused with a message naming it."""
+    path = os.path.join(folder, "tableau.xlsx")
+    sheet = cell_rows([(1, [("A", 0)]), (2, [("A", 1)])])
+    table = (XML + '<table xmlns="%s" id="1" name="Tableau1" displayName="Tableau1" ref="A1:A2"><tableColumns '
+             'count="1"><tableColumn id="1" name="Vintrac"/></tableColumns></table>' % S)
+    workbook(path, sheet, ["<t>Vintrac</t>", "<t>témoin</t>"], [("xl/tables/table1.xml", table)])
     return path, ["Vintrac"], ["témoin"]
 
 
@@ -251,7 +262,7 @@ def defined_name(folder):
 
 
 # Cases whose export is refused, and the place its message must name.
-REFUSED = {"word-bookmark-name": "dans le nom d'un signet"}
+REFUSED = {"xlsx-table-column": "dans le nom d'une colonne de tableau"}
 
 CASES = {
     "csv-records": csv_records,
@@ -261,6 +272,7 @@ CASES = {
     "word-outside-text": places_outside_zones,
     "word-bookmark-name": bookmark_name,
     "xlsx-defined-name": defined_name,
+    "xlsx-table-column": table_column,
 }
 
 
