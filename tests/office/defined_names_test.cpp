@@ -46,6 +46,21 @@ TEST(DefinedNames, NamesHoldingATreatedValueGetUnusedNames) {
   EXPECT_TRUE(plan_name_renames(*document->package(), build_terms_regex({})).empty());
 }
 
+TEST(DefinedNames, AFieldNamingARenamedBookmarkNamesItsNewName) {
+  const std::vector<NameRename> renames = {{"Dossier_Dupont", "Signet_1"}};
+  const struct {
+    const char* instruction;
+    const char* expected;
+  } cases[] = {
+      {" REF Dossier_Dupont \\h ", " REF Signet_1 \\h "},
+      {"PAGEREF dossier_dupont", "PAGEREF Signet_1"},
+      {"HYPERLINK \\l \"Dossier_Dupont\"", "HYPERLINK \\l \"Signet_1\""},
+      {" REF Dossier_Dupont2 ", " REF Dossier_Dupont2 "},
+      {" MERGEFIELD Nom ", " MERGEFIELD Nom "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rename_bookmarks_in_field(c.instruction, renames), c.expected) << c.instruction;
+}
+
 TEST(DefinedNames, BookmarksHoldingATreatedValueGetUnusedNames) {
   const auto bytes = testing::word_package(
       "<w:document><w:body><w:p><w:bookmarkStart w:id=\"0\" w:name=\"Dossier_Dupont\"/><w:bookmarkEnd w:id=\"0\"/>"

@@ -111,4 +111,28 @@ std::string rename_names_in_formula(std::string_view formula, std::span<const Na
   return out;
 }
 
+std::string rename_bookmarks_in_field(std::string_view instruction, std::span<const NameRename> renames) {
+  std::string out;
+  out.reserve(instruction.size());
+  std::size_t i = 0;
+  while (i < instruction.size()) {
+    const char c = instruction[i];
+    if (c == ' ' || c == '\t' || c == '"') {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < instruction.size() && instruction[end] != ' ' && instruction[end] != '\t' &&
+           instruction[end] != '"') {
+      ++end;
+    }
+    const std::string_view word = instruction.substr(i, end - i);
+    const std::string* renamed = renamed_name(word, renames);
+    out += renamed != nullptr ? std::string_view(*renamed) : word;
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace vq::office

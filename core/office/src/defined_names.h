@@ -37,4 +37,9 @@ namespace vq::office {
 // Requires: formula is valid UTF-8, references resolved.
 [[nodiscard]] std::string rename_names_in_formula(std::string_view formula, std::span<const NameRename> renames);
 
+// A Word field instruction (" REF Dupont \h ", "HYPERLINK \l \"Dupont\"")
+// with every word that is a renamed bookmark, quoted or not, written with
+// its new name.
+[[nodiscard]] std::string rename_bookmarks_in_field(std::string_view instruction, std::span<const NameRename> renames);
+
 }  // namespace vq::office

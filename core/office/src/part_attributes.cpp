@@ -183,6 +183,18 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
       changed = true;
       continue;
     }
+    // A simple field naming a renamed bookmark names its new name.
+    if (!context.name_renames.empty() && context.local == "fldSimple" && local == "instr") {
+      if (const auto decoded = resolve_references(attribute->value)) {
+        std::string renamed = rename_bookmarks_in_field(*decoded, context.name_renames);
+        if (renamed != *decoded) {
+          if (auto substituted = substitute_terms(context.terms, renamed)) renamed = std::move(*substituted);
+          attributes.push_back({name, xml_escape(renamed)});
+          changed = true;
+          continue;
+        }
+      }
+    }
     if (value && shown) {
       if (const auto substituted = substitute_terms(context.terms, *value)) {
         attributes.push_back({name, xml_escape(*substituted)});

@@ -229,9 +229,13 @@ def bookmark_name(folder):
     path = os.path.join(folder, "signet.docx")
     body = ('<w:p><w:bookmarkStart w:id="0" w:name="Vintrac"/>' + run("Dossier Vintrac, témoin.") +
             '<w:bookmarkEnd w:id="0"/></w:p><w:p><w:hyperlink w:anchor="Vintrac">' + run("retour au dossier") +
-            '</w:hyperlink></w:p>')
+            '</w:hyperlink></w:p><w:p>' + run("voir ") +
+            '<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> REF Vintrac \\h '
+            '</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>' + run("page 1") +
+            '<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p><w:p><w:fldSimple w:instr=" PAGEREF Vintrac ">' +
+            run("1") + '</w:fldSimple></w:p>')
     word(path, body)
-    return path, ["Vintrac"], ["témoin", "retour au dossier"]
+    return path, ["Vintrac"], ["témoin", "retour au dossier", " REF Signet_1 \\h ", "page 1"]
 
 
 def table_column(folder):
