@@ -193,6 +193,9 @@ TEST(OfficeRestore, TextFilesKeepTheirLineEndsAndByteOrderMark) {
        "Nom;Société\n\"Jean Dupont\";\"Chez Durand; Fils & \"\"Cie\"\"\"\n", 2},
       {"part of an unquoted field: the whole field is quoted", "a,voir [SOCIETE_1] ici,b", 4,
        "a,\"voir Durand; Fils & \"\"Cie\"\" ici\",b", 1},
+      {"a quoted field over two lines is restored in its record",
+       "Nom;Note\r\n\"[PERSONNE_2]\r\nsuite\";[DATE_1]\r\nx;y\r\n", 4,
+       "Nom;Note\r\n\"Claire Morel\r\nsuite\";17/05/2023\r\nx;y\r\n", 2},
       {"a CSV byte-order mark stays", "\xEF\xBB\xBFNom;Date\r\n[PERSONNE_2];[DATE_1]\r\n", 4,
        "\xEF\xBB\xBFNom;Date\r\nClaire Morel;17/05/2023\r\n", 2},
   };
@@ -203,6 +206,67 @@ TEST(OfficeRestore, TextFilesKeepTheirLineEndsAndByteOrderMark) {
   }
   const RestoredFile unknown = restore(bytes_of("[SOCIETE_9];[SOCIETE_9]\n[SOCIETE_9]"), 4);
   EXPECT_EQ(unknown.unknown, std::vector<std::string>{"[SOCIETE_9]"});
+}
+
+// Every place an export writes a pseudonym outside the zones gets its value
+// back: the restore reads them through the same rules.
+TEST(OfficeRestore, PlacesOutsideTheZonesGetTheirValuesBack) {
+  const std::string w = "xmlns:w=\"" + std::string(kWordMain) + "\"";
+  const auto bytes = testing::word_package(
+      "<?xml version=\"1.0\"?><w:document " + w + "><w:body><w:p><w:fldSimple w:instr=\" MERGEFIELD [PERSONNE_2] \">"
+      "<w:r><w:t>[PERSONNE_1]</w:t></w:r></w:fldSimple></w:p><w:p><w:r><w:drawing><wp:docPr id=\"1\" "
+      "name=\"[PERSONNE_2].jpg\" descr=\"Photo de [PERSONNE_2]\"/></w:drawing></w:r></w:p><w:sdt><w:sdtPr>"
+      "<w:alias w:val=\"[SOCIETE_1]\"/></w:sdtPr></w:sdt></w:body></w:document>",
+      {{"word/settings.xml", "<w:settings " + w + "><w:docVars><w:docVar w:name=\"Client\" w:val=\"[PERSONNE_2]\"/>"
+                             "</w:docVars></w:settings>"},
+       {"customXml/item1.xml", "<dossier client=\"[PERSONNE_2]\"><date>[DATE_1]</date></dossier>"},
+       {"word/_rels/document.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+        "Target=\"mailto:[PERSONNE_2]\" TargetMode=\"External\"/></Relationships>"},
+       {"docProps/app.xml", "<Properties><Template>[PERSONNE_2].dotx</Template></Properties>"}});
+  const RestoredFile restored = restore(bytes, kWordKind);
+  const std::string document = entry_text(restored.bytes, "word/document.xml", kWordKind);
+  for (const std::string_view back :
+       {"w:instr=\" MERGEFIELD Claire Morel \"", "<w:t>Jean Dupont</w:t>", "name=\"Claire Morel.jpg\"",
+        "descr=\"Photo de Claire Morel\"", "<w:alias w:val=\"Durand; Fils &amp; &quot;Cie&quot;\"/>"}) {
+    EXPECT_NE(document.find(back), std::string::npos) << back << "\n" << document;
+  }
+  EXPECT_NE(entry_text(restored.bytes, "word/settings.xml", kWordKind).find("w:val=\"Claire Morel\""),
+            std::string::npos);
+  EXPECT_EQ(entry_text(restored.bytes, "customXml/item1.xml", kWordKind),
+            "<dossier client=\"Claire Morel\"><date>17/05/2023</date></dossier>");
+  EXPECT_NE(entry_text(restored.bytes, "word/_rels/document.xml.rels", kWordKind).find("Target=\"mailto:Claire Morel\""),
+            std::string::npos);
+  EXPECT_EQ(entry_text(restored.bytes, "docProps/app.xml", kWordKind),
+            "<Properties><Template>Claire Morel.dotx</Template></Properties>");
+}
+
+TEST(OfficeRestore, AWorkbooksFormulaLiteralsAndValidationTextsGetTheirValuesBack) {
+  const auto bytes = testing::workbook_package(
+      {.sheets = {"<row r=\"1\"><c r=\"A1\"><f>IF(B1=\"[PERSONNE_2]\",1,0)</f><v>0</v></c></row></sheetData>"
+                  "<dataValidations><dataValidation prompt=\"Choisir [PERSONNE_2]\" sqref=\"B1\"><formula1>"
+                  "\"[PERSONNE_2],x\"</formula1></dataValidation></dataValidations><sheetData>"},
+       .defined_names = "<definedNames><definedName name=\"Client\">\"[PERSONNE_2]\"</definedName></definedNames>"});
+  const RestoredFile restored = restore(bytes, kExcelKind);
+  const std::string sheet = entry_text(restored.bytes, "xl/worksheets/sheet1.xml", kExcelKind);
+  for (const std::string_view back : {"<f>IF(B1=\"Claire Morel\",1,0)</f>", "prompt=\"Choisir Claire Morel\"",
+                                      "<formula1>\"Claire Morel,x\"</formula1>"}) {
+    EXPECT_NE(sheet.find(back), std::string::npos) << back << "\n" << sheet;
+  }
+  EXPECT_NE(entry_text(restored.bytes, "xl/workbook.xml", kExcelKind).find("\"Claire Morel\"</definedName>"),
+            std::string::npos);
+}
+
+TEST(OfficeRestore, PrintHeadersKeepTheirCodes) {
+  const auto bytes = testing::workbook_package(
+      {.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><headerFooter>"
+                  "<oddHeader>&amp;L&amp;B[PERSONNE_2]&amp;R[DATE_1]&amp;P</oddHeader></headerFooter><sheetData>"}});
+  const RestoredFile restored = restore(bytes, kExcelKind);
+  EXPECT_EQ(restored.replaced, 2u);
+  const std::string sheet = entry_text(restored.bytes, "xl/worksheets/sheet1.xml", kExcelKind);
+  EXPECT_NE(sheet.find("<oddHeader>&amp;L&amp;BClaire Morel&amp;R17/05/2023&amp;P</oddHeader>"), std::string::npos)
+      << sheet;
 }
 
 TEST(OfficeRestore, ADamagedPackageGivesTheReadersMessage) {

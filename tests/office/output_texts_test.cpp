@@ -28,6 +28,33 @@ std::string utf16le(std::string_view ascii) {
   return out;
 }
 
+TEST(OutputTexts, PlacesTheUserCanRemoveAValueFrom) {
+  const auto embedded = testing::workbook_package({.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"},
+                                                   .shared = {"Clara Zorbec"}});
+  const std::string embedded_bytes(reinterpret_cast<const char*>(embedded.data()), embedded.size());
+  auto document = open_office_document(
+      testing::word_package("<w:document><w:body><w:p><w:bookmarkStart w:id=\"0\" w:name=\"Zorbec\"/>"
+                            "<w:r><w:t>x</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"Marline\"/></w:p>"
+                            "</w:body></w:document>",
+                            {{"word/embeddings/Feuille.xlsx", embedded_bytes}, {"word/embeddings/oleObject1.bin", "x"}}),
+      kWordKind);
+  ASSERT_TRUE(document) << document.error();
+  const std::vector<PlacedText> places = package_places(*document->package());
+  ASSERT_EQ(places.size(), 2u) << "only the kinds the package holds; an embedded file that is no package is none";
+  EXPECT_EQ(places[0], (PlacedText{"dans le nom d'un signet", "Zorbec\nMarline\n"}));
+  EXPECT_EQ(places[1].where, "dans un classeur incorporé");
+  EXPECT_NE(places[1].text.find("Clara Zorbec"), std::string::npos);
+
+  auto workbook = open_office_document(
+      testing::workbook_package({.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+                                 .defined_names = "<definedNames><definedName name=\"Clients_Zorbec\">Feuil1!$A$1"
+                                                  "</definedName></definedNames>"}),
+      kExcelKind);
+  ASSERT_TRUE(workbook) << workbook.error();
+  EXPECT_EQ(package_places(*workbook->package()),
+            (std::vector<PlacedText>{{"dans le nom d'une plage nommée", "Clients_Zorbec\n"}}));
+}
+
 TEST(OutputTexts, WhatTheVerificationReads) {
   const auto embedded = testing::workbook_package({.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"},
                                                    .shared = {"Clara Zorbec"}});

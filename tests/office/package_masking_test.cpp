@@ -157,6 +157,29 @@ TEST(PackageMasking, ItemsTakenByTheFirstRuleThatFits) {
   }
 }
 
+TEST(PackageMasking, PrintFooterCodesStayAsTheyWere) {
+  const auto bytes = testing::workbook_package(
+      {.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><headerFooter>"
+                  "<oddFooter>&amp;L&amp;BJean Dupont&amp;R12 rue Carnot&amp;P</oddFooter></headerFooter><sheetData>"}});
+  const auto document = open_office_document(bytes, kExcelKind);
+  ASSERT_TRUE(document) << document.error();
+  const auto blocks = document_blocks(*document);
+  ASSERT_FALSE(blocks.empty());
+  ASSERT_EQ(blocks[0].text, "&L&B\nJean Dupont\n&R\n12 rue Carnot\n&P");
+  const std::vector<ReplacementItem> items = {block_item(0, 5, 16, "[PERSONNE_1]"), block_item(0, 20, 33)};
+  const auto masked = mask_office_package(bytes, kExcelKind, items, true);
+  ASSERT_TRUE(masked) << masked.error();
+  const auto written = open_office_document(masked->bytes, kExcelKind);
+  ASSERT_TRUE(written) << written.error();
+  std::string sheet;
+  for (const PackageEntry& e : written->package()->entries) {
+    if (e.name == "xl/worksheets/sheet1.xml") sheet = text_of(e.data);
+  }
+  EXPECT_NE(sheet.find("<oddFooter>&amp;L&amp;B[PERSONNE_1]&amp;R" + std::string(kMask) + "&amp;P</oddFooter>"),
+            std::string::npos)
+      << sheet;
+}
+
 TEST(PackageMasking, InvertedRangeRecordsNoValue) {
   const std::vector<std::byte> bytes = workbook();
   const std::uint32_t jean = block_of(bytes, kExcelKind, "Jean Dupont");
@@ -225,6 +248,9 @@ TEST(PackageMasking, TextFormKeepsLinesAndWritesUtf8) {
        4, {block_item(1, 5, 22, "[ADRESSE_1]")}, "Nom\tAdresse\tVille\nJean\t[ADRESSE_1]\t\n"},
       {"quotes and separators covered by a finding stay", "A;B;C\n\"Dupont\";\"12 rue X\";Paris\n", 4,
        {block_item(1, 1, 12, "[PERSONNE_1]")}, "A;B;C\n\"[PERSONNE_1]\";\" rue X\";Paris\n"},
+      {"an address over two lines of a quoted field is masked in its field; the next record keeps its columns",
+       "Nom;Adresse;Ville\r\nJean;\"12 rue Vert\r\nB\u00e2t. B\";Paris\r\nPaul;x;Lyon\r\n", 4,
+       {block_item(1, 6, 25, "[ADRESSE_1]")}, "Nom;Adresse;Ville\r\nJean;\"[ADRESSE_1]\";Paris\r\nPaul;x;Lyon\r\n"},
       {"a cell item of a CSV file changes nothing", "Nom;Ville\nJean;Paris", 4, {cell_item("0!A2", "[P_1]")},
        "Nom;Ville\nJean;Paris"},
   };

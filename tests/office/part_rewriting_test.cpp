@@ -308,11 +308,11 @@ TEST(PartRewriting, CopiesOfTheDataAreSubstituted) {
     std::string xml;
     std::string expected;
   } cases[] = {
-      {"filter values", "xl/worksheets/sheet1.xml",
+      {"filter values and a conditional format's value", "xl/worksheets/sheet1.xml",
        "<autoFilter><filters><filter val=\"Dupont\"/></filters><customFilters><customFilter operator=\"equal\" "
        "val=\"Dupont\"/></customFilters><cfvo val=\"Dupont\"/></autoFilter>",
        "<autoFilter><filters><filter val=\"" + m + "\"/></filters><customFilters><customFilter operator=\"equal\" "
-       "val=\"" + m + "\"/></customFilters><cfvo val=\"Dupont\"/></autoFilter>"},
+       "val=\"" + m + "\"/></customFilters><cfvo val=\"" + m + "\"/></autoFilter>"},
       {"a chart of a workbook", "xl/charts/chart1.xml", "<c:pt idx=\"0\"><c:v>Jean Dupont</c:v></c:pt>",
        "<c:pt idx=\"0\"><c:v>Jean " + m + "</c:v></c:pt>"},
       {"a chart of a Word document", "word/charts/chart1.xml", "<c:pt><c:v>Dupont</c:v></c:pt>",
@@ -336,8 +336,9 @@ TEST(PartRewriting, CopiesOfTheDataAreSubstituted) {
       {"alternative text of a picture", "word/document.xml",
        "<wp:docPr id=\"1\" name=\"Image 1\" descr=\"Photo de Dupont\" title=\"Dupont\"/>",
        "<wp:docPr id=\"1\" name=\"Image 1\" descr=\"Photo de " + m + "\" title=\"" + m + "\"/>"},
-      {"alternative text of a shape", "ppt/slides/slide1.xml", "<p:cNvPr id=\"2\" name=\"Dupont\" descr=\"Dupont\"/>",
-       "<p:cNvPr id=\"2\" name=\"Dupont\" descr=\"" + m + "\"/>"},
+      {"alternative text and name of a shape", "ppt/slides/slide1.xml",
+       "<p:cNvPr id=\"2\" name=\"Dupont.jpg\" descr=\"Dupont\"/>",
+       "<p:cNvPr id=\"2\" name=\"" + m + ".jpg\" descr=\"" + m + "\"/>"},
       {"a Word hyperlink's tooltip", "word/document.xml",
        "<w:hyperlink r:id=\"rId1\" w:tooltip=\"\u00c9crire \u00e0 Dupont\"/>",
        "<w:hyperlink r:id=\"rId1\" w:tooltip=\"\u00c9crire \u00e0 " + m + "\"/>"},
@@ -357,7 +358,23 @@ TEST(PartRewriting, CopiesOfTheDataAreSubstituted) {
        "<w:ffData><w:name w:val=\"Dupont\"/><w:textInput><w:default w:val=\"Dupont\"/></w:textInput>"
        "<w:checkBox><w:default w:val=\"Dupont\"/></w:checkBox></w:ffData>",
        "<w:ffData><w:name w:val=\"Dupont\"/><w:textInput><w:default w:val=\"" + m + "\"/></w:textInput>"
-       "<w:checkBox><w:default w:val=\"Dupont\"/></w:checkBox></w:ffData>"},
+       "<w:checkBox><w:default w:val=\"" + m + "\"/></w:checkBox></w:ffData>"},
+      {"texts outside the zones: a content control's title, a slide tag, a chart title's cache",
+       "word/document.xml",
+       "<w:sdtPr><w:alias w:val=\"Dupont\"/><w:tag w:val=\"client Dupont\"/></w:sdtPr><p:tag name=\"n\" "
+       "val=\"Dupont\"/><c:tx><c:strRef><c:f>Feuil1!$A$1</c:f></c:strRef></c:tx><c:formatCode>Dupont</c:formatCode>",
+       "<w:sdtPr><w:alias w:val=\"" + m + "\"/><w:tag w:val=\"client " + m + "\"/></w:sdtPr><p:tag name=\"n\" val=\"" +
+           m + "\"/><c:tx><c:strRef><c:f>Feuil1!$A$1</c:f></c:strRef></c:tx><c:formatCode>" + m +
+           "</c:formatCode>"},
+      {"names other parts refer to, relationship ids, references and numbers stay", "xl/workbook.xml",
+       "<sheet name=\"Dupont\" r:id=\"Dupont\"/><definedName name=\"Dupont\">A1</definedName>"
+       "<w:bookmarkStart w:id=\"1\" w:name=\"Dupont\"/><w:hyperlink w:anchor=\"Dupont\"/>"
+       "<table name=\"Dupont\" displayName=\"Dupont\"><tableColumn name=\"Dupont\"/></table>"
+       "<x xmlns:d=\"urn:Dupont\"/><c r=\"Dupont\"><v>1</v></c><w:t>Dupont</w:t>",
+       "<sheet name=\"Dupont\" r:id=\"Dupont\"/><definedName name=\"Dupont\">A1</definedName>"
+       "<w:bookmarkStart w:id=\"1\" w:name=\"Dupont\"/><w:hyperlink w:anchor=\"Dupont\"/>"
+       "<table name=\"Dupont\" displayName=\"Dupont\"><tableColumn name=\"Dupont\"/></table>"
+       "<x xmlns:d=\"urn:Dupont\"/><c r=\"Dupont\"><v>1</v></c><w:t>Dupont</w:t>"},
       {"the folder the workbook was saved in", "xl/workbook.xml",
        "<mc:Choice><x15ac:absPath url=\"/Users/jean.dupont/Documents/\"/></mc:Choice>",
        "<mc:Choice><x15ac:absPath url=\"\"/></mc:Choice>"},

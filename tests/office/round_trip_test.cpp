@@ -172,8 +172,8 @@ TEST(RoundTrip, PackagesMadeByPython) {
                                       "xl/sharedStrings.xml=" + (folder.path() / "shared.xml").string() + at +
                                       "xl/worksheets/sheet1.xml=" + (folder.path() / "sheet.xml").string());
   EXPECT_EQ(check_round_trip(xlsx, 1),
-            (std::vector<std::string>{"Cellules|xph", "Cellules|AB", "Feuille 1|Jean",
-                                      "En-t\u00eates et pieds de page d'impression|&LDossier &P"}));
+            (std::vector<std::string>{"Cellules|ph", "Cellules|x", "Cellules|AB", "Feuille 1|Jean",
+                                      "En-t\u00eates et pieds de page d'impression|&L\nDossier \n&P"}));
 }
 
 }  // namespace

@@ -45,6 +45,23 @@ TEST(CsvSheet, CellsKeepTheirCharactersAndPlaces) {
   EXPECT_FALSE(sheet.truncated);
 }
 
+TEST(CsvSheet, AFieldOverSeveralLinesIsOneCell) {
+  const records::Sheet sheet = csv_of("Nom;Adresse;Ville\r\nJean;\"12 rue Vert\r\nB\u00e2t. B\";Paris\r\nPaul;x;Lyon\r\n");
+  const std::vector<Cell> expected = {
+      csv_cell(1, 1, "Nom", 0u, 0u, 3u),
+      csv_cell(1, 2, "Adresse", 0u, 4u, 11u),
+      csv_cell(1, 3, "Ville", 0u, 12u, 17u),
+      csv_cell(2, 1, "Jean", 1u, 0u, 4u),
+      csv_cell(2, 2, "12 rue Vert\r\nB\u00e2t. B", 1u, 6u, 25u),
+      csv_cell(2, 3, "Paris", 1u, 27u, 32u),
+      csv_cell(3, 1, "Paul", 2u, 0u, 4u),  // the row of the next record, not of the next line
+      csv_cell(3, 2, "x", 2u, 5u, 6u),
+      csv_cell(3, 3, "Lyon", 2u, 7u, 11u),
+  };
+  EXPECT_EQ(sheet.cells, expected);
+  EXPECT_EQ(sheet.total_rows, 3u);
+}
+
 TEST(CsvSheet, WindowsAndColumnLimit) {
   std::string text;
   for (int i = 1; i <= 1200; ++i) text += "ligne " + std::to_string(i) + ";x\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_reading.h"
 #include "package_fixtures.h"
 #include "vq/text/unicode.h"
 
@@ -161,10 +162,42 @@ TEST(SideParts, EntriesRewrittenByTheirRules) {
        "w:val=\"SELECT * FROM `[SOCIETE_1]$`\"/></w:mailMerge></w:settings>"},
       {"a media entry is written as it is", with_names, entry("word/media/Jean Dupont.png", "Jean Dupont"),
        std::nullopt},
+      {"any other markup: its texts, not the numbers, ids and names of the markup (w:name, as a form field's)", with_names,
+       entry("word/styles.xml",
+             "<w:styles xmlns:w=\"urn:2006\"><w:style w:styleId=\"Jean Dupont\"><w:name w:val=\"Lettre Jean Dupont\"/>"
+             "<w:tblW w:w=\"2006\"/><w:lang w:val=\"2006-12\"/></w:style><o:t>Jean Dupont</o:t></w:styles>"),
+       "<w:styles xmlns:w=\"urn:2006\"><w:style w:styleId=\"Jean Dupont\"><w:name w:val=\"Lettre Jean Dupont\"/>"
+       "<w:tblW w:w=\"2006\"/><w:lang w:val=\"[NUMERO_1]-12\"/></w:style><o:t>[PERSONNE_1]</o:t></w:styles>"},
+      {"a legacy drawing's text", with_names,
+       entry("xl/drawings/vmlDrawing1.vml", "<xml><v:shape alt=\"Jean Dupont\"><x:ClientData><x:Row>2006</x:Row>"
+                                             "</x:ClientData></v:shape></xml>"),
+       "<xml><v:shape alt=\"[PERSONNE_1]\"><x:ClientData><x:Row>2006</x:Row></x:ClientData></v:shape></xml>"},
+      {"the package's content types are left alone", with_names,
+       entry("[Content_Types].xml", "<Types><Default Extension=\"Jean Dupont\"/></Types>"), std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.export_.scrub(c.entry), c.expected) << c.why << "\n" << text_of(c.entry.data);
   }
+}
+
+TEST(SideParts, AnEmbeddedPackageIsScrubbedByTheSameRules) {
+  const Export with_names{{{"Jean Dupont", "[PERSONNE_1]"}}};
+  const std::vector<std::byte> inner = testing::zip_package(
+      {{"xl/sharedStrings.xml", "<sst><si><t>Jean Dupont</t></si><si><t>12</t></si></sst>"},
+       {"docProps/core.xml", "<cp:coreProperties><dc:creator>Jean Dupont</dc:creator></cp:coreProperties>"},
+       {"xl/media/image1.png", "not a picture"}});
+  PackageEntry embedded{"word/embeddings/Microsoft_Excel_Worksheet.xlsx", inner};
+  const auto scrubbed = with_names.scrub(embedded);
+  ASSERT_TRUE(scrubbed.has_value());
+  const auto entries = read_archive(vq::test::bytes_of(*scrubbed));
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ(text_of((*entries)[0].data), "<sst><si><t>[PERSONNE_1]</t></si><si><t>12</t></si></sst>");
+  EXPECT_EQ(text_of((*entries)[1].data), kEmptyCoreProperties);
+  EXPECT_EQ(text_of((*entries)[2].data), "not a picture");
+
+  embedded.data = vq::test::bytes_of("PK\x03\x04 damaged");
+  EXPECT_EQ(with_names.scrub(embedded), std::nullopt) << "a package that cannot be read keeps its bytes";
 }
 
 TEST(SideParts, EmptyCorePropertiesAreTheUsualDocument) {

@@ -63,5 +63,36 @@ TEST(TextLines, CsvAndUnknownKindsReadAsText) {
   }
 }
 
+TEST(TextLines, CsvRecordsKeepTheLineBreaksOfQuotedFields) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> records;
+    std::vector<std::string> ends;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFNom;Note\r\nJean;\"ligne 1\r\nligne 2\"\r\nPaul;x\r\n",
+       {"Nom;Note", "Jean;\"ligne 1\r\nligne 2\"", "Paul;x", ""}, {"\r\n", "\r\n", "\r\n", ""},
+       "a quoted field over two lines stays in its record, its CRLF kept"},
+      {"a;\"1\n2\n3\";b\nc;d", {"a;\"1\n2\n3\";b", "c;d"}, {"\n", ""}, "three lines in one field"},
+      {"a;\"x\"\"\ny\"\nz", {"a;\"x\"\"\ny\"", "z"}, {"\n", ""}, "a doubled quote does not close the field"},
+      {"a;b\"c\nd;e", {"a;b\"c", "d;e"}, {"\n", ""}, "a quote inside an unquoted field opens nothing"},
+      {"a;\"x\"y\nz", {"a;\"x\"y", "z"}, {"\n", ""}, "text after a closing quote belongs to no field"},
+      {"\"a;b\nc\",d\ne,f", {"\"a;b\nc\",d", "e,f"}, {"\n", ""},
+       "the separator is read from the first line: ';' stands inside the quotes"},
+      {"a;\"open\nb;c\n", {"a;\"open", "b;c", ""}, {"\n", "\n", ""},
+       "a quote open to the end of the file cuts nothing: lines as they are"},
+      {"a\tb\n\"x\ty\"\t\"1\n2\"\n", {"a\tb", "\"x\ty\"\t\"1\n2\"", ""}, {"\n", "\n", ""}, "a TSV file"},
+  };
+  for (const Case& c : cases) {
+    auto document = open_office_document(bytes_of(c.bytes), kCsvKind);
+    ASSERT_TRUE(document.has_value()) << c.why;
+    EXPECT_EQ(document->text_lines()->lines, c.records) << c.why;
+    EXPECT_EQ(document->text_lines()->line_ends, c.ends) << c.why;
+    const auto as_text = open_office_document(bytes_of(c.bytes), 3);
+    EXPECT_GE(as_text->text_lines()->lines.size(), c.records.size()) << "a text file is still cut at every line feed";
+  }
+}
+
 }  // namespace
 }  // namespace vq::office

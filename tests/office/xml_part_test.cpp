@@ -134,6 +134,17 @@ TEST(XmlPart, ZoneTexts) {
        {"ab c "}, "deleted text and field codes in paragraph order"},
       {0, "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:delInstrText>MERGEFIELD</w:delInstrText></w:r></w:p>",
        {"aMERGEFIELD"}, "deleted field codes too"},
+      {0,
+       "<w:p><w:r><w:t xml:space=\"preserve\">Le dossier de </w:t></w:r><w:del><w:r><w:delText>Paul </w:delText>"
+       "</w:r><w:r><w:delText>Girardin</w:delText></w:r></w:del><w:ins><w:r><w:t>Anne Verlac</w:t></w:r></w:ins>"
+       "<w:r><w:t xml:space=\"preserve\"> est complet</w:t></w:r></w:p>",
+       {"Le dossier de Anne Verlac est complet\nPaul Girardin"},
+       "a deletion follows the paragraph's text behind a break, its runs together; the insertion reads in place"},
+      {0, "<w:p><w:r><w:t>Dup</w:t></w:r><w:del><w:r><w:delText>p</w:delText></w:r></w:del><w:r><w:t>ont</w:t>"
+          "</w:r><w:moveFrom><w:r><w:t>Lyon</w:t></w:r></w:moveFrom></w:p>",
+       {"Dupont\np\nLyon"}, "a word a deletion cut stays whole; each deletion and move stands alone"},
+      {0, "<w:p><w:del><w:r><w:delText>Tout</w:delText></w:r></w:del></w:p>", {"Tout"},
+       "a paragraph all deleted does not start with a break"},
       {0, "<w:p><w:r><w:t>out</w:t><w:pict><w:p><w:r><w:t>in</w:t></w:r></w:p></w:pict></w:r></w:p>",
        {"in", "out"}, "an inner paragraph closes first and keeps its runs"},
       {0, "<w:p><w:r><w:t xml:space=\"preserve\"> a  </w:t></w:r><w:r>x</w:r></w:p>", {" a  "},
@@ -147,10 +158,15 @@ TEST(XmlPart, ZoneTexts) {
       {2, "<p:cmLst><p:cm authorId=\"0\"><p:text>Relire avec Jean</p:text></p:cm></p:cmLst>",
        {"Relire avec Jean"}, "older presentation comments hold their text in p:text"},
       {0, "<w:text>x</w:text>", {}, "text is a zone but no run element in Word"},
-      {1, "<x:sst><x:si><x:t>x</x:t><x:rPh><x:t>ph</x:t></x:rPh></x:si></x:sst>", {"xph"},
-       "phonetic runs follow the item's text"},
-      {1, "<headerFooter><oddHeader>&amp;LNom &amp;P</oddHeader></headerFooter>", {"&LNom &P"},
-       "print header codes with entities resolved"},
+      {1, "<x:sst><x:si><x:t>x</x:t><x:rPh sb=\"0\" eb=\"1\"><x:t>ph</x:t></x:rPh></x:si></x:sst>", {"ph", "x"},
+       "a phonetic run is a zone of its own, not part of the item's text"},
+      {1, "<headerFooter><oddHeader>&amp;LNom &amp;P</oddHeader></headerFooter>", {"&L\nNom \n&P"},
+       "print header codes with entities resolved, set apart from the text"},
+      {1,
+       "<headerFooter><oddFooter>&amp;L&amp;\"Arial,Gras\"&amp;12Jean Dupont&amp;R12 rue Carnot &amp;&amp; fils"
+       "&amp;K00FF00x&amp;K01+049y&amp;Qz</oddFooter></headerFooter>",
+       {"&L&\"Arial,Gras\"&12\nJean Dupont\n&R\n12 rue Carnot && fils\n&K00FF00\nx\n&K01+049\ny&Qz"},
+       "codes that follow one another are one piece; && and an unknown code are text"},
   };
   for (const ZoneCase& c : cases) {
     std::vector<TextSegment> zones;

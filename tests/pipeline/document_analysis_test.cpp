@@ -118,7 +118,12 @@ TEST_F(DocumentAnalysis, AConvertedWorkbookSaysWhatTheConversionKept) {
             "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont "
             "gardés ; la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un "
             ".xlsx.");
-  EXPECT_EQ(std::vector<std::string>(with_note->warnings.begin() + 1, with_note->warnings.end()), without->warnings)
+  ASSERT_GE(with_note->warnings.size(), 2u);
+  EXPECT_EQ(with_note->warnings[1],
+            "Les notes de cellule (commentaires) du classeur d'origine et le nom de leurs auteurs ne sont pas repris "
+            "dans le fichier converti.")
+      << "the notes the conversion drops are named";
+  EXPECT_EQ(std::vector<std::string>(with_note->warnings.begin() + 2, with_note->warnings.end()), without->warnings)
       << "the analysis's own notes follow, in their order";
 
   const image::test::Bytes word = office::testing::word_package("<w:document><w:body><w:p><w:r><w:t>Texte</w:t></w:r></w:p>"

@@ -38,6 +38,8 @@ char32_t detect_csv_separator(std::span<const records::Block> lines) {
     bool quoted = false;
     for (std::size_t pos = 0; pos < line.text.size();) {
       const char32_t c = text::next_code_point(line.text, pos);
+      // A record that runs over several lines is judged on its first line.
+      if (c == U'\n') break;
       if (c == kQuote) {
         quoted = !quoted;
         continue;

@@ -66,7 +66,8 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
 std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
                                                                  std::uint8_t kind) {
   if (kind > kPowerPointKind) {
-    return OfficeDocument{read_text_lines({reinterpret_cast<const char*>(bytes.data()), bytes.size()})};
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return OfficeDocument{kind == kCsvKind ? read_csv_records(text) : read_text_lines(text)};
   }
   auto package = read_package(bytes, kind);
   if (!package) return std::unexpected(package.error());

@@ -21,7 +21,6 @@ namespace vq::office {
 namespace {
 
 constexpr std::string_view kWorksheetFolder = "xl/worksheets/";
-constexpr std::string_view kExtendedProperties = "docProps/app.xml";
 
 text::Regex built_in(std::string_view pattern) {
   auto compiled = text::Regex::compile(pattern);
@@ -40,10 +39,6 @@ const text::Regex& whole_cell_pattern() {
 const text::Regex& bare_pseudonym_pattern() {
   static const text::Regex pattern = built_in(R"(\b([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*_\d+)\b)");
   return pattern;
-}
-
-std::string_view as_text(const std::vector<std::byte>& data) {
-  return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
 // The running totals, with the unknown pseudonyms already listed.
@@ -171,11 +166,18 @@ std::expected<void, std::string> restore_zone(const TextSegment& segment, const 
   if (!zone_outcome) return std::unexpected(zone_outcome.error());
   if (zone_outcome->replaced == 0 && zone_outcome->unknown.empty()) return {};
   std::size_t run_sum = 0;
+  std::optional<std::uint32_t> last_event;
   for (const TextPiece& piece : segment.pieces) {
     if (piece.kind != TextPiece::Kind::Run) continue;
     auto outcome = restorer.restore(piece.text);
     if (!outcome) return std::unexpected(outcome.error());
-    run_edits.insert_or_assign(piece.event, outcome->text);
+    // A print header's codes and texts are runs of one event.
+    if (piece.event == last_event) {
+      run_edits[piece.event] += outcome->text;
+    } else {
+      run_edits.insert_or_assign(piece.event, outcome->text);
+    }
+    last_event = piece.event;
     run_sum += outcome->replaced;
     totals.merge(*outcome);
   }
@@ -194,36 +196,34 @@ std::expected<void, std::string> restore_zone(const TextSegment& segment, const 
 
 // Runs whose text comes back unchanged are written as they were read.
 void drop_unchanged_runs(const TextSegment& segment, RunEdits& run_edits) {
+  std::unordered_map<std::uint32_t, std::string> read;
   for (const TextPiece& piece : segment.pieces) {
-    if (piece.kind != TextPiece::Kind::Run) continue;
-    const auto edit = run_edits.find(piece.event);
-    if (edit != run_edits.end() && edit->second == piece.text) run_edits.erase(edit);
+    if (piece.kind == TextPiece::Kind::Run) read[piece.event] += piece.text;
+  }
+  for (const auto& [event, text] : read) {
+    const auto edit = run_edits.find(event);
+    if (edit != run_edits.end() && edit->second == text) run_edits.erase(edit);
   }
 }
 
-// The sheet titles of the extended properties, print areas included,
-// under the names given back.
-std::string renamed_titles(std::string_view properties, std::span<const SheetRename> renames) {
-  const auto events = read_side_events(properties);
-  if (!events) return std::string(properties);
-  std::string out;
-  out.reserve(properties.size());
-  for (const XmlEvent& event : *events) {
-    if (event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) {
-      if (auto renamed = rename_sheet_titles(event_text(event), renames)) {
-        out += xml_escape(*renamed);
-        continue;
-      }
-    }
-    append_event(out, event);
+// Each pseudonym of the table and the value it gives back, as a pattern:
+// outside the zones the export wrote the pseudonyms as they stand in the
+// table, and the restore takes them back through the same places.
+TermsPattern pseudonym_pattern(std::span<const table::Correspondence> correspondences) {
+  std::vector<ReplacementPair> pairs;
+  for (const table::Correspondence& entry : correspondences) {
+    if (entry.values.empty()) continue;
+    pairs.push_back({entry.pseudonym, table::longest_by_chars(entry.values)});
   }
-  return out;
+  return build_terms_regex(pairs);
 }
 
 std::expected<RestoredFile, std::string> restore_package(const Package& package, std::uint8_t kind,
-                                                         const table::Restorer& restorer) {
+                                                         const table::Restorer& restorer,
+                                                         std::span<const table::Correspondence> correspondences) {
   Totals totals;
   std::vector<PartEdits> edits(package.parts.size());
+  for (PartEdits& part : edits) part.road = RewriteRoad::restore;
   std::vector<SheetRename> renames;
   if (kind == kExcelKind) {
     if (auto typed = type_whole_cells(package, restorer, edits); !typed) return std::unexpected(typed.error());
@@ -238,18 +238,25 @@ std::expected<RestoredFile, std::string> restore_package(const Package& package,
     drop_unchanged_runs(segment, run_edits);
   }
 
-  const TermsPattern no_terms = build_terms_regex({});
+  // The places an export writes outside the zones, read back through the
+  // same rules: texts and attributes of the parts, formula literals, chart
+  // and pivot caches, then the side entries.
+  const TermsPattern pseudonyms = pseudonym_pattern(correspondences);
   NewEntries new_entries;
+  std::unordered_set<std::string_view> text_parts;
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
-    if (edits[i].run_edits.empty() && edits[i].cell_replacements.empty() && renames.empty()) continue;
-    new_entries.insert_or_assign(package.parts[i].name, rewrite_xml_part(package.parts[i], edits[i], renames, no_terms));
-  }
-  if (!renames.empty()) {
-    for (const PackageEntry& entry : package.entries) {
-      if (entry.name != kExtendedProperties) continue;
-      new_entries.insert_or_assign(entry.name, renamed_titles(text::lossy_utf8(as_text(entry.data)), renames));
-      break;
+    text_parts.insert(package.parts[i].name);
+    if (edits[i].run_edits.empty() && edits[i].cell_replacements.empty() && renames.empty() && !pseudonyms.pattern) {
+      continue;
     }
+    new_entries.insert_or_assign(package.parts[i].name,
+                                 rewrite_xml_part(package.parts[i], edits[i], renames, pseudonyms));
+  }
+  const PropertyParts properties = find_property_parts(package.entries);
+  const SideEdits side{properties, pseudonyms, pseudonyms, renames};
+  for (const PackageEntry& entry : package.entries) {
+    if (text_parts.contains(entry.name)) continue;
+    if (auto restored = restore_side_entry(entry, side)) new_entries.insert_or_assign(entry.name, std::move(*restored));
   }
   auto written = write_package(package.entries, new_entries);
   if (!written) return std::unexpected(written.error());
@@ -277,7 +284,7 @@ std::expected<RestoredFile, std::string> restore_office_document(
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return restore_text_lines(source, *text, document_blocks(*document), kind == kCsvKind, *restorer);
   }
-  return restore_package(*document->package(), kind, *restorer);
+  return restore_package(*document->package(), kind, *restorer, correspondences);
 }
 
 }  // namespace vq::office

@@ -1,10 +1,13 @@
 #include "vq/office/output_texts.h"
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "archive_reading.h"
+#include "markup_values.h"
 #include "side_events.h"
 #include "text_decoding.h"
 #include "vq/text/unicode.h"
@@ -78,23 +81,6 @@ bool is_structural_attribute(std::string_view qualified, std::string_view elemen
   return element == "Relationship" && (local == "Id" || local == "Type" || local == "TargetMode");
 }
 
-// A number standing alone in an attribute is a position, a size, an index
-// or a count of the markup (a row's r="6000", a style), which a treated
-// number (a postcode, a year) would match without the document showing it.
-bool is_plain_number(std::string_view value) {
-  if (value.starts_with('-')) value.remove_prefix(1);
-  if (value.empty()) return false;
-  bool point = false;
-  for (const char c : value) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
 void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
   // The value of a shared-string cell is the string's index, not its text.
   bool in_shared_cell = false;
@@ -159,7 +145,75 @@ std::string entry_text(const PackageEntry& entry, int depth) {
   return out;
 }
 
+struct NamedPlace {
+  std::string_view element;
+  std::string_view attribute;
+  std::string_view where;
+};
+
+// In the order the places are reported.
+constexpr std::array<NamedPlace, 11> kNamedPlaces = {{
+    {"bookmarkStart", "name", "dans le nom d'un signet"},
+    {"definedName", "name", "dans le nom d'une plage nommée"},
+    {"table", "name", "dans le nom d'un tableau"},
+    {"table", "displayName", "dans le nom d'un tableau"},
+    {"tableColumn", "name", "dans le nom d'une colonne de tableau"},
+    {"section", "name", "dans le nom d'une section de diapositives"},
+    {"custShow", "name", "dans le nom d'un diaporama personnalisé"},
+    {"tag", "name", "dans une balise de diapositive"},
+    {"tag", "val", "dans une balise de diapositive"},
+    {"connection", "name", "dans une connexion de données"},
+    {"connection", "description", "dans une connexion de données"},
+}};
+
+std::string_view embedded_place(std::string_view name) {
+  if (ends_with_ci(name, ".xlsx") || ends_with_ci(name, ".xlsm") || ends_with_ci(name, ".xlsb")) {
+    return "dans un classeur incorporé";
+  }
+  if (ends_with_ci(name, ".docx") || ends_with_ci(name, ".docm")) return "dans un document incorporé";
+  if (ends_with_ci(name, ".pptx") || ends_with_ci(name, ".pptm")) return "dans une présentation incorporée";
+  return "dans un fichier incorporé";
+}
+
 }  // namespace
+
+std::vector<PlacedText> package_places(const Package& package) {
+  // One place per kind, in the order of the table, emptied ones dropped at
+  // the end; the parts are walked once.
+  std::vector<PlacedText> places;
+  for (const NamedPlace& named : kNamedPlaces) {
+    if (std::ranges::find(places, named.where, &PlacedText::where) == places.end()) {
+      places.push_back({std::string(named.where), {}});
+    }
+  }
+  const auto add = [&](std::string_view where, std::string_view text) {
+    auto place = std::ranges::find(places, where, &PlacedText::where);
+    if (place == places.end()) {
+      places.push_back({std::string(where), {}});
+      place = places.end() - 1;
+    }
+    place->text += text;
+    place->text += '\n';
+  };
+  for (const XmlPart& part : package.parts) {
+    for (const XmlEvent& event : part.events) {
+      if (!is_open_tag(event)) continue;
+      const std::string_view element = event.local_name();
+      for (const NamedPlace& named : kNamedPlaces) {
+        if (element != named.element) continue;
+        if (const auto value = get_attribute(event, named.attribute)) add(named.where, *value);
+      }
+    }
+  }
+  for (const PackageEntry& entry : package.entries) {
+    if (entry.name.find("embeddings/") == std::string::npos || !as_text(entry.data).starts_with("PK\x03\x04")) {
+      continue;
+    }
+    add(embedded_place(entry.name), entry_text(entry, 0));
+  }
+  std::erase_if(places, [](const PlacedText& place) { return place.text.empty(); });
+  return places;
+}
 
 std::vector<std::string> package_texts(const Package& package) {
   std::unordered_map<std::string_view, const XmlPart*> parts;

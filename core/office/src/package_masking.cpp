@@ -7,6 +7,7 @@
 
 #include "byte_copies.h"
 #include "decimal_numbers.h"
+#include "defined_names.h"
 #include "item_classification.h"
 #include "text_masking.h"
 #include "vq/office/cell_rewriting.h"
@@ -74,6 +75,27 @@ void replace_unshown_shared_strings(const Package& package, const SharedCells& s
   }
 }
 
+// A field code (REF, PAGEREF, HYPERLINK \l) naming a renamed bookmark
+// names its new name, whatever a finding in the code made of it: the code
+// is not shown, the link must hold.
+void rename_field_codes(const Package& package, std::span<const NameRename> renames, std::vector<PartEdits>& edits) {
+  if (renames.empty()) return;
+  for (std::size_t p = 0; p < package.parts.size(); ++p) {
+    const std::vector<XmlEvent>& events = package.parts[p].events;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+      const XmlEvent& tag = events[i];
+      if (tag.kind != XmlEventKind::StartTag || tag.local_name() != "instrText") continue;
+      const XmlEvent& text = events[i + 1];
+      if (text.kind != XmlEventKind::Text) continue;
+      const std::string instruction = unescape_text(text);
+      std::string renamed = rename_bookmarks_in_field(instruction, renames);
+      if (renamed != instruction) {
+        edits[p].run_edits.insert_or_assign(static_cast<std::uint32_t>(i + 1), std::move(renamed));
+      }
+    }
+  }
+}
+
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
                                                          bool pseudonymise) {
   records::RedactionOutput output;
@@ -104,6 +126,15 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
     if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
   }
   const TermsPattern targets = build_terms_regex(long_pairs);
+
+  // Names of the workbook, or bookmarks of the document, that hold a
+  // treated value, renamed everywhere.
+  std::vector<NameRename> name_renames = plan_name_renames(package, terms);
+  if (name_renames.empty()) {
+    name_renames = plan_bookmark_renames(package, terms);
+    rename_field_codes(package, name_renames, edits);
+  }
+  for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
 
   NewEntries new_entries;
   std::unordered_set<std::string_view> text_parts;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "defined_names.h"
+#include "markup_values.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/sheet_references.h"
 #include "xml_attributes.h"
@@ -66,7 +68,7 @@ bool is_shown_text(const TagContext& context, std::string_view attribute) {
 // no shown text matches, so the pattern cannot reach them.
 bool is_cached_range(const TagContext& context, std::string_view attribute) {
   static constexpr std::array<std::string_view, 4> kRange = {"minDate", "maxDate", "minValue", "maxValue"};
-  return context.classes.pivot_cache && context.terms.pattern && context.local == "sharedItems" &&
+  return context.exporting && context.classes.pivot_cache && context.terms.pattern && context.local == "sharedItems" &&
          is_one_of(attribute, kRange);
 }
 
@@ -146,7 +148,12 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
     }
     // Decoded only where a rule reads it; a value that cannot be decoded is
     // neither renamed nor substituted.
-    const bool shown = context.terms.pattern && is_shown_text(context, local);
+    // Any other value that may hold text of the document: a treated value
+    // goes wherever the package repeats it (alt texts, tooltips, titles,
+    // validation and conditional-format texts, shape names).
+    const bool shown = context.terms.pattern &&
+                       (is_shown_text(context, local) || (may_hold_document_text(context.local, name) &&
+                                                          !is_plain_number(attribute->value)));
     std::optional<std::string> value;
     if (shown || !context.renames.empty()) value = resolve_references(attribute->value);
     if (value && !context.renames.empty()) {
@@ -156,11 +163,37 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
         continue;
       }
     }
+    // A defined name, the name a pivot table's source gives, a bookmark and
+    // the links to it.
+    if (!context.name_renames.empty() &&
+        (((context.local == "definedName" || context.local == "worksheetSource" ||
+           context.local == "bookmarkStart") && local == "name") ||
+         (context.local == "hyperlink" && local == "anchor"))) {
+      if (const auto decoded = resolve_references(attribute->value)) {
+        if (const std::string* renamed = renamed_name(*decoded, context.name_renames)) {
+          attributes.push_back({name, xml_escape(*renamed)});
+          changed = true;
+          continue;
+        }
+      }
+    }
     // The folder a workbook was last saved in, often under the user's name.
     if (context.local == "absPath" && local == "url" && !attribute->value.empty()) {
       attributes.push_back({name, ""});
       changed = true;
       continue;
+    }
+    // A simple field naming a renamed bookmark names its new name.
+    if (!context.name_renames.empty() && context.local == "fldSimple" && local == "instr") {
+      if (const auto decoded = resolve_references(attribute->value)) {
+        std::string renamed = rename_bookmarks_in_field(*decoded, context.name_renames);
+        if (renamed != *decoded) {
+          if (auto substituted = substitute_terms(context.terms, renamed)) renamed = std::move(*substituted);
+          attributes.push_back({name, xml_escape(renamed)});
+          changed = true;
+          continue;
+        }
+      }
     }
     if (value && shown) {
       if (const auto substituted = substitute_terms(context.terms, *value)) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vq/office/part_rewriting.h"
 #include "vq/office/sheet_renames.h"
 #include "vq/office/terms_pattern.h"
 #include "vq/office/xml_part.h"
@@ -48,6 +49,8 @@ struct TagContext {
   bool in_text_input = false;  // inside a form field's textInput
   std::span<const SheetRename> renames;
   const TermsPattern& terms;
+  bool exporting = true;  // false on a restore: no export-only rule applies
+  std::span<const NameRename> name_renames = {};
 };
 
 struct TagNeeds {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "defined_names.h"
+#include "markup_values.h"
 #include "part_attributes.h"
 #include "vq/office/sheet_references.h"
 #include "vq/text/unicode.h"
@@ -21,6 +23,15 @@ bool is_formula_element(std::string_view local) {
 // Elements whose text Word and Office read with xml:space.
 bool is_text_element(std::string_view local) {
   return local == "t" || local == "instrText" || local == "delText" || local == "delInstrText";
+}
+
+// Elements whose text is a zone's run (the reader's, the masking's own) or
+// no text of the document.
+bool is_zone_text_element(std::string_view local) {
+  static constexpr std::array<std::string_view, 14> kNames = {
+      "t",         "delText",   "instrText",  "delInstrText", "text",        "v",           "binData",
+      "oddHeader", "oddFooter", "evenHeader", "evenFooter",   "firstHeader", "firstFooter", "cell"};
+  return std::ranges::find(kNames, local) != kNames.end();
 }
 
 // Values of a worksheet cell (v) and of a chart cache's points: a chartEx
@@ -49,6 +60,11 @@ class PartWriter {
   std::string write() {
     for (std::uint32_t i = 0; i < part_.events.size(); ++i) {
       const XmlEvent& event = part_.events[i];
+      if (event.kind == XmlEventKind::StartTag) {
+        open_elements_.push_back(event.local_name());
+      } else if (event.kind == XmlEventKind::EndTag && !open_elements_.empty()) {
+        open_elements_.pop_back();
+      }
       if (skip_depth_ > 0) {
         skip(event);
         continue;
@@ -86,7 +102,8 @@ class PartWriter {
     const bool start = tag.kind == XmlEventKind::StartTag;
     const bool root = !root_seen_;
     root_seen_ = true;
-    if (root && classes_.pivot_cache && terms_.pattern && local == "pivotCacheRecords") {
+    const bool exporting = edits_.road == RewriteRoad::export_output;
+    if (exporting && root && classes_.pivot_cache && terms_.pattern && local == "pivotCacheRecords") {
       write_empty_records(tag);
       return;
     }
@@ -122,8 +139,8 @@ class PartWriter {
       const auto edit = edits_.run_edits.find(i + 1);
       needs.preserve = edit != edits_.run_edits.end() && starts_or_ends_with_space(edit->second);
     }
-    needs.refresh = classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
-    const TagContext context{classes_, local, in_text_input_, renames_, terms_};
+    needs.refresh = exporting && classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
+    const TagContext context{classes_, local, in_text_input_, renames_, terms_, exporting, edits_.name_renames};
     if (const auto attributes = rebuilt_attributes(tag, context, needs)) {
       write_rebuilt_tag(out_, tag.qualified_name(), *attributes, !start);
     } else {
@@ -158,19 +175,36 @@ class PartWriter {
       out_ += kAuthor;
       return;
     }
-    const bool formula = formula_depth_ > 0 && (!renames_.empty() || terms_.pattern);
+    const bool formula = formula_depth_ > 0 && (!renames_.empty() || terms_.pattern || !edits_.name_renames.empty());
     const bool cached = classes_.cached_values && in_value_ && terms_.pattern;
     if (formula || cached) {
       const std::string text =
           event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
       if (formula) {
-        if (const auto rewritten = rewrite_formula_text(text, renames_, terms_)) {
+        const std::string named =
+            edits_.name_renames.empty() ? text : rename_names_in_formula(text, edits_.name_renames);
+        if (const auto rewritten = rewrite_formula_text(named, renames_, terms_)) {
           out_ += *rewritten;
+          return;
+        }
+        if (named != text) {
+          out_ += xml_escape(named);
           return;
         }
       } else if (const auto substituted = substitute_terms(terms_, text)) {
         out_ += xml_escape(*substituted);
         return;
+      }
+    } else if (terms_.pattern && !open_elements_.empty() && !is_zone_text_element(open_elements_.back())) {
+      // Text outside the zones: a treated value goes wherever the part
+      // repeats it.
+      const std::string text =
+          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
+      if (!is_plain_number(text)) {
+        if (const auto substituted = substitute_terms(terms_, text)) {
+          out_ += xml_escape(*substituted);
+          return;
+        }
       }
     }
     append_event(out_, event);
@@ -223,6 +257,8 @@ class PartWriter {
   const PartClasses classes_;
   std::string out_;
 
+  // Local names of the open elements, innermost last.
+  std::vector<std::string_view> open_elements_;
   // Above 0 while the children of a replaced element are left out.
   std::uint32_t skip_depth_ = 0;
   std::uint32_t formula_depth_ = 0;

@@ -5,17 +5,26 @@
 #include <algorithm>
 #include <array>
 
+#include "archive_reading.h"
 #include "blank_pictures.h"
+#include "markup_values.h"
+#include "picture_metadata.h"
 #include "part_attributes.h"
 #include "relationship_targets.h"
 #include "side_events.h"
 #include "vq/office/package_parts.h"
+#include "vq/office/package_writing.h"
 #include "vq/office/sheet_references.h"
 #include "vq/text/unicode.h"
 #include "xml_attributes.h"
 
 namespace vq::office {
 namespace {
+
+// The side entry's new bytes at a depth of embedded packages (0 for the
+// package's own entries).
+std::optional<std::string> scrub_entry(const PackageEntry& entry, const SideEdits& edits, int depth);
+std::optional<std::string> restore_entry(const PackageEntry& entry, const SideEdits& edits, int depth);
 
 // Written in place of a property part that cannot be read as XML.
 constexpr std::string_view kEmptyExtendedProperties =
@@ -109,10 +118,20 @@ std::string scrub_custom_properties(std::string_view text) {
   return out;
 }
 
-// Custom XML data (what content controls are bound to) and Word's settings
-// (document variables, the mail-merge source): every text and attribute
-// value through the pattern.
-std::optional<std::string> substitute_data_part(std::string_view text, const TermsPattern& terms) {
+// Which values of a side part go through the pattern.
+enum class SideValues : std::uint8_t {
+  // Custom XML data (what content controls are bound to) and Word's
+  // settings (document variables, the mail-merge source): every text and
+  // attribute value.
+  data,
+  // Any other markup (styles, themes, numbering, drawings in VML): the
+  // texts and the attributes that may hold text of the document, numbers
+  // standing alone aside, so that a treated number never breaks a size.
+  markup,
+};
+
+std::optional<std::string> substitute_data_part(std::string_view text, const TermsPattern& terms,
+                                                SideValues values = SideValues::data) {
   if (!terms.pattern) return std::nullopt;
   const auto events = read_side_events(text);
   if (!events) return std::nullopt;
@@ -121,7 +140,9 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
   bool changed = false;
   for (const XmlEvent& event : *events) {
     if (event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) {
-      auto substituted = substitute_terms(terms, event_text(event));
+      const std::string value = event_text(event);
+      auto substituted = values == SideValues::markup && is_plain_number(value) ? std::nullopt
+                                                                                : substitute_terms(terms, value);
       changed = changed || substituted;
       append_text(out, event, substituted);
       continue;
@@ -136,6 +157,10 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       const auto attribute = next_attribute(event.content, pos);
       if (!attribute || is_namespace_declaration(attribute->name)) continue;
+      if (values == SideValues::markup && (!may_hold_document_text(event.local_name(), attribute->name) ||
+                                           is_plain_number(attribute->value))) {
+        continue;
+      }
       const auto value = resolve_references(attribute->value);
       if (!value) continue;
       if (auto substituted = substitute_terms(terms, *value)) {
@@ -152,6 +177,21 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
   }
   if (!changed) return std::nullopt;
   return out;
+}
+
+// A picture of the document's own content: it keeps its pixels but not its
+// metadata (author, description, GPS position).
+bool is_picture_entry(std::string_view name) {
+  return name.starts_with("word/media/") || name.starts_with("xl/media/") || name.starts_with("ppt/media/");
+}
+
+// Any other markup but the package's content types.
+std::optional<std::string> substitute_markup(const PackageEntry& entry, const SideEdits& edits) {
+  const std::string_view name = entry.name;
+  if ((!ends_with_ci(name, ".xml") && !ends_with_ci(name, ".vml")) || name == "[Content_Types].xml") {
+    return std::nullopt;
+  }
+  return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms, SideValues::markup);
 }
 
 bool is_custom_xml_item(std::string_view name) {
@@ -176,7 +216,48 @@ std::optional<std::string> rename_sheet_titles(std::string_view title, std::span
 }
 
 std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  return scrub_entry(entry, edits, 0);
+}
+
+namespace {
+
+// A package embedded in this one (a chart's workbook, a document inside a
+// document), written entry by entry by the same rules: on an export its
+// texts and attributes lose the treated values, its properties and pictures
+// what an export takes out of them; on a restore its values come back. Only
+// so deep, so that nested archives cannot make the export run away; a
+// package that cannot be read keeps its bytes, and the export's
+// verification still reads them.
+constexpr int kEmbeddedDepth = 2;
+
+using EntryRule = std::optional<std::string> (*)(const PackageEntry&, const SideEdits&, int);
+
+bool is_embedded_package(const PackageEntry& entry) {
+  return entry.name.find("embeddings/") != std::string::npos && as_text(entry.data).starts_with("PK\x03\x04");
+}
+
+std::optional<std::string> rewrite_embedded_package(const PackageEntry& entry, const SideEdits& edits, int depth,
+                                                    EntryRule rule) {
+  if (depth >= kEmbeddedDepth) return std::nullopt;
+  const auto inner = read_archive(entry.data);
+  if (!inner) return std::nullopt;
+  const PropertyParts properties = find_property_parts(*inner);
+  const SideEdits inner_edits{properties, edits.terms, edits.targets, {}};
+  NewEntries new_entries;
+  for (const PackageEntry& inner_entry : *inner) {
+    if (auto scrubbed = rule(inner_entry, inner_edits, depth + 1)) {
+      new_entries.insert_or_assign(inner_entry.name, std::move(*scrubbed));
+    }
+  }
+  if (new_entries.empty()) return std::nullopt;
+  auto written = write_package(*inner, new_entries);
+  if (!written) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(written->data()), written->size());
+}
+
+std::optional<std::string> scrub_entry(const PackageEntry& entry, const SideEdits& edits, int depth) {
   const std::string_view name = entry.name;
+  if (is_embedded_package(entry)) return rewrite_embedded_package(entry, edits, depth, scrub_entry);
   const PropertyParts& properties = edits.properties;
   if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
     return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
@@ -195,7 +276,36 @@ std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const Sid
   if (is_custom_xml_item(name) || name == "word/settings.xml") {
     return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
   }
-  return std::nullopt;
+  if (is_picture_entry(name)) return picture_without_metadata(as_text(entry.data));
+  return substitute_markup(entry, edits);
+}
+
+std::optional<std::string> restore_entry(const PackageEntry& entry, const SideEdits& edits, int depth) {
+  const std::string_view name = entry.name;
+  if (is_embedded_package(entry)) return rewrite_embedded_package(entry, edits, depth, restore_entry);
+  const PropertyParts& properties = edits.properties;
+  if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
+    return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);
+  }
+  if (name == "docProps/core.xml" || is_listed(name, properties.core) || name == "docProps/custom.xml" ||
+      is_listed(name, properties.custom) || name.starts_with("docProps/thumbnail") ||
+      is_listed(name, properties.thumbnails)) {
+    return std::nullopt;
+  }
+  if (name.ends_with(".rels")) {
+    const bool external_links = name.starts_with("xl/externalLinks/_rels/");
+    return rewrite_relationship_targets(text::lossy_utf8(as_text(entry.data)), external_links, edits.targets);
+  }
+  if (is_custom_xml_item(name) || name == "word/settings.xml") {
+    return substitute_data_part(text::lossy_utf8(as_text(entry.data)), edits.terms);
+  }
+  return substitute_markup(entry, edits);
+}
+
+}  // namespace
+
+std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits) {
+  return restore_entry(entry, edits, 0);
 }
 
 }  // namespace vq::office

@@ -25,4 +25,10 @@ TextEncoding text_encoding(std::string_view bytes);
 // other bytes as Windows-1252. Never fails.
 [[nodiscard]] TextLines read_text_lines(std::string_view bytes);
 
+// The same decoding, cut into CSV records as RFC 4180 has them: a line feed
+// inside a quoted field belongs to its record, and stays in its text with
+// its carriage return. A quote left open to the end of the file cuts nothing:
+// from that record on, every line feed ends a record. Never fails.
+[[nodiscard]] TextLines read_csv_records(std::string_view bytes);
+
 }  // namespace vq::office

@@ -48,6 +48,9 @@ struct ShownText {
   // of `text`: hands each piece, in the comparison form, to its argument,
   // and lets it go once that returns. Requires: what it reads outlives it.
   std::function<void(const std::function<void(std::string_view)>&)> pieces;
+  // For a document's text: the place the user can remove a value from, as
+  // in "dans le nom d'un signet"; empty for the document as a whole.
+  std::string where = {};
 };
 
 class DocumentService {

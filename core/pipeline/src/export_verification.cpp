@@ -258,8 +258,10 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
   // output comes after, page by page.
   for (std::size_t i = 0; i < significant.size(); ++i) {
     bool in_document = false;
+    std::string_view where;
     for (std::size_t k = 0; k < shown.size(); ++k) {
       if (!found[k][i]) continue;
+      if (where.empty()) where = shown[k].where;
       switch (shown[k].place) {
         case ShownPlace::page_text:
           verification.problems.push_back(fmt::format("« {} » est encore lisible dans le texte de la page {}.",
@@ -277,9 +279,14 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
           break;
       }
     }
-    if (in_document)
+    // Where the value stays in a place the export does not rewrite, the
+    // message names it, so that the user knows what to remove.
+    if (in_document && where.empty())
       verification.problems.push_back(
           fmt::format("« {} » est encore présent dans le document produit.", significant[i]));
+    if (in_document && !where.empty())
+      verification.problems.push_back(
+          fmt::format("« {} » est encore présent dans le document produit, {}.", significant[i], where));
   }
   for (std::size_t k = 0; k < shown.size(); ++k) {
     if (shown[k].place != ShownPlace::ocr_page) continue;

@@ -29,6 +29,9 @@ std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<
     for (const std::string& text : office::package_texts(*package)) {
       shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
     }
+    for (const office::PlacedText& place : office::package_places(*package)) {
+      shown.push_back({ShownPlace::document, 0, normalize_for_match(place.text), {}, place.where});
+    }
   }
   return shown;
 }

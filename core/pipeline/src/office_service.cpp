@@ -24,6 +24,12 @@ constexpr std::string_view kConvertedWorkbookNote =
     "Ce classeur (.xls ou .ods) a été converti en Excel .xlsx : les valeurs, les dates et les onglets sont gardés ; "
     "la mise en forme, les formules et les graphiques ne le sont pas. Le nouveau fichier sera un .xlsx.";
 
+// The second: the cell notes, which the conversion does not carry over, and
+// the names of their authors with them.
+constexpr std::string_view kConvertedWorkbookNotesLost =
+    "Les notes de cellule (commentaires) du classeur d'origine et le nom de leurs auteurs ne sont pas repris dans "
+    "le fichier converti.";
+
 // An .xls or .ods workbook is read whole and rebuilt as an Excel package in
 // memory; its errors are the conversion's own sentences.
 std::expected<std::vector<std::byte>, std::string> workbook_package(const std::filesystem::path& path, Env& env) {
@@ -72,7 +78,8 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
   // A Word document converted from .doc, .rtf or .odt keeps what the user
   // wrote; a workbook converted from .xls or .ods loses more, and says so.
   if (kind == office::kExcelKind && document.converted) {
-    analysis->warnings.insert(analysis->warnings.begin(), std::string(kConvertedWorkbookNote));
+    analysis->warnings.insert(analysis->warnings.begin(),
+                              {std::string(kConvertedWorkbookNote), std::string(kConvertedWorkbookNotesLost)});
   }
   return analysis;
 }

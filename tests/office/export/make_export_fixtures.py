@@ -3,7 +3,7 @@ data planted in every place a package can hide it: make_export_fixtures.py
 OUT_FOLDER
 
 Writes lettre.docx, clients.xlsx, reunion.pptx, lettre-classeur.docx (a
-letter whose embedded workbook holds a name its text does not), clients.csv,
+letter whose embedded workbook holds a name of its text), clients.csv,
 clients.tsv and notes.txt, and planted.json: for each file the values no
 output may still hold. Every value also stands where detection finds it."""
 import json
@@ -416,7 +416,7 @@ def pptx(path):
 
 
 def embedded_workbook():
-    """A workbook whose one cell names someone the letter never names."""
+    """A workbook whose one cell names someone the letter names."""
     path = os.path.join(OUT, "feuille.xlsx.tmp")
     write(path, [
         ("[Content_Types].xml", content_types([("xl/workbook.xml", CT + "spreadsheetml.sheet.main+xml")])),
@@ -446,7 +446,8 @@ with open(os.path.join(OUT, "clients.tsv"), "w", encoding="cp1252", newline="") 
 with open(os.path.join(OUT, "notes.txt"), "w", encoding="utf-8", newline="") as out:
     out.write("\ufeffNotes du 4 mars\r\nRendez-vous avec Madame %s.\r\nLa joindre au %s ou à %s.\n"
               "Monsieur %s confirmera.\n" % (NAME, PHONE, EMAIL, OTHER))
-planted = {name: PLANTED for name in ["lettre.docx", "clients.xlsx", "reunion.pptx", "clients.csv", "notes.txt"]}
+planted = {name: PLANTED for name in ["lettre.docx", "lettre-classeur.docx", "clients.xlsx", "reunion.pptx",
+                                      "clients.csv", "notes.txt"]}
 planted["clients.tsv"] = [NAME, SURNAME, OTHER, OTHER_SURNAME]
 with open(os.path.join(OUT, "planted.json"), "w", encoding="utf-8") as out:
     json.dump(planted, out, ensure_ascii=False, indent=1)

@@ -6,8 +6,8 @@ folder. For each mode the export must be written and verified; the leak
 checker (check_leaks.py) must find no planted value and every XML entry
 must parse; LibreOffice, with a profile of this run's own, must convert the
 output to PDF, where pdftotext shows a mask or a pseudonym and no planted
-value. The letter whose embedded workbook holds a value must stay unwritten
-unless forced. Exits 77 (skipped) when LibreOffice or pdftotext is absent."""
+value. The letter whose embedded workbook holds a value of its text is
+written and verified like the others: the workbook is treated too. Exits 77 (skipped) when LibreOffice or pdftotext is absent."""
 import json
 import os
 import re
@@ -32,8 +32,8 @@ def fail(text):
     sys.exit(1)
 
 
-def export(vq_doc, source, mode, out, force=False):
-    command = [vq_doc, "export", source, mode, out] + (["--force"] if force else [])
+def export(vq_doc, source, mode, out):
+    command = [vq_doc, "export", source, mode, out]
     run = subprocess.run(command, capture_output=True, text=True, timeout=300)
     if run.returncode != 0:
         fail("%s %s : code %d\n%s" % (os.path.basename(source), mode, run.returncode, run.stderr))
@@ -70,15 +70,6 @@ def main():
         with open(os.path.join(fixtures, "planted.json"), encoding="utf-8") as planted_file:
             planted = json.load(planted_file)
         source = os.path.join(fixtures, name)
-        if name == "lettre-classeur.docx":
-            out = os.path.join(work, "sortie-" + name)
-            result = export(vq_doc, source, "masquer", out)
-            if result["written"] or result["verification"]["ok"] or os.path.exists(out):
-                fail("le classeur incorporé n'a pas retenu l'export : %s" % result)
-            forced = export(vq_doc, source, "masquer", out, force=True)
-            if not forced["written"] or not os.path.exists(out):
-                fail("l'export forcé n'est pas écrit : %s" % forced)
-            return 0
         values = planted[name]
         for mode in ("masquer", "pseudonymiser"):
             out = os.path.join(work, mode + "-" + name)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document_road.h"
 #include "export_verification_index.h"
 #include "vq/pipeline/export_verification.h"
 #include "vq/text/unicode.h"
@@ -158,6 +159,18 @@ TEST(VerifySearchedTexts, NumbersOfPseudonymsAreNotTreatedValues) {
   const records::Verification verification =
       verify_searched_texts(std::vector<std::string>{"6000"}, std::vector<std::string>{"[date_6000] [lieu_6000]"});
   EXPECT_TRUE(verification.ok) << "the six thousandth pseudonym is no treated 6000";
+}
+
+TEST(VerifyShownTexts, AValueInANamedPlaceIsReportedThere) {
+  const std::vector<std::string> values{"Zorbec", "Marline"};
+  const std::vector<ShownText> shown{
+      {ShownPlace::document, 0, "m. zorbec et marline", {}},
+      {ShownPlace::document, 0, "zorbec", {}, "dans le nom d'un signet"},
+  };
+  const records::Verification v = verify_shown_texts(values, shown);
+  EXPECT_EQ(v.problems, (std::vector<std::string>{
+                            "« marline » est encore présent dans le document produit.",
+                            "« zorbec » est encore présent dans le document produit, dans le nom d'un signet."}));
 }
 
 TEST(VerifySearchedTexts, OneProblemPerValueFoundInAnyText) {

@@ -27,8 +27,8 @@ struct FieldRange {
 };
 
 // ';', ',', tab or '|': the one that occurs most often outside quotes in the
-// first line that is not blank, the later of the four on equal counts; ';'
-// when none occurs.
+// first record that is not blank (up to its first line feed), the later of
+// the four on equal counts; ';' when none occurs.
 [[nodiscard]] char32_t detect_csv_separator(std::span<const records::Block> lines);
 
 // The fields of one line, in order; an empty line has one empty field.

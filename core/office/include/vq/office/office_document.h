@@ -50,9 +50,11 @@ struct SheetEntry {
   bool operator==(const SheetEntry&) const = default;
 };
 
-// Plain text, Markdown and CSV: the decoded text cut at every line feed.
-// Writing each line followed by its terminator ("\r\n", "\n", or "" for the
-// last line) gives the decoded text back exactly.
+// Plain text, Markdown and CSV: the decoded text cut at every line feed; a
+// CSV or TSV file is cut into records, so that a quoted field keeps its line
+// breaks inside its record's "line". Writing each line followed by its
+// terminator ("\r\n", "\n", or "" for the last line) gives the decoded text
+// back exactly.
 struct TextLines {
   std::vector<std::string> lines;
   std::vector<std::string> line_ends;
@@ -84,7 +86,7 @@ struct OfficeDocument {
 [[nodiscard]] std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
                                                                  std::uint8_t kind);
 
-// One block per line of a text document; for a package one block per
+// One block per line of a text document (per record of a CSV file); for a package one block per
 // segment, then one per sheet name, numbered from 0 in that order.
 [[nodiscard]] std::vector<records::Block> document_blocks(const OfficeDocument& document);
 

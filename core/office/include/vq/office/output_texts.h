@@ -25,4 +25,20 @@ namespace vq::office {
 //   (a ZIP archive) by its own entries, two levels down at most.
 [[nodiscard]] std::vector<std::string> package_texts(const Package& package);
 
+// A place where the export writes no treated value and the user can remove
+// it from the source: `where` names it for the verification's message, as
+// in "dans le nom d'un signet"; `text` holds its values, one a line.
+struct PlacedText {
+  std::string where;
+  std::string text;
+
+  bool operator==(const PlacedText&) const = default;
+};
+
+// The names other parts refer to (bookmarks, defined names, tables and
+// their columns, slide sections, custom shows), slide tags, data
+// connections and embedded packages, one PlacedText per kind of place that
+// the package holds, in a fixed order.
+[[nodiscard]] std::vector<PlacedText> package_places(const Package& package);
+
 }  // namespace vq::office

@@ -24,8 +24,26 @@
 
 namespace vq::office {
 
+// Which road a part is written for. The pattern of a restore maps the
+// pseudonyms back to their values through the same places as an export's;
+// what only an export does (pivot records emptied and refreshed on loading,
+// the cached ranges of their dates and numbers dropped) it leaves alone.
+enum class RewriteRoad : std::uint8_t { export_output, restore };
+
+// A workbook's defined name that held a treated value, and its new name.
+struct NameRename {
+  std::string old_name;
+  std::string new_name;  // "Nom_1", "Nom_2", … unused by the workbook
+
+  bool operator==(const NameRename&) const = default;
+};
+
 // What changes in one part.
 struct PartEdits {
+  RewriteRoad road = RewriteRoad::export_output;
+  // The defined names renamed in the whole workbook, wherever a formula or
+  // a definition names them. Requires: outlives the rewriting.
+  std::span<const NameRename> name_renames;
   RunEdits run_edits;
   // Start tags of number cells whose shown text was replaced: they become
   // inline-string cells, keeping any formula.

@@ -70,10 +70,24 @@ inline constexpr std::string_view kLinkedWorkbookName = "classeur-lie.xlsx";
 //   extension, and treated values in targets are replaced as whole words;
 //   Id, Type and TargetMode never change;
 // - custom XML items and word/settings.xml: texts and attribute values
-//   (namespace declarations aside) with their treated values replaced.
+//   (namespace declarations aside) with their treated values replaced;
+// - a picture under word/media, xl/media or ppt/media: without its
+//   metadata;
+// - a package under an embeddings folder: each of its entries by these
+//   rules;
+// - any other markup but [Content_Types].xml: its texts and the attributes
+//   that may hold text of the document, numbers standing alone aside.
 // Property parts that cannot be read as XML are written empty; other
 // entries that cannot be read keep their bytes.
 [[nodiscard]] std::optional<std::string> scrub_side_entry(const PackageEntry& entry, const SideEdits& edits);
+
+// The new bytes of a side entry for a restore, whose `terms` map the
+// pseudonyms back to their values, or nothing when it keeps its own: the
+// places scrub_side_entry writes values into (titles of the extended
+// properties, with the sheet names given back, relationship targets, custom
+// XML data, Word's settings and the other markup), not the properties and
+// pictures an export empties.
+[[nodiscard]] std::optional<std::string> restore_side_entry(const PackageEntry& entry, const SideEdits& edits);
 
 // The new text of one title of the extended properties: the new name of a
 // renamed sheet when it is that sheet's old name, else the text with its
