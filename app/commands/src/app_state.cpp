@@ -1,50 +1,9 @@
 #include "vq/commands/app_state.h"
 
-#include "documents.h"
-#include "engine_access.h"
-#include "vq/records/json.h"
-
 namespace vq::commands {
 
 void install_engine(AppState& state, pdf::PdfEngine& engine) { *state.pdfium.lock() = &engine; }
 
 void record_engine_failure(AppState& state, std::string reason) { *state.pdfium_error.lock() = std::move(reason); }
-
-std::expected<EngineAccess, std::string> take_engine(AppState& state) {
-  auto slot = state.pdfium.lock_if_usable();
-  if (!slot) return std::unexpected(std::string(kEngineUnusable));
-  if (**slot == nullptr) {
-    std::string reason;
-    if (auto error = state.pdfium_error.lock_if_usable()) reason = **error;
-    slot.reset();
-    std::string message(kEngineMissing);
-    if (!reason.empty()) message += "\n\nDétail : " + reason;
-    return std::unexpected(std::move(message));
-  }
-  pdf::EngineSession session = (**slot)->lock();
-  return EngineAccess(std::move(*slot), std::move(session));
-}
-
-std::expected<OpenDocument*, std::string> current_document(OpenDocuments& documents) {
-  if (documents.current) {
-    for (OpenDocument& d : documents.list) {
-      if (d.id == *documents.current) return &d;
-    }
-  }
-  return std::unexpected(std::string(kNoDocument));
-}
-
-records::Analysis current_analysis(const OpenDocument& document) {
-  records::Analysis copy = document.analysis;
-  copy.detections.reserve(copy.detections.size() + document.selections.size());
-  copy.detections.insert(copy.detections.end(), document.selections.begin(), document.selections.end());
-  return copy;
-}
-
-std::string analysis_to_json(records::Analysis analysis) {
-  records::JsonWriter out;
-  records::serialize_analysis(analysis, out);
-  return out.take();
-}
 
 }  // namespace vq::commands

@@ -3,11 +3,13 @@
 // line ends, UTF-8 with a byte-order mark). Nothing is read from the state.
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <span>
 
 #include "arguments.h"
 #include "batch_records.h"
 #include "commands.h"
+#include "vq/pipeline/path_components.h"
 
 namespace vq::commands {
 namespace {
@@ -52,7 +54,8 @@ std::string report_text(std::span<const pipeline::Item> items) {
     text += ';';
     text += std::to_string(item.treated);
     text += ';';
-    append_quoted(text, item.output ? last_path_name(*item.output) : std::string_view());
+    const std::filesystem::path output(item.output.value_or(std::string()));
+    append_quoted(text, pipeline::last_name(output).value_or(std::string_view()));
     text += ';';
     append_quoted(text, item.status == pipeline::ItemStatus::refuse ? kRefusedMessage : std::string_view(item.message));
     text += "\r\n";

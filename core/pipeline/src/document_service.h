@@ -68,7 +68,7 @@ class DocumentService {
 
   [[nodiscard]] virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                           std::span<const records::ReplacementItem> items,
-                                                          bool pseudonymise) = 0;
+                                                          records::ExportMode mode) = 0;
 
   // The values the output must no longer show: values_to_check of the
   // selected findings (export_verification.h). A family whose outputs

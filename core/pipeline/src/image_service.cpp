@@ -43,8 +43,8 @@ std::optional<std::string> ImageService::output_refusal(const LoadedDocument& do
 
 std::expected<records::RedactionOutput, std::string> ImageService::write(const LoadedDocument& document,
                                                               std::span<const records::ReplacementItem> items,
-                                                              bool pseudonymise) {
-  return pdf_.write(document, items, pseudonymise);
+                                                              records::ExportMode mode) {
+  return pdf_.write(document, items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(

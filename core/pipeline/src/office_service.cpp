@@ -84,8 +84,8 @@ std::vector<std::string> OfficeService::checked_values(std::span<const records::
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
-    const LoadedDocument& document, std::span<const records::ReplacementItem> items, bool pseudonymise) {
-  return office::mask_office_package(document.bytes, office_kind(document), items, pseudonymise);
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+  return office::mask_office_package(document.bytes, office_kind(document), items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,

@@ -87,8 +87,8 @@ std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { r
 
 std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
                                                             std::span<const records::ReplacementItem> items,
-                                                            bool pseudonymise) {
-  return pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
+                                                            records::ExportMode mode) {
+  return pdf::write_redacted_pdf(session_, document.bytes, items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const LoadedDocument&,
