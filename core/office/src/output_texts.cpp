@@ -161,7 +161,7 @@ std::string entry_text(const PackageEntry& entry, int depth) {
 
 }  // namespace
 
-std::vector<std::string> package_texts(const Package& package) {
+std::vector<std::string> package_shown_texts(const Package& package) {
   std::unordered_map<std::string_view, const XmlPart*> parts;
   for (const XmlPart& part : package.parts) parts.emplace(part.name, &part);
   std::vector<std::string> texts;

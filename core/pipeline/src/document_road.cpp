@@ -98,14 +98,14 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 
   NumberedSelection numbered = number_selection(detections, selected, mode, memory);
   BuildOutput output;
-  output.values = service.checked_values(numbered.selected);
+  output.checked_values = service.checked_values(numbered.selected);
 
   auto written = service.write(document, numbered.replacements, mode);
   if (!written) return std::unexpected(written.error());
   output.report = std::move(written->report);
   auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages, numbered.finding_pages);
   if (!shown) return std::unexpected(shown.error());
-  output.verification = verify_shown_texts(output.values, *shown);
+  output.verification = verify_shown_texts(output.checked_values, *shown);
 
   auto bytes = service.finish(document, std::move(written->bytes));
   if (!bytes) return std::unexpected(bytes.error());

@@ -52,7 +52,7 @@ namespace vq::pipeline {
                                        Env& env);
 
 // The verification of what an output still shows: each value (as
-// values_to_check gives them) found in a text gives one problem, worded by
+// checked_values gives them) found in a text gives one problem, worded by
 // the text's place.
 [[nodiscard]] records::Verification verify_shown_texts(std::span<const std::string> values,
                                                        std::span<const ShownText> shown);

@@ -70,7 +70,7 @@ class DocumentService {
                                                           std::span<const records::ReplacementItem> items,
                                                           records::ExportMode mode) = 0;
 
-  // The values the output must no longer show: values_to_check of the
+  // The values the output must no longer show: checked_values of the
   // selected findings (export_verification.h). A family whose outputs
   // replace cells whole adds the texts those cells showed.
   [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);

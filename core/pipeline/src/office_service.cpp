@@ -80,7 +80,7 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
 std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
 std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
-  return office_values_to_check(selected);
+  return office_checked_values(selected);
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
