@@ -51,7 +51,8 @@ class FakeService final : public DocumentService {
     for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text, {}});
     return texts;
   }
-  std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument&, std::vector<std::byte>) override {
+  std::expected<std::vector<std::byte>, std::string> output_file(const LoadedDocument&,
+                                                                 std::vector<std::byte>) override {
     return finished;
   }
   std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat&,

@@ -107,7 +107,7 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   if (!shown) return std::unexpected(shown.error());
   output.verification = verify_shown_texts(output.checked_values, *shown);
 
-  auto bytes = service.finish(document, std::move(written->bytes));
+  auto bytes = service.output_file(document, std::move(written->bytes));
   if (!bytes) return std::unexpected(bytes.error());
   output.bytes = std::move(*bytes);
   output.replacements = std::move(numbered.replacements);

@@ -83,8 +83,8 @@ class DocumentService {
       std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) = 0;
 
   // The bytes of the output file, from the verified written output.
-  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
-                                                                    std::vector<std::byte> written) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> output_file(
+      const LoadedDocument& document, std::vector<std::byte> written) = 0;
 
   // `file` is the whole pseudonymised file, whose extension's row is `format`.
   [[nodiscard]] virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,

@@ -95,8 +95,8 @@ std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(co
   return office_shown_texts(written, office_kind(document));
 }
 
-std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const LoadedDocument&,
-                                                                         std::vector<std::byte> written) {
+std::expected<std::vector<std::byte>, std::string> OfficeService::output_file(
+    const LoadedDocument&, std::vector<std::byte> written) {
   return written;
 }
 

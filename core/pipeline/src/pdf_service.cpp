@@ -98,8 +98,8 @@ std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const
   return pdf_shown_texts(session_, written, ocr_pages, finding_pages);
 }
 
-std::expected<std::vector<std::byte>, std::string> PdfService::finish(const LoadedDocument&,
-                                                                      std::vector<std::byte> written) {
+std::expected<std::vector<std::byte>, std::string> PdfService::output_file(
+    const LoadedDocument&, std::vector<std::byte> written) {
   return written;
 }
 
