@@ -15,7 +15,7 @@ std::string all_texts(const std::vector<std::byte>& bytes) {
   auto document = open_office_document(bytes, kWordKind);
   EXPECT_TRUE(document.has_value()) << document.error();
   std::string joined;
-  for (const std::string& text : package_texts(*document->package())) joined += text + "\n";
+  for (const std::string& text : package_shown_texts(*document->package())) joined += text + "\n";
   return joined;
 }
 
@@ -69,7 +69,7 @@ TEST(OutputTexts, WhatTheVerificationReads) {
                                    .shared = shared}),
         kExcelKind);
     std::string joined;
-    for (const std::string& text : package_texts(*workbook->package())) joined += text + "\n";
+    for (const std::string& text : package_shown_texts(*workbook->package())) joined += text + "\n";
     return joined;
   }();
   EXPECT_NE(text_of_workbook.find("6001"), std::string::npos) << "a number cell shows its value";

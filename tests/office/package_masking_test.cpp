@@ -14,6 +14,8 @@
 namespace vq::office {
 namespace {
 
+using Mode = records::ExportMode;
+
 using records::ReplacementItem;
 using testing::bytes_of;
 
@@ -75,8 +77,8 @@ struct Masked {
 };
 
 Masked mask(const std::vector<std::byte>& bytes, std::uint8_t kind, const std::vector<ReplacementItem>& items,
-            bool pseudonymise) {
-  auto output = mask_office_package(bytes, kind, items, pseudonymise);
+            Mode mode) {
+  auto output = mask_office_package(bytes, kind, items, mode);
   EXPECT_TRUE(output.has_value()) << output.error();
   auto document = open_office_document(output->bytes, kind);
   EXPECT_TRUE(document.has_value()) << document.error();
@@ -99,59 +101,59 @@ TEST(PackageMasking, ItemsTakenByTheFirstRuleThatFits) {
   const struct {
     const char* why;
     std::vector<ReplacementItem> items;
-    bool pseudonymise;
+    Mode mode;
     std::uint32_t sheet;
     const char* address;
     std::string shown;
     std::size_t zones;
   } cases[] = {
-      {"masking ignores the pseudonym", {block_item(jean, 0, 11, "[PERSONNE_1]")}, false, 0, "A2",
+      {"masking ignores the pseudonym", {block_item(jean, 0, 11, "[PERSONNE_1]")}, Mode::mask, 0, "A2",
        std::string(kMask), 1},
-      {"pseudonymisation without a pseudonym masks", {block_item(jean, 0, 11)}, true, 0, "A2", std::string(kMask), 1},
-      {"pseudonymisation writes the pseudonym", {block_item(jean, 0, 11, "[PERSONNE_1]")}, true, 0, "A3",
+      {"pseudonymisation without a pseudonym masks", {block_item(jean, 0, 11)}, Mode::pseudonymise, 0, "A2", std::string(kMask), 1},
+      {"pseudonymisation writes the pseudonym", {block_item(jean, 0, 11, "[PERSONNE_1]")}, Mode::pseudonymise, 0, "A3",
        "[PERSONNE_1]", 1},
-      {"a generalised cell in masking", {cell_item("0!B2", "[DATE_1]", "1980-1989")}, false, 0, "B2", "1980-1989", 1},
-      {"a generalised cell in pseudonymisation", {cell_item("0!B2", "[DATE_1]", "1980-1989")}, true, 0, "B2",
+      {"a generalised cell in masking", {cell_item("0!B2", "[DATE_1]", "1980-1989")}, Mode::mask, 0, "B2", "1980-1989", 1},
+      {"a generalised cell in pseudonymisation", {cell_item("0!B2", "[DATE_1]", "1980-1989")}, Mode::pseudonymise, 0, "B2",
        "1980-1989", 1},
       {"a generalised range hides the overlapping items of its block, which are not counted",
        {block_item(jean, 0, 11, std::nullopt, "J. D."), block_item(jean, 5, 11, "[PERSONNE_1]"),
         cell_item("0!B3", std::nullopt, std::nullopt)},
-       true, 0, "A2", "J. D.", 2},
+       Mode::pseudonymise, 0, "A2", "J. D.", 2},
       {"a vetoed item with a cell is not taken either",
        {block_item(jean, 0, 4, std::nullopt, "J."), [&] {
           ReplacementItem item = block_item(jean, 2, 6, "[PERSONNE_1]");
           item.cell = "0!A3";
           return item;
         }()},
-       true, 0, "A3", "J. Dupont", 1},
+       Mode::pseudonymise, 0, "A3", "J. Dupont", 1},
       {"a range that only touches the generalised one applies",
-       {block_item(jean, 0, 4, std::nullopt, "J."), block_item(jean, 4, 11, "[PERSONNE_1]")}, true, 0, "A2",
+       {block_item(jean, 0, 4, std::nullopt, "J."), block_item(jean, 4, 11, "[PERSONNE_1]")}, Mode::pseudonymise, 0, "A2",
        "J.[PERSONNE_1]", 2},
       {"a generalised value without cell or block is ignored", {[] {
          ReplacementItem item;
          item.general = "1980";
          return item;
        }()},
-       true, 0, "A2", "Jean Dupont", 0},
+       Mode::pseudonymise, 0, "A2", "Jean Dupont", 0},
       {"a cell and a block: the cell is replaced", {[&] {
          ReplacementItem item = block_item(paul, 0, 4, "[PERSONNE_2]");
          item.cell = "1!C2";
          return item;
        }()},
-       true, 1, "C2", "[PERSONNE_2]", 1},
-      {"+1!C2 names the second sheet", {cell_item("+1!C2", "[PERSONNE_2]")}, true, 1, "C2", "[PERSONNE_2]", 1},
-      {"0!B3 names the first sheet", {cell_item("0!B3", "[PERSONNE_3]")}, true, 0, "B3", "[PERSONNE_3]", 1},
+       Mode::pseudonymise, 1, "C2", "[PERSONNE_2]", 1},
+      {"+1!C2 names the second sheet", {cell_item("+1!C2", "[PERSONNE_2]")}, Mode::pseudonymise, 1, "C2", "[PERSONNE_2]", 1},
+      {"0!B3 names the first sheet", {cell_item("0!B3", "[PERSONNE_3]")}, Mode::pseudonymise, 0, "B3", "[PERSONNE_3]", 1},
       {"x!B3, -1!B3, !B3, B3 and 9!B3 are skipped but counted",
        {cell_item("x!B3", "[A_1]"), cell_item("-1!B3", "[A_2]"), cell_item("!B3", "[A_3]"), cell_item("B3", "[A_4]"),
         cell_item("9!B3", "[A_5]")},
-       true, 0, "B3", "Marie Curie", 5},
-      {"the later item on a cell wins", {cell_item("0!B3", "[PERSONNE_3]"), cell_item("0!B3", "[PERSONNE_4]")}, true,
+       Mode::pseudonymise, 0, "B3", "Marie Curie", 5},
+      {"the later item on a cell wins", {cell_item("0!B3", "[PERSONNE_3]"), cell_item("0!B3", "[PERSONNE_4]")}, Mode::pseudonymise,
        0, "B3", "[PERSONNE_4]", 2},
-      {"a block past the last one changes nothing but is counted", {block_item(999, 0, 3, "[A_1]")}, true, 0, "A2",
+      {"a block past the last one changes nothing but is counted", {block_item(999, 0, 3, "[A_1]")}, Mode::pseudonymise, 0, "A2",
        "Jean Dupont", 1},
   };
   for (const auto& c : cases) {
-    const Masked masked = mask(bytes, kExcelKind, c.items, c.pseudonymise);
+    const Masked masked = mask(bytes, kExcelKind, c.items, c.mode);
     EXPECT_EQ(masked.cell(c.sheet, c.address), c.shown) << c.why;
     EXPECT_EQ(masked.output.report.zones, c.zones) << c.why;
   }
@@ -185,7 +187,7 @@ TEST(PackageMasking, InvertedRangeRecordsNoValue) {
   const std::uint32_t jean = block_of(bytes, kExcelKind, "Jean Dupont");
   // Start 5, end 2: the rest of the block ("Dupont") must not become a value
   // that the formula literal would lose.
-  const Masked masked = mask(bytes, kExcelKind, {block_item(jean, 5, 2, "[PERSONNE_1]")}, true);
+  const Masked masked = mask(bytes, kExcelKind, {block_item(jean, 5, 2, "[PERSONNE_1]")}, Mode::pseudonymise);
   EXPECT_NE(masked.entry("xl/worksheets/sheet1.xml").find("A2=\"Dupont\""), std::string::npos);
   EXPECT_EQ(masked.cell(0, "A2"), "Jean Dupont");
   EXPECT_EQ(masked.output.report.zones, 1u);
@@ -193,7 +195,7 @@ TEST(PackageMasking, InvertedRangeRecordsNoValue) {
 
 TEST(PackageMasking, CellReplacedWholeLeavesNoSharedStringBehind) {
   const Masked masked =
-      mask(workbook(), kExcelKind, {cell_item("0!B3", "[PERSONNE_3]"), cell_item("0!A2", "[PERSONNE_1]")}, true);
+      mask(workbook(), kExcelKind, {cell_item("0!B3", "[PERSONNE_3]"), cell_item("0!A2", "[PERSONNE_1]")}, Mode::pseudonymise);
   // B3 was the only cell to show "Marie Curie"; A3 still shows "Jean Dupont".
   for (const PackageEntry& entry : masked.document.package()->entries) {
     EXPECT_EQ(text_of(entry.data).find("Marie Curie"), std::string::npos) << entry.name;
@@ -211,7 +213,7 @@ TEST(PackageMasking, EmptyItemListStillWritesANewPackage) {
        {"docProps/core.xml", "<cp:coreProperties><dc:creator>Jean Dupont</dc:creator></cp:coreProperties>"},
        {"docProps/thumbnail.wmf", "WMF Jean Dupont"},
        {"docProps/app.xml", "<Properties><Company>Dupont SA</Company></Properties>"}});
-  const Masked masked = mask(bytes, kWordKind, {}, true);
+  const Masked masked = mask(bytes, kWordKind, {}, Mode::pseudonymise);
   EXPECT_EQ(masked.output.report.zones, 0u);
   EXPECT_EQ(masked.output.report.text_objects_rewritten, 0u);
   EXPECT_TRUE(masked.output.report.warnings.empty());
@@ -255,7 +257,7 @@ TEST(PackageMasking, TextFormKeepsLinesAndWritesUtf8) {
        "Nom;Ville\nJean;Paris"},
   };
   for (const auto& c : cases) {
-    auto output = mask_office_package(bytes_of(c.source), c.kind, c.items, true);
+    auto output = mask_office_package(bytes_of(c.source), c.kind, c.items, Mode::pseudonymise);
     ASSERT_TRUE(output.has_value()) << c.why;
     EXPECT_EQ(text_of(output->bytes), c.expected) << c.why;
     EXPECT_EQ(output->report.zones, c.items.size()) << c.why;
@@ -264,7 +266,7 @@ TEST(PackageMasking, TextFormKeepsLinesAndWritesUtf8) {
 }
 
 TEST(PackageMasking, UnreadableDocumentGivesTheReadersMessage) {
-  const auto output = mask_office_package(bytes_of("pas une archive"), kWordKind, {}, false);
+  const auto output = mask_office_package(bytes_of("pas une archive"), kWordKind, {}, Mode::mask);
   ASSERT_FALSE(output.has_value());
   EXPECT_EQ(output.error(), open_office_document(bytes_of("pas une archive"), kWordKind).error());
 }

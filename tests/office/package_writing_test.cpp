@@ -16,6 +16,8 @@
 namespace vq::office {
 namespace {
 
+using Mode = records::ExportMode;
+
 namespace fs = std::filesystem;
 using testing::bytes_of;
 
@@ -79,7 +81,7 @@ TEST(PackageWriting, MaskedPackageLeavesItsDirectoriesOut) {
                                             {"word/document.xml", "<w:document xmlns:w=\"w\"/>"},
                                             {"docProps/", ""},
                                             {"docProps/core.xml", "<x/>"}});
-  const auto masked = mask_office_package(source, kWordKind, {}, false);
+  const auto masked = mask_office_package(source, kWordKind, {}, Mode::mask);
   ASSERT_TRUE(masked.has_value()) << masked.error();
   EXPECT_EQ(python_check(masked->bytes, {"[Content_Types].xml", "word/document.xml", "docProps/core.xml"}), "");
 }

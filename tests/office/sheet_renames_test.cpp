@@ -10,6 +10,8 @@
 namespace vq::office {
 namespace {
 
+using Mode = records::ExportMode;
+
 const std::string kMask = "\u2588\u2588\u2588\u2588\u2588\u2588";
 
 std::vector<SheetEntry> sheets_named(const std::vector<std::string>& names) {
@@ -56,46 +58,46 @@ TEST(SheetRenames, PlanSheetRenames) {
     const char* why;
     std::vector<std::string> names;
     BlockReplacements replacements;
-    bool pseudonymise;
+    Mode mode;
     std::vector<SheetRename> expected;
   } cases[] = {
-      {"masking gives the fixed name", {"Dupont"}, {{4, {{0, 6, "[PERSONNE_1]"}}}}, false, {{"Dupont", "Onglet 1"}}},
-      {"masking: the third sheet alone", {"A", "B", "Dupont"}, {{6, {{0, 6, kMask}}}}, false,
+      {"masking gives the fixed name", {"Dupont"}, {{4, {{0, 6, "[PERSONNE_1]"}}}}, Mode::mask, {{"Dupont", "Onglet 1"}}},
+      {"masking: the third sheet alone", {"A", "B", "Dupont"}, {{6, {{0, 6, kMask}}}}, Mode::mask,
        {{"Dupont", "Onglet 3"}}},
-      {"masking beside a sheet that has the fixed name", {"Dupont", "onglet 1"}, {{4, {{0, 6, kMask}}}}, false,
+      {"masking beside a sheet that has the fixed name", {"Dupont", "onglet 1"}, {{4, {{0, 6, kMask}}}}, Mode::mask,
        {{"Dupont", "Onglet 1 bis"}}},
-      {"a pseudonym without its brackets", {"Client Dupont"}, {{4, {{7, 13, "[PERSONNE_1]"}}}}, true,
+      {"a pseudonym without its brackets", {"Client Dupont"}, {{4, {{7, 13, "[PERSONNE_1]"}}}}, Mode::pseudonymise,
        {{"Client Dupont", "Client PERSONNE_1"}}},
-      {"a generalised date", {"N\u00e9 12/03/1985"}, {{4, {{3, 13, "1985"}}}}, true,
+      {"a generalised date", {"N\u00e9 12/03/1985"}, {{4, {{3, 13, "1985"}}}}, Mode::pseudonymise,
        {{"N\u00e9 12/03/1985", "N\u00e9 1985"}}},
-      {"the mask is allowed", {"Client Dupont"}, {{4, {{7, 13, kMask}}}}, true,
+      {"the mask is allowed", {"Client Dupont"}, {{4, {{7, 13, kMask}}}}, Mode::pseudonymise,
        {{"Client Dupont", "Client " + kMask}}},
-      {"32 characters fall back", {"Dupont"}, {{4, {{0, 6, std::string(32, 'x')}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"31 characters do not", {"Dupont"}, {{4, {{0, 6, std::string(31, 'x')}}}}, true,
+      {"32 characters fall back", {"Dupont"}, {{4, {{0, 6, std::string(32, 'x')}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"31 characters do not", {"Dupont"}, {{4, {{0, 6, std::string(31, 'x')}}}}, Mode::pseudonymise,
        {{"Dupont", std::string(31, 'x')}}},
-      {"a colon falls back", {"Dupont"}, {{4, {{0, 6, "a:b"}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"a slash falls back", {"Dupont"}, {{4, {{0, 6, "a/b"}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"a leading apostrophe falls back", {"Dupont"}, {{4, {{0, 6, "'PERSONNE_1"}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"so does a trailing one", {"Dupont"}, {{4, {{0, 6, "PERSONNE_1'"}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"a blank candidate falls back", {"Dupont"}, {{4, {{0, 6, "  "}}}}, true, {{"Dupont", "Onglet 1"}}},
-      {"another sheet's name, case ignored", {"Dupont", "personne_1"}, {{4, {{0, 6, "[PERSONNE_1]"}}}}, true,
+      {"a colon falls back", {"Dupont"}, {{4, {{0, 6, "a:b"}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"a slash falls back", {"Dupont"}, {{4, {{0, 6, "a/b"}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"a leading apostrophe falls back", {"Dupont"}, {{4, {{0, 6, "'PERSONNE_1"}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"so does a trailing one", {"Dupont"}, {{4, {{0, 6, "PERSONNE_1'"}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"a blank candidate falls back", {"Dupont"}, {{4, {{0, 6, "  "}}}}, Mode::pseudonymise, {{"Dupont", "Onglet 1"}}},
+      {"another sheet's name, case ignored", {"Dupont", "personne_1"}, {{4, {{0, 6, "[PERSONNE_1]"}}}}, Mode::pseudonymise,
        {{"Dupont", "Onglet 1"}}},
       {"two sheets given one name: the second falls back", {"Dupont", "DUPONT"},
-       {{4, {{0, 6, "[PERSONNE_1]"}}}, {5, {{0, 6, "[PERSONNE_1]"}}}}, true,
+       {{4, {{0, 6, "[PERSONNE_1]"}}}, {5, {{0, 6, "[PERSONNE_1]"}}}}, Mode::pseudonymise,
        {{"Dupont", "PERSONNE_1"}, {"DUPONT", "Onglet 2"}}},
       {"a fallback avoids a name given to another sheet", {"Dupont", "Martin"},
-       {{4, {{0, 6, "Onglet 2"}}}, {5, {{0, 6, "a:b"}}}}, true,
+       {{4, {{0, 6, "Onglet 2"}}}, {5, {{0, 6, "a:b"}}}}, Mode::pseudonymise,
        {{"Dupont", "Onglet 2"}, {"Martin", "Onglet 2 bis"}}},
-      {"of two overlapping ranges the later one", {"abcdefghij"}, {{4, {{2, 8, "X"}, {5, 10, "Y"}}}}, true,
+      {"of two overlapping ranges the later one", {"abcdefghij"}, {{4, {{2, 8, "X"}, {5, 10, "Y"}}}}, Mode::pseudonymise,
        {{"abcdefghij", "abcdeY"}}},
-      {"a range past the name is skipped", {"Dupont"}, {{4, {{0, 7, "X"}}}}, true, {{"Dupont", "Dupont"}}},
-      {"positions count characters", {"\u00c9lodie Martin"}, {{4, {{0, 6, "P"}}}}, true,
+      {"a range past the name is skipped", {"Dupont"}, {{4, {{0, 7, "X"}}}}, Mode::pseudonymise, {{"Dupont", "Dupont"}}},
+      {"positions count characters", {"\u00c9lodie Martin"}, {{4, {{0, 6, "P"}}}}, Mode::pseudonymise,
        {{"\u00c9lodie Martin", "P Martin"}}},
-      {"blocks that are no sheet names are passed over", {"Dupont"}, {{3, {{0, 1, "X"}}}, {5, {{0, 1, "X"}}}}, true,
+      {"blocks that are no sheet names are passed over", {"Dupont"}, {{3, {{0, 1, "X"}}}, {5, {{0, 1, "X"}}}}, Mode::pseudonymise,
        {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(plan_sheet_renames(c.replacements, kSegments, sheets_named(c.names), c.pseudonymise), c.expected)
+    EXPECT_EQ(plan_sheet_renames(c.replacements, kSegments, sheets_named(c.names), c.mode), c.expected)
         << c.why;
   }
 }

@@ -27,6 +27,8 @@
 namespace vq::pdf {
 namespace {
 
+using Mode = records::ExportMode;
+
 using test::Bytes;
 using vq::test::deflated;
 
@@ -127,7 +129,7 @@ TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
     auto analysis = analyse_pdf(test::session(), c.pdf, {});
     ASSERT_FALSE(analysis) << c.why;
     EXPECT_EQ(analysis.error(), kRefusedPage1) << c.why;
-    auto written = write_redacted_pdf(test::session(), c.pdf, {}, false);
+    auto written = write_redacted_pdf(test::session(), c.pdf, {}, Mode::mask);
     ASSERT_FALSE(written) << c.why;
     EXPECT_EQ(written.error(), kRefusedPage1) << c.why;
     auto restored = restore_pdf(test::session(), c.pdf, {});

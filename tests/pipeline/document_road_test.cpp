@@ -16,6 +16,8 @@
 namespace vq::pipeline {
 namespace {
 
+using Mode = records::ExportMode;
+
 using test::MemoryEnv;
 
 constexpr std::string_view kSupportedFormats =
@@ -156,10 +158,13 @@ records::Detection person(std::string id, std::string text) {
 
 class BatchRoad : public ::testing::Test {
  protected:
-  std::expected<std::vector<table::Correspondence>, std::string> process(const std::string& source,
-                                                                         bool pseudonymise) {
+  std::expected<std::vector<table::Correspondence>, std::string> process(const std::string& source, Mode mode) {
     env.files[source] = image::test::bytes_of("source");
-    return process_with(services, source, "/out", pseudonymise, {}, memory, item, env);
+    const detect::TermList terms;
+    TreatedFile treated = process_with(services, {source, "/out", mode, terms}, memory, env);
+    item = std::move(treated.item);
+    if (!item.output) return std::unexpected(item.message);
+    return std::move(treated.entries);
   }
 
   test::FakeServices services;
@@ -171,21 +176,21 @@ class BatchRoad : public ::testing::Test {
 TEST_F(BatchRoad, EachFileIsWrittenUnderTheNameOfItsRow) {
   struct Case {
     const char* source;
-    bool pseudonymise;
+    Mode mode;
     const char* output;
     ItemStatus status;
   };
   const Case cases[] = {
-      {"/in/rapport.pdf", true, "/out/rapport-pseudonymise.pdf", ItemStatus::ok},
-      {"/in/scan.TIF", false, "/out/scan-masque.png", ItemStatus::a_relire},  // a picture is always re-read
-      {"/in/photo.jpg", false, "/out/photo-masque.jpg", ItemStatus::a_relire},
+      {"/in/rapport.pdf", Mode::pseudonymise, "/out/rapport-pseudonymise.pdf", ItemStatus::ok},
+      {"/in/scan.TIF", Mode::mask, "/out/scan-masque.png", ItemStatus::a_relire},  // a picture is always re-read
+      {"/in/photo.jpg", Mode::mask, "/out/photo-masque.jpg", ItemStatus::a_relire},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     services.pdf.analysis.detections = {person("p1-1", "Jean Zorbec")};
     services.image.analysis.detections = services.pdf.analysis.detections;
     item = Item{};
-    auto entries = process(c.source, c.pseudonymise);
+    auto entries = process(c.source, c.mode);
     ASSERT_TRUE(entries) << entries.error();
     EXPECT_EQ(item.output, c.output);
     EXPECT_EQ(item.status, c.status);
@@ -196,7 +201,7 @@ TEST_F(BatchRoad, EachFileIsWrittenUnderTheNameOfItsRow) {
 TEST_F(BatchRoad, AnOutputThatStillShowsATreatedValueIsNotWritten) {
   services.pdf.analysis.detections = {person("p1-1", "Jean Zorbec")};
   services.pdf.shown = {"monsieur jean zorbec, present"};
-  auto entries = process("/in/acte.pdf", true);
+  auto entries = process("/in/acte.pdf", Mode::pseudonymise);
   ASSERT_FALSE(entries);
   EXPECT_EQ(entries.error(),
             "Non écrit : la vérification a trouvé des données encore présentes. « jean zorbec » est encore présent "
@@ -213,7 +218,7 @@ TEST_F(BatchRoad, AFamilyWithoutAWriterRefusesBeforeAnyNumberIsTaken) {
   auto document = load_with(services, "/in/notes.txt", files);
   ASSERT_TRUE(document) << document.error();
   const std::vector<records::Detection> detections = {person("b1-1", "Jean Zorbec")};
-  auto output = build_output_with(services, *document, detections, {"b1-1"}, true, memory);
+  auto output = build_output_with(services, *document, detections, {"b1-1"}, Mode::pseudonymise, memory);
   ASSERT_FALSE(output);
   EXPECT_EQ(output.error(), "Pas d'export.");
   EXPECT_EQ(memory, PseudonymMemory{}) << "an export shared by several documents keeps its numbering";

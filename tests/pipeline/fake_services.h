@@ -39,7 +39,7 @@ class FakeService final : public DocumentService {
   }
   std::optional<std::string> output_refusal(const LoadedDocument&) override { return refusal; }
   std::expected<records::RedactionOutput, std::string> write(const LoadedDocument&, std::span<const records::ReplacementItem>,
-                                                  bool) override {
+                                                  records::ExportMode) override {
     calls.push_back("write");
     if (write_error) return std::unexpected(*write_error);
     return records::RedactionOutput{written, {}};
@@ -51,7 +51,8 @@ class FakeService final : public DocumentService {
     for (const std::string& text : shown) texts.push_back({ShownPlace::document, 0, text, {}});
     return texts;
   }
-  std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument&, std::vector<std::byte>) override {
+  std::expected<std::vector<std::byte>, std::string> output_file(const LoadedDocument&,
+                                                                 std::vector<std::byte>) override {
     return finished;
   }
   std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat&,

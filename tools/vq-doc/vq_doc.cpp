@@ -124,7 +124,8 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   const fs::path out = args.positional[2];
   if (mode != "masquer" && mode != "pseudonymiser")
     return std::unexpected(fmt::format("Mode inconnu « {} » : masquer ou pseudonymiser.", mode));
-  const bool pseudonymise = mode == "pseudonymiser";
+  const auto export_mode =
+      mode == "pseudonymiser" ? vq::records::ExportMode::pseudonymise : vq::records::ExportMode::mask;
   // Nothing is written over a file the export reads, nor the table over the
   // output it accompanies.
   std::vector<vq::pipeline::OperationFile> reads{{source, kSourceName}};
@@ -145,7 +146,7 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
 
   vq::pipeline::PseudonymMemory memory;
   auto output = vq::pipeline::build_output(session, *document, analysis->detections,
-                                           vq::pipeline::enabled_ids(analysis->detections), pseudonymise, memory);
+                                           vq::pipeline::enabled_ids(analysis->detections), export_mode, memory);
   if (!output) return std::unexpected(output.error());
 
   const bool write = output->verification.ok || args.force;
@@ -153,8 +154,9 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
     if (auto written = write_replacing(out, output->bytes); !written) return std::unexpected(written.error());
     if (args.table) {
       // Masking uses no pseudonym: its table is empty.
+      const bool pseudonyms = export_mode == vq::records::ExportMode::pseudonymise;
       const vq::table::Table table = vq::table::new_table(
-          source.filename().string(), pseudonymise ? output->entries : std::vector<vq::table::Correspondence>{});
+          source.filename().string(), pseudonyms ? output->entries : std::vector<vq::table::Correspondence>{});
       const std::string json = vq::table::table_to_json(table);
       const auto* first = reinterpret_cast<const std::byte*>(json.data());
       if (auto written = write_replacing(*args.table, std::span(first, json.size()), vq::pipeline::FileAccess::owner_only);

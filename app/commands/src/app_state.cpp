@@ -1,88 +1,9 @@
 #include "vq/commands/app_state.h"
 
-#include "arguments.h"
-#include "documents.h"
-#include "engine_access.h"
-#include "vq/records/json.h"
-
 namespace vq::commands {
 
 void install_engine(AppState& state, pdf::PdfEngine& engine) { *state.pdfium.lock() = &engine; }
 
 void record_engine_failure(AppState& state, std::string reason) { *state.pdfium_error.lock() = std::move(reason); }
-
-std::expected<EngineAccess, std::string> take_engine(AppState& state) {
-  auto slot = state.pdfium.lock_if_usable();
-  if (!slot) return std::unexpected(std::string(kEngineUnusable));
-  if (**slot == nullptr) {
-    std::string reason;
-    if (auto error = state.pdfium_error.lock_if_usable()) reason = **error;
-    slot.reset();
-    std::string message(kEngineMissing);
-    if (!reason.empty()) message += "\n\nDétail : " + reason;
-    return std::unexpected(std::move(message));
-  }
-  pdf::EngineSession session = (**slot)->lock();
-  return EngineAccess(std::move(*slot), std::move(session));
-}
-
-std::expected<OpenDocument*, std::string> current_document(OpenDocuments& documents) {
-  if (documents.current) {
-    for (OpenDocument& d : documents.list) {
-      if (d.id == *documents.current) return &d;
-    }
-  }
-  return std::unexpected(std::string(kNoDocument));
-}
-
-std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocuments& documents,
-                                                                   std::optional<std::uint32_t> doc) {
-  if (!doc) return current_document(documents);
-  for (OpenDocument& d : documents.list) {
-    if (d.id == *doc) return &d;
-  }
-  return std::unexpected(std::string(kClosedDocument));
-}
-
-records::Analysis current_analysis(const OpenDocument& document) {
-  records::Analysis copy = document.analysis;
-  copy.detections.reserve(copy.detections.size() + document.selections.size());
-  copy.detections.insert(copy.detections.end(), document.selections.begin(), document.selections.end());
-  return copy;
-}
-
-std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
-                                                       std::vector<records::Detection>& storage) {
-  if (document.selections.empty()) return document.analysis.detections;
-  storage.reserve(document.analysis.detections.size() + document.selections.size());
-  storage = document.analysis.detections;
-  storage.insert(storage.end(), document.selections.begin(), document.selections.end());
-  return storage;
-}
-
-std::string analysis_to_json(records::Analysis analysis) {
-  records::JsonWriter out;
-  records::serialize_analysis(analysis, out);
-  return out.take();
-}
-
-std::string document_analysis_json(const OpenDocument& document, AnalysisScope scope) {
-  records::JsonWriter out;
-  if (scope == AnalysisScope::whole) {
-    records::serialize_analysis(document.analysis, document.selections, out);
-  } else {
-    records::Analysis shell;
-    shell.format = document.analysis.format;
-    shell.classification = document.analysis.classification;
-    records::serialize_analysis(shell, document.selections, out);
-  }
-  return out.take();
-}
-
-std::expected<AnalysisScope, std::string> read_analysis_scope(ArgumentReader& args) {
-  auto only_hand = args.optional_boolean("selections_seules");
-  if (!only_hand) return std::unexpected(only_hand.error());
-  return *only_hand ? AnalysisScope::hand_selections : AnalysisScope::whole;
-}
 
 }  // namespace vq::commands

@@ -53,11 +53,11 @@ std::optional<float> json_f32(const nlohmann::json& value) {
   return static_cast<float>(d);
 }
 
-std::optional<Mode> deserialize_mode(const nlohmann::json& value) {
+std::optional<records::ExportMode> deserialize_mode(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
   const auto& word = value.get_ref<const std::string&>();
-  if (word == "masquer") return Mode::masquer;
-  if (word == "pseudonymiser") return Mode::pseudonymiser;
+  if (word == "masquer") return records::ExportMode::mask;
+  if (word == "pseudonymiser") return records::ExportMode::pseudonymise;
   return std::nullopt;
 }
 
@@ -170,8 +170,8 @@ ArgumentReader::Read<detect::TermList> ArgumentReader::optional_terms(std::strin
   return std::move(*list);
 }
 
-ArgumentReader::Read<Mode> ArgumentReader::mode(std::string_view key) {
-  return required<Mode>(key, kMode, deserialize_mode);
+ArgumentReader::Read<records::ExportMode> ArgumentReader::mode(std::string_view key) {
+  return required<records::ExportMode>(key, kMode, deserialize_mode);
 }
 
 ArgumentReader::Read<detect::Category> ArgumentReader::category(std::string_view key) {

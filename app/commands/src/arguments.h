@@ -25,15 +25,15 @@
 #include "vq/commands/dispatcher.h"
 #include "vq/detect/category.h"
 #include "vq/detect/options.h"
+#include "vq/records/output.h"
 
 namespace vq::commands {
-
-enum class Mode { masquer, pseudonymiser };
 
 // Conversions of one JSON value; nothing when it is not of the kind.
 [[nodiscard]] std::optional<std::uint64_t> json_unsigned(const nlohmann::json& value, std::uint64_t max);
 [[nodiscard]] std::optional<float> json_f32(const nlohmann::json& value);
-[[nodiscard]] std::optional<Mode> deserialize_mode(const nlohmann::json& value);
+// "masquer" or "pseudonymiser".
+[[nodiscard]] std::optional<records::ExportMode> deserialize_mode(const nlohmann::json& value);
 
 class ArgumentReader {
  public:
@@ -58,7 +58,7 @@ class ArgumentReader {
   [[nodiscard]] Read<detect::TermList> terms(std::string_view key);
   // Missing or null: the empty list.
   [[nodiscard]] Read<detect::TermList> optional_terms(std::string_view key);
-  [[nodiscard]] Read<Mode> mode(std::string_view key);
+  [[nodiscard]] Read<records::ExportMode> mode(std::string_view key);
   [[nodiscard]] Read<detect::Category> category(std::string_view key);
   // An array of exactly two f32; missing or null: nothing.
   [[nodiscard]] Read<std::optional<std::pair<float, float>>> optional_point(std::string_view key);

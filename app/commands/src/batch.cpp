@@ -58,7 +58,7 @@ std::string progress_payload(std::size_t index, std::size_t total, const pipelin
 struct BatchRequest {
   std::vector<std::string> files;
   std::string folder;
-  bool pseudonymise = false;
+  records::ExportMode mode = records::ExportMode::mask;
   detect::TermList terms;
 };
 
@@ -77,33 +77,22 @@ std::expected<Summary, std::string> run_batch(CommandContext& context, const Bat
   {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
-    pdf::PdfEngine& pdf_engine = engine->session().engine();
     pipeline::PseudonymMemory memory;
     const std::size_t total = request.files.size();
     summary.items.reserve(total);
     for (std::size_t i = 0; i < total; ++i) {
-      const std::string& source = request.files[i];
+      const fs::path source(request.files[i]);
       pipeline::Item item;
-      item.source = source;
-      item.name = std::string(last_path_name(source));
       if (context.state.batch_stop.load(std::memory_order_relaxed)) {
+        item = pipeline::new_item(source);
         item.status = pipeline::ItemStatus::annule;
         item.message = "Lot interrompu.";
       } else {
-        // The pages recognised for this file and its output serve no later
-        // file: they go once it is done, so that a batch of scans does not
-        // grow with its length.
-        const auto recognised = pdf_engine.recognised_mark();
-        auto entries = pipeline::process_document_to_folder(engine->session(), fs::path(source),
-                                                            fs::path(request.folder), request.pseudonymise, terms,
-                                                            memory, item, env);
-        pdf_engine.forget_recognised_since(recognised);
-        if (entries) {
-          table::merge_into_table(summary.table, *entries);
-        } else {
-          // The memory is already as before the file (no number used).
-          item.message = std::move(entries.error());
-        }
+        // A failed file leaves the memory as it was (no number used).
+        auto treated = pipeline::process_document_to_folder(
+            engine->session(), {source, fs::path(request.folder), request.mode, terms}, memory, env);
+        table::merge_into_table(summary.table, treated.entries);
+        item = std::move(treated.item);
       }
       context.ports.emit(kProgressEvent, progress_payload(i, total, item));
       summary.items.push_back(std::move(item));
@@ -160,7 +149,7 @@ Answer lancer_lot(CommandContext& context, Arguments& arguments) {
   if (!mode) return std::unexpected(mode.error());
   auto terms = args.terms("termes");
   if (!terms) return std::unexpected(terms.error());
-  const BatchRequest request{std::move(*files), std::move(*folder), *mode == Mode::pseudonymiser, std::move(*terms)};
+  const BatchRequest request{std::move(*files), std::move(*folder), *mode, std::move(*terms)};
   auto summary = run_batch(context, request);
   if (!summary) return std::unexpected(std::move(summary.error()));
   return serialize_summary(*summary);

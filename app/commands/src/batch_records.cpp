@@ -70,20 +70,6 @@ std::optional<pipeline::Item> deserialize_item(const nlohmann::json& value) {
 
 }  // namespace
 
-std::string_view last_path_name(std::string_view path) {
-  std::string_view last;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    const std::string_view piece = path.substr(start, slash - start);
-    // A "." after the first component names nothing of its own; a leading
-    // one is the current folder, which has no file name.
-    if (!piece.empty() && (piece != "." || start == 0)) last = piece;
-    start = slash + 1;
-  }
-  return last == "." || last == ".." ? std::string_view() : last;
-}
-
 void serialize_item(records::JsonWriter& out, const pipeline::Item& item) {
   out.begin_object();
   out.key("source");

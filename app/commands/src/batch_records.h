@@ -1,6 +1,6 @@
 // The batch's records as the page reads and sends them: an Item, the
 // Summary that the batch answers and the report reads back (its "table" in
-// the form of table_records.h), and the file name of a path.
+// the form of table_records.h).
 //
 // Pure functions of their arguments; any thread.
 #pragma once
@@ -22,10 +22,6 @@ struct Summary {
   std::vector<pipeline::Item> items;
   std::vector<table::Correspondence> table;
 };
-
-// The last component of a path taken as written ("a/b/" and "a/b/." give
-// "b"); empty when there is none or it is ".." ("/", ".", "a/..").
-[[nodiscard]] std::string_view last_path_name(std::string_view path);
 
 // {"source","name","output","status","message","detections","treated","warnings"}.
 void serialize_item(records::JsonWriter& out, const pipeline::Item& item);

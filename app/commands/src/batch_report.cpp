@@ -5,6 +5,7 @@
 // never written over one of them.
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <span>
 
 #include <fmt/core.h>
@@ -14,6 +15,7 @@
 #include "commands.h"
 #include "document_paths.h"
 #include "source_guard.h"
+#include "vq/pipeline/path_components.h"
 
 namespace vq::commands {
 namespace {
@@ -58,7 +60,8 @@ std::string report_text(std::span<const pipeline::Item> items) {
     text += ';';
     text += std::to_string(item.treated);
     text += ';';
-    append_quoted(text, item.output ? last_path_name(*item.output) : std::string_view());
+    const std::filesystem::path output(item.output.value_or(std::string()));
+    append_quoted(text, pipeline::last_name(output).value_or(std::string_view()));
     text += ';';
     append_quoted(text, item.status == pipeline::ItemStatus::refuse ? kRefusedMessage : std::string_view(item.message));
     text += "\r\n";

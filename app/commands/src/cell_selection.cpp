@@ -44,22 +44,6 @@ detect::Category effective_category(detect::Category chosen, const std::optional
   return detect::Category::manuel;
 }
 
-// A telephone number's key is its digits, the national 0 put back when the
-// cell lost it (a number column drops leading zeros), so that the cell and
-// the number written elsewhere share one pseudonym.
-std::string cell_key(detect::Category category, std::string_view text) {
-  std::string value;
-  if (category == detect::Category::telephone) {
-    for (const char c : text) {
-      if (c >= '0' && c <= '9') value += c;
-    }
-    if (value.size() == 9) value.insert(value.begin(), '0');
-  } else {
-    value = text::match_key(text);
-  }
-  return std::string(detect::category_prefix(category)) + ":" + value;
-}
-
 // The selection of one cell whose text is `trimmed`; nothing when the rule
 // cannot generalise it.
 std::optional<records::Detection> cell_selection(const CellChoice& choice, std::string_view reference,
@@ -74,7 +58,7 @@ std::optional<records::Detection> cell_selection(const CellChoice& choice, std::
     reason = "Cellule " + std::string(reference) + " choisie à la main";
   }
   records::Detection d = hand_selection(choice.category, std::string(trimmed), std::move(reason),
-                                        cell_key(choice.category, trimmed));
+                                        office::cell_key(choice.category, trimmed));
   d.general = std::move(general);
   return d;
 }

@@ -48,15 +48,6 @@ std::string serialize_export_result(std::string_view path, const pipeline::Build
   return out.take();
 }
 
-std::string joined(std::span<const std::string> lines, std::string_view separator) {
-  std::string text;
-  for (const std::string& line : lines) {
-    if (!text.empty()) text += separator;
-    text += line;
-  }
-  return text;
-}
-
 }  // namespace
 
 Answer nom_par_defaut(CommandContext& context, Arguments& arguments) {
@@ -78,8 +69,8 @@ Answer nom_par_defaut(CommandContext& context, Arguments& arguments) {
     const std::filesystem::path parent = std::filesystem::path(d.path).parent_path();
     folder = parent.empty() ? std::filesystem::path(".") : parent;
   }
-  const std::filesystem::path proposed = pipeline::output_path(*folder, d.path, *mode == Mode::pseudonymiser,
-                                                               d.loaded.out_ext, context.ports.env());
+  const std::filesystem::path proposed =
+      pipeline::output_path(*folder, d.path, *mode, d.loaded.out_ext, context.ports.env());
   { [[maybe_unused]] auto released = std::move(documents); }
   records::JsonWriter out;
   out.string(proposed.native());
@@ -98,7 +89,6 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
   if (!forcer) return std::unexpected(forcer.error());
   auto doc = args.optional_u32("doc");
   if (!doc) return std::unexpected(doc.error());
-  const bool pseudonymise = *mode == Mode::pseudonymiser;
   pipeline::Env& env = context.ports.env();
 
   auto documents = context.state.documents.lock();
@@ -120,21 +110,21 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
       const std::unordered_set<std::string> selected(ids->begin(), ids->end());
       std::vector<records::Detection> joined;
       return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), selected,
-                                    pseudonymise, memory);
+                                    *mode, memory);
     });
   }
   if (!built) return std::unexpected(built.error());
 
   const bool forced = !built->verification.ok;
   if (forced && !*forcer) {
-    return std::unexpected(std::string(kBlocked) + "\n" + joined(built->verification.problems, "\n"));
+    return std::unexpected(std::string(kBlocked) + "\n" + records::joined_problems(built->verification, "\n"));
   }
   if (auto written = env.replace_file(*destination, built->bytes, pipeline::FileAccess::usual); !written) {
     return std::unexpected(fmt::format("Écriture impossible : {}", written.error()));
   }
 
   std::vector<table::Correspondence> entries;
-  if (pseudonymise) entries = std::move(built->entries);
+  if (*mode == records::ExportMode::pseudonymise) entries = std::move(built->entries);
   std::string table_document = display_name(*destination);
   if (table_document.empty()) table_document = display_name(d.path);
   {

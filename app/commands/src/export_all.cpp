@@ -21,7 +21,8 @@
 #include "documents.h"
 #include "engine_access.h"
 #include "export_choices.h"
-#include "vq/pipeline/output_building.h"
+#include "table_records.h"
+#include "vq/pipeline/folder_export.h"
 #include "vq/pipeline/output_naming.h"
 #include "vq/records/json_writer.h"
 #include "vq/table/sealed_table.h"
@@ -37,7 +38,7 @@ struct ExportAllItem {
   bool ok = false;
   std::string message;
   std::optional<std::string> table;
-  bool bloque = false;
+  bool blocked = false;
   bool force = false;
 };
 
@@ -56,19 +57,10 @@ void serialize_item(const ExportAllItem& item, records::JsonWriter& out) {
   out.key("table");
   out.string_or_null(item.table);
   out.key("bloque");
-  out.boolean(item.bloque);
+  out.boolean(item.blocked);
   out.key("force");
   out.boolean(item.force);
   out.end_object();
-}
-
-std::string joined(std::span<const std::string> texts) {
-  std::string text;
-  for (const std::string& t : texts) {
-    if (!text.empty()) text += ' ';
-    text += t;
-  }
-  return text;
 }
 
 // How the run treats its tables.
@@ -77,10 +69,6 @@ struct RunTables {
   bool sealed = false;    // sealed table files rather than CSV
   const SecretText* password = nullptr;
 };
-
-std::span<const std::byte> as_bytes(std::string_view text) {
-  return std::as_bytes(std::span(text.data(), text.size()));
-}
 
 // The table file of one written output, created beside it and never over
 // anything; the error says why it is not there.
@@ -115,152 +103,140 @@ std::size_t treated_count(const std::unordered_set<std::string>& selected,
   return named.size();
 }
 
-}  // namespace
-
-Answer exporter_tous(CommandContext& context, Arguments& arguments) {
-  ArgumentReader args(context.command, arguments);
-  auto choices = read_tab_choices(args, "choix");
-  if (!choices) return std::unexpected(choices.error());
-  auto mode = args.mode("mode");
-  if (!mode) return std::unexpected(mode.error());
-  auto dossier = args.text("dossier");
-  if (!dossier) return std::unexpected(dossier.error());
-  auto tables_choice = read_tables_choice(args, "tables");
-  if (!tables_choice) return std::unexpected(tables_choice.error());
-  auto forcer = args.optional_boolean("forcer");
-  if (!forcer) return std::unexpected(forcer.error());
-  const bool pseudonymise = *mode == Mode::pseudonymiser;
-  pipeline::Env& env = context.ports.env();
-  const std::filesystem::path folder(*dossier);
-
-  if (auto type = env.file_type(folder); !type || *type != pipeline::FileType::Directory) {
-    return std::unexpected(std::string("Le dossier de destination n'existe pas."));
+// A document the run wrote: its output, its own table when it has one, and
+// the verification's verdict.
+void fill_written_item(ExportAllItem& item, const pipeline::FolderOutput& written, std::size_t treated) {
+  item.ok = true;
+  item.path = text::lossy_utf8(written.path.native());
+  item.force = written.forced;
+  item.message =
+      written.forced ? pipeline::forced_message(written.built.verification) : pipeline::verified_message(treated);
+  if (written.table) {
+    item.table = text::lossy_utf8(written.table->native());
+    item.message += fmt::format(" Table : {} correspondance(s).", written.built.entries.size());
   }
-  RunTables tables;
-  if (*tables_choice) {
-    const TablesChoice& choice = **tables_choice;
-    tables.separate = choice.separees && pseudonymise;
-    tables.sealed = choice.format != "csv";
-    if (choice.mot_de_passe) tables.password = &*choice.mot_de_passe;
-  }
-  if (tables.separate && tables.sealed &&
-      (tables.password == nullptr || text::char_count(tables.password->view()) < table::kMinPasswordChars)) {
-    return std::unexpected(std::string("Mot de passe des tables manquant (au moins 8 caractères)."));
-  }
-  const bool continuation = *forcer && !tables.separate;
+}
 
-  auto documents = context.state.documents.lock();
-  // A document closed before the run would otherwise end it half-way, after
-  // outputs were written without their table.
-  for (const TabChoice& choice : *choices) {
-    if (std::ranges::none_of(documents->list, [&](const OpenDocument& d) { return d.id == choice.id; })) {
-      return std::unexpected(std::string("Document fermé."));
-    }
-  }
-
-  ExportRunMemory run;
-  if (continuation) {
-    auto kept = context.state.pseudonym_memory.lock();
-    if (*kept) run = **kept;
-  }
-
-  std::vector<ExportAllItem> items;
-  items.reserve(choices->size());
-  std::size_t written_count = 0;
-  for (const TabChoice& choice : *choices) {
-    const OpenDocument& d = *std::ranges::find(documents->list, choice.id, &OpenDocument::id);
-    ExportAllItem item;
-    item.id = d.id;
-    item.name = display_name(d.path);
-    const std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
-    const records::Analysis analysis = current_analysis(d);
-    if (tables.separate) run.memory = {};
-    // A document that is not written gives its numbers back.
-    const pipeline::PseudonymMemory snapshot = run.memory;
-
-    std::expected<pipeline::BuildOutput, std::string> built;
-    {
-      auto engine = take_engine(context.state);
-      if (engine) {
-        built = pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, pseudonymise,
-                                       run.memory);
-      } else {
-        built = std::unexpected(engine.error());
-      }
-    }
-    if (!built) {
-      item.message = built.error();
-      run.memory = snapshot;
-      items.push_back(std::move(item));
-      continue;
-    }
-    if (!built->verification.ok && !*forcer) {
-      item.bloque = true;
-      item.message = "Non écrit : la vérification a trouvé des données encore présentes. " +
-                     joined(built->verification.problems);
-      run.memory = snapshot;
-      items.push_back(std::move(item));
-      continue;
-    }
-
-    const std::string_view table_extension = tables.sealed ? "vqtable" : "csv";
-    auto output = tables.separate ? pipeline::write_new_output_with_table(folder, d.path, pseudonymise,
-                                                                          d.loaded.out_ext, table_extension,
-                                                                          built->bytes, env)
-                                  : pipeline::write_new_output(folder, d.path, pseudonymise, d.loaded.out_ext,
-                                                               built->bytes, env);
-    if (!output) {
-      item.message = output.error();
-      run.memory = snapshot;
-      items.push_back(std::move(item));
-      continue;
-    }
-
-    std::string table_note;
-    if (tables.separate) {
-      auto table_path = write_own_table(*output, built->entries, tables, env);
-      if (!table_path) {
-        // An output without its table could never be restored.
-        item.message = "Non écrit : table de correspondance non enregistrée : " + table_path.error();
-        if (auto removed = env.remove_file(*output); !removed) {
-          item.message += fmt::format(" Sortie non supprimée ({}) : {}", text::lossy_utf8(output->native()),
-                                      removed.error());
-        }
-        run.memory = snapshot;
-        items.push_back(std::move(item));
-        continue;
-      }
-      item.table = text::lossy_utf8(table_path->native());
-      table_note = fmt::format(" Table : {} correspondance(s).", built->entries.size());
-    } else if (pseudonymise) {
-      table::merge_into_table(run.entries, built->entries);
-    }
-
-    item.ok = true;
-    item.path = text::lossy_utf8(output->native());
-    if (built->verification.ok) {
-      item.message = fmt::format("{} donnée(s) traitée(s), vérifié.", treated_count(selected, analysis.detections));
-    } else {
-      item.force = true;
-      item.message = "Exporté malgré l'alerte de la vérification. " + joined(built->verification.problems);
-    }
-    item.message += table_note;
-    ++written_count;
-    items.push_back(std::move(item));
-  }
-
+// The run's shared table kept for "enregistrer_table", and its numbering for
+// a forced repetition. Each lock is taken alone.
+void keep_run(AppState& state, ExportRunMemory run, std::size_t written_count) {
   {
-    auto output_table = context.state.output_table.lock();
+    auto output_table = state.output_table.lock();
     if (run.entries.empty()) {
       output_table->reset();
     } else {
       *output_table = table::new_table(fmt::format("Export de {} document(s)", written_count), run.entries);
     }
   }
-  {
-    auto kept = context.state.pseudonym_memory.lock();
-    *kept = std::move(run);
+  auto kept = state.pseudonym_memory.lock();
+  *kept = std::move(run);
+}
+
+// The run's choices, read and checked before any document is looked at.
+struct RunChoices {
+  std::vector<TabChoice> tabs;
+  records::ExportMode mode = records::ExportMode::mask;
+  std::filesystem::path folder;
+  RunTables tables;
+  bool force = false;
+};
+
+std::expected<RunChoices, std::string> read_run_choices(ArgumentReader& args, pipeline::Env& env,
+                                                        std::optional<TablesChoice>& tables_choice) {
+  auto choices = read_tab_choices(args, "choix");
+  if (!choices) return std::unexpected(choices.error());
+  auto mode = args.mode("mode");
+  if (!mode) return std::unexpected(mode.error());
+  auto folder = args.text("dossier");
+  if (!folder) return std::unexpected(folder.error());
+  auto read_tables = read_tables_choice(args, "tables");
+  if (!read_tables) return std::unexpected(read_tables.error());
+  auto forcer = args.optional_boolean("forcer");
+  if (!forcer) return std::unexpected(forcer.error());
+  RunChoices run{std::move(*choices), *mode, std::filesystem::path(*folder), {}, *forcer};
+
+  if (auto type = env.file_type(run.folder); !type || *type != pipeline::FileType::Directory) {
+    return std::unexpected(std::string("Le dossier de destination n'existe pas."));
   }
+  tables_choice = std::move(*read_tables);
+  if (tables_choice) {
+    run.tables.separate = tables_choice->separate && run.mode == records::ExportMode::pseudonymise;
+    run.tables.sealed = tables_choice->format != "csv";
+    if (tables_choice->password) run.tables.password = &*tables_choice->password;
+  }
+  if (run.tables.separate && run.tables.sealed &&
+      (run.tables.password == nullptr || text::char_count(run.tables.password->view()) < table::kMinPasswordChars)) {
+    return std::unexpected(std::string("Mot de passe des tables manquant (au moins 8 caractères)."));
+  }
+  return run;
+}
+
+}  // namespace
+
+Answer exporter_tous(CommandContext& context, Arguments& arguments) {
+  ArgumentReader args(context.command, arguments);
+  pipeline::Env& env = context.ports.env();
+  std::optional<TablesChoice> tables_choice;  // holds the password the run's tables point at
+  auto choices = read_run_choices(args, env, tables_choice);
+  if (!choices) return std::unexpected(choices.error());
+  const RunChoices& run_choices = *choices;
+  const RunTables& tables = run_choices.tables;
+
+  auto documents = context.state.documents.lock();
+  // A document closed before the run would otherwise end it half-way, after
+  // outputs were written without their table.
+  for (const TabChoice& choice : run_choices.tabs) {
+    if (std::ranges::none_of(documents->list, [&](const OpenDocument& d) { return d.id == choice.id; })) {
+      return std::unexpected(std::string("Document fermé."));
+    }
+  }
+
+  ExportRunMemory run;
+  if (run_choices.force && !tables.separate) {
+    auto kept = context.state.pseudonym_memory.lock();
+    if (*kept) run = **kept;
+  }
+
+  std::vector<ExportAllItem> items;
+  items.reserve(run_choices.tabs.size());
+  std::size_t written_count = 0;
+  for (const TabChoice& choice : run_choices.tabs) {
+    const OpenDocument& d = *std::ranges::find(documents->list, choice.id, &OpenDocument::id);
+    ExportAllItem& item = items.emplace_back();
+    item.id = d.id;
+    item.name = display_name(d.path);
+    const std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
+    const records::Analysis analysis = current_analysis(d);
+    if (tables.separate) run.memory = {};
+
+    const pipeline::FolderExport request{run_choices.folder, d.path, d.loaded.out_ext, run_choices.mode,
+                                         run_choices.force, tables.separate ? (tables.sealed ? "vqtable" : "csv") : ""};
+    auto written = pipeline::export_to_folder(
+        request,
+        [&](pipeline::PseudonymMemory& memory) -> std::expected<pipeline::BuildOutput, std::string> {
+          auto engine = take_engine(context.state);
+          if (!engine) return std::unexpected(engine.error());
+          return pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, run_choices.mode,
+                                        memory);
+        },
+        run.memory, env,
+        [&](const std::filesystem::path& output, const pipeline::BuildOutput& built) {
+          return write_own_table(output, built.entries, tables, env);
+        });
+    if (!written) {
+      item.blocked = written.error().blocked;
+      item.message = std::move(written.error().message);
+      continue;
+    }
+
+    fill_written_item(item, *written, treated_count(selected, analysis.detections));
+    if (!written->table && run_choices.mode == records::ExportMode::pseudonymise) {
+      table::merge_into_table(run.entries, written->built.entries);
+    }
+    ++written_count;
+  }
+
+  keep_run(context.state, std::move(run), written_count);
   { [[maybe_unused]] auto released = std::move(documents); }
 
   records::JsonWriter out;

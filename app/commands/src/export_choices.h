@@ -22,9 +22,9 @@ struct TabChoice {
 };
 
 struct TablesChoice {
-  bool separees = false;
+  bool separate = false;  // "separees": one table file per document
   std::string format;  // "csv" exactly for CSV tables; anything else seals
-  std::optional<SecretText> mot_de_passe;
+  std::optional<SecretText> password;  // "mot_de_passe"
 };
 
 [[nodiscard]] ArgumentReader::Read<std::vector<TabChoice>> read_tab_choices(ArgumentReader& args,

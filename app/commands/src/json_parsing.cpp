@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vq/commands/dispatcher.h"
+#include "vq/commands/json_parsing.h"
 
 namespace vq::commands {
 namespace {

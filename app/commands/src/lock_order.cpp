@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vq/commands/locked.h"
+#include "vq/commands/lock_order.h"
 #include "vq/text/errors.h"
 
 namespace vq::commands {

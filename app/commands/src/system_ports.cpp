@@ -20,24 +20,7 @@ std::optional<std::filesystem::path> SystemPorts::home_folder() {
 std::expected<ChildResult, std::string> SystemPorts::run_child(const std::vector<std::string>& argv,
                                                                std::chrono::milliseconds time_limit,
                                                                std::size_t output_limit) {
-  auto ran = pipeline::run_child_capturing(argv, time_limit, output_limit);
-  if (!ran) return std::unexpected(std::move(ran.error()));
-  ChildResult result;
-  switch (ran->outcome.end) {
-    case pipeline::ChildOutcome::End::Exited:
-      result.end = ChildResult::End::Exited;
-      break;
-    case pipeline::ChildOutcome::End::Signalled:
-      result.end = ChildResult::End::Signalled;
-      break;
-    case pipeline::ChildOutcome::End::TimedOut:
-      result.end = ChildResult::End::TimedOut;
-      break;
-  }
-  result.code = ran->outcome.code;
-  result.output = std::move(ran->output);
-  result.output_cut = ran->output_cut;
-  return result;
+  return pipeline::run_child_capturing(argv, time_limit, output_limit);
 }
 
 std::expected<void, std::string> SystemPorts::start_child(const std::vector<std::string>& argv) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,11 @@ void serialize_table_entries(std::span<const table::Correspondence> entries, rec
 
 // {"document","created","entries"}, "entries" being the number of entries.
 [[nodiscard]] std::string serialize_table_view(const table::Table& table);
+
+// The bytes of a table file's text, viewed.
+[[nodiscard]] inline std::span<const std::byte> as_bytes(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 // {"replaced","unknown"}.
 void serialize_restore_report(std::size_t replaced, std::span<const std::string> unknown, records::JsonWriter& out);

@@ -33,8 +33,6 @@ bool names_csv(std::string_view path) {
   return true;
 }
 
-std::span<const std::byte> as_bytes(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
-
 Answer store_restore_table(CommandContext& context, table::Table table, std::string file) {
   std::string view = serialize_table_view(table);
   std::optional<RestoreTable> previous;

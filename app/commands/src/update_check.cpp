@@ -91,7 +91,7 @@ Answer verifier_mises_a_jour(CommandContext& context, Arguments&) {
   auto ran = context.ports.run_child(argv, context.settings.child_time_limit, kAnswerLimit);
   if (!ran) return std::unexpected("Vérification impossible : " + ran.error());
   if (ran->output_cut) return std::unexpected(std::string(kUnreadable));
-  if (ran->end != ChildResult::End::Exited || ran->code != 0) return std::unexpected(std::string(kUnreachable));
+  if (ran->outcome.end != pipeline::ChildOutcome::End::Exited || ran->outcome.code != 0) return std::unexpected(std::string(kUnreachable));
 
   const nlohmann::json answer = nlohmann::json::parse(ran->output, nullptr, false);
   if (answer.is_discarded()) return std::unexpected(std::string(kUnreadable));

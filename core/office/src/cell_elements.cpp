@@ -1,6 +1,8 @@
-// Reading the cells of a worksheet part from its kept events, and the text a
-// cell shows.
+// Reading the cells of a worksheet part from its kept events, the text a
+// cell shows, and the key of a finding that is a whole cell.
 #include <string>
+
+#include <fmt/core.h>
 
 #include "cell_lookup.h"
 #include "decimal_numbers.h"
@@ -170,6 +172,19 @@ std::optional<CellText> cell_display_text(const CellElement& cell, std::uint32_t
   }
   if (text::trim(shown.text).empty()) return std::nullopt;
   return shown;
+}
+
+std::string cell_key(detect::Category category, std::string_view text) {
+  std::string value;
+  if (category == detect::Category::telephone) {
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') value += c;
+    }
+    if (value.size() == 9) value.insert(value.begin(), '0');
+  } else {
+    value = text::match_key(text);
+  }
+  return fmt::format("{}:{}", detect::category_prefix(category), value);
 }
 
 }  // namespace vq::office

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "vq/detect/propagation.h"
+#include "vq/office/cell_values.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -23,16 +24,6 @@ std::size_t alphanumeric_count(std::string_view text) {
     if (text::is_alphanumeric(text::next_code_point(text, pos))) ++count;
   }
   return count;
-}
-
-std::string telephone_key_value(std::string_view text) {
-  std::string digits;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
-  // A number written without its leading zero, as spreadsheets keep it.
-  if (digits.size() == 9) digits.insert(digits.begin(), '0');
-  return digits;
 }
 
 bool starts_with_capital(std::string_view occurrence) {
@@ -83,15 +74,13 @@ std::optional<Detection> cell_finding(const records::Block& block, Category cate
   const std::string_view trimmed = text::trim(block.text);
   if (trimmed.empty()) return std::nullopt;
   const auto lead = static_cast<std::size_t>(trimmed.data() - block.text.data());
-  const std::string key_value =
-      category == Category::telephone ? telephone_key_value(trimmed) : text::match_key(trimmed);
   Detection d;
   d.id = fmt::format("b{}-c{}", block.index + 1, n);
   d.text = std::string(trimmed);
   d.category = category;
   d.category_label = std::string(detect::category_label(category));
   d.reason = std::move(reason);
-  d.key = fmt::format("{}:{}", detect::category_prefix(category), key_value);
+  d.key = cell_key(category, trimmed);
   d.block = block.index;
   d.char_start = records::CharIndex{text::char_count(std::string_view(block.text).substr(0, lead))};
   d.char_end = records::CharIndex{d.char_start.value + text::char_count(trimmed)};

@@ -10,9 +10,9 @@ namespace {
 
 using Ranges = std::unordered_map<std::uint32_t, std::vector<std::pair<std::size_t, std::size_t>>>;
 
-std::string replacement_of(const records::ReplacementItem& item, bool pseudonymise) {
+std::string replacement_of(const records::ReplacementItem& item, records::ExportMode mode) {
   if (item.general) return *item.general;
-  if (pseudonymise && item.pseudonym) return *item.pseudonym;
+  if (mode == records::ExportMode::pseudonymise && item.pseudonym) return *item.pseudonym;
   return std::string(kMaskText);
 }
 
@@ -29,7 +29,7 @@ bool overlaps_generalised(const Ranges& generalised, const records::ReplacementI
 }  // namespace
 
 ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
-                               std::span<const records::Block> blocks, bool pseudonymise) {
+                               std::span<const records::Block> blocks, records::ExportMode mode) {
   Ranges generalised;
   for (const records::ReplacementItem& item : items) {
     if (item.general && !item.cell && item.block) {
@@ -40,12 +40,12 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
   for (const records::ReplacementItem& item : items) {
     if (!item.general && item.block && overlaps_generalised(generalised, item)) continue;
     if (item.cell) {
-      out.cells.push_back({*item.cell, replacement_of(item, pseudonymise)});
+      out.cells.push_back({*item.cell, replacement_of(item, mode)});
       ++out.zones;
       continue;
     }
     if (!item.block) continue;
-    std::string replacement = replacement_of(item, pseudonymise);
+    std::string replacement = replacement_of(item, mode);
     const std::uint32_t block = *item.block;
     // An inverted range takes nothing away; recording the rest of the block
     // as a replaced value would have the pattern replace it everywhere.

@@ -30,6 +30,6 @@ struct ClassifiedItems {
 
 // Requires: block texts are valid UTF-8.
 ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
-                               std::span<const records::Block> blocks, bool pseudonymise);
+                               std::span<const records::Block> blocks, records::ExportMode mode);
 
 }  // namespace vq::office

@@ -215,7 +215,7 @@ std::vector<PlacedText> package_places(const Package& package) {
   return places;
 }
 
-std::vector<std::string> package_texts(const Package& package) {
+std::vector<std::string> package_shown_texts(const Package& package) {
   std::unordered_map<std::string_view, const XmlPart*> parts;
   for (const XmlPart& part : package.parts) parts.emplace(part.name, &part);
   std::vector<std::string> texts;

@@ -97,7 +97,7 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
 }
 
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
-                                                         bool pseudonymise) {
+                                                         records::ExportMode mode) {
   records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
@@ -108,7 +108,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   }
 
   std::vector<SheetRename> renames =
-      plan_sheet_renames(classified.blocks, package.segments.size(), package.sheets, pseudonymise);
+      plan_sheet_renames(classified.blocks, package.segments.size(), package.sheets, mode);
   std::ranges::sort(renames);
   renames.erase(std::ranges::unique(renames).begin(), renames.end());
 
@@ -171,11 +171,11 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
 
 std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
-    bool pseudonymise) {
+    records::ExportMode mode) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
   const std::vector<records::Block> blocks = document_blocks(*document);
-  ClassifiedItems classified = classify_items(items, blocks, pseudonymise);
+  ClassifiedItems classified = classify_items(items, blocks, mode);
   if (const TextLines* text = document->text_lines()) {
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
@@ -183,7 +183,7 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
-  return mask_package(*document->package(), std::move(classified), pseudonymise);
+  return mask_package(*document->package(), std::move(classified), mode);
 }
 
 }  // namespace vq::office

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "vq/text/unicode.h"
 #include "xml_reader.h"
 
 namespace vq::office {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && same_entry_name(text.substr(0, prefix.size()), prefix);
@@ -92,7 +91,7 @@ std::optional<std::string> resolve_target(std::string_view source_folder, std::s
 }  // namespace
 
 bool same_entry_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return std::ranges::equal(a, b, [](char x, char y) { return text::ascii_lower(x) == text::ascii_lower(y); });
 }
 
 std::optional<std::size_t> find_entry(std::span<const PackageEntry> entries, std::string_view name) {

@@ -77,7 +77,7 @@ std::string unique_sheet_name(std::uint32_t position, std::span<const SheetEntry
 }
 
 std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements, std::size_t segment_count,
-                                            std::span<const SheetEntry> sheets, bool pseudonymise) {
+                                            std::span<const SheetEntry> sheets, records::ExportMode mode) {
   // Sheet order, so that the names already given are always the same ones.
   std::vector<std::uint32_t> positions;
   for (const auto& [block, ranges] : block_replacements) {
@@ -91,7 +91,7 @@ std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_repla
   for (const std::uint32_t position : positions) {
     const SheetEntry& sheet = sheets[position];
     std::string name;
-    if (pseudonymise) {
+    if (mode == records::ExportMode::pseudonymise) {
       name = replaced_name(sheet.name,
                            block_replacements.at(static_cast<std::uint32_t>(segment_count + position)));
       if (!is_valid_sheet_name(name) || !is_free(name, position, sheets, taken)) name.clear();

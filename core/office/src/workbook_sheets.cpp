@@ -6,6 +6,7 @@
 #include "vq/office/cell_values.h"
 #include "vq/office/package_parts.h"
 #include "vq/office/workbook.h"
+#include "vq/text/unicode.h"
 #include "xml_attributes.h"
 
 namespace vq::office {
@@ -13,14 +14,6 @@ namespace {
 
 std::string_view entry_text(const PackageEntry& entry) {
   return {reinterpret_cast<const char*>(entry.data.data()), entry.data.size()};
-}
-
-std::string ascii_lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool is_tag(const XmlEvent& event, std::string_view local) {
@@ -72,7 +65,7 @@ std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entri
   // Part names in the lower case that same_entry_name compares them in; the
   // first part of a name wins, as find_entry has it.
   std::unordered_map<std::string, std::uint32_t> part_positions;
-  for (std::uint32_t i = 0; i < parts.size(); ++i) part_positions.emplace(ascii_lower(parts[i].name), i);
+  for (std::uint32_t i = 0; i < parts.size(); ++i) part_positions.emplace(text::ascii_lower(parts[i].name), i);
   for (const XmlEvent& event : parse_xml_events(entry_text(entries[*workbook]))) {
     if (!is_tag(event, "sheet")) continue;
     SheetEntry sheet;
@@ -81,7 +74,7 @@ std::vector<SheetEntry> read_workbook_sheets(std::span<const PackageEntry> entri
     sheet.hidden = state && *state != "visible";
     if (const auto id = relationship_id(event)) {
       if (const auto target = targets.find(*id); target != targets.end()) {
-        if (const auto part = part_positions.find(ascii_lower(target->second)); part != part_positions.end()) {
+        if (const auto part = part_positions.find(text::ascii_lower(target->second)); part != part_positions.end()) {
           sheet.part = part->second;
         }
       }

@@ -81,13 +81,14 @@ float fitted_label_size(float size, float width, const records::PageRect& zone) 
 std::expected<void, std::string> draw_covers(PageWork& work) {
   const auto& api = fpdf::pdfium();
   fpdf::FONT font = work.fonts->sans[kLabelFont];
+  const bool pseudonyms = work.mode == records::ExportMode::pseudonymise;
   for (std::size_t z = 0; z < work.zones.size(); ++z) {
     const RedactionZone& zone = work.zones[z];
     // Text a picture hides is gone; a cover would hide the picture there.
     if (z < work.hidden_zones.size() && work.hidden_zones[z]) continue;
-    if (!fill_rectangle(work.page, cover_rect(zone), work.pseudonymise ? kPseudonymFill : kMaskFill))
+    if (!fill_rectangle(work.page, cover_rect(zone), pseudonyms ? kPseudonymFill : kMaskFill))
       return std::unexpected(step_error("Rectangle"));
-    if (!work.pseudonymise || !zone.label) continue;
+    if (!pseudonyms || !zone.label) continue;
 
     const LabelPlacement placement = label_placement(zone, work.chars);
     const auto text = wide_text(*zone.label);

@@ -32,19 +32,13 @@ std::optional<std::size_t> whole_number(std::string_view digits) {
   return n;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A name as the engine compares it: without its slash, #xx escapes decoded.
 std::string decoded_name(std::string_view raw) {
   std::string out;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(raw[at]); };
   for (std::size_t i = raw.starts_with('/') ? 1 : 0; i < raw.size(); ++i) {
-    if (raw[i] == '#' && i + 2 < raw.size() && hex_digit(raw[i + 1]) >= 0 && hex_digit(raw[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(raw[i + 1]) * 16 + hex_digit(raw[i + 2]));
+    if (raw[i] == '#' && i + 2 < raw.size() && hex_value(byte(i + 1)) >= 0 && hex_value(byte(i + 2)) >= 0) {
+      out += static_cast<char>(hex_value(byte(i + 1)) * 16 + hex_value(byte(i + 2)));
       i += 2;
     } else {
       out += raw[i];

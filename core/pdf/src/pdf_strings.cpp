@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pdf_lexer.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pdf {
@@ -51,15 +52,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t pos) {
   return length;
 }
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_white(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 }  // namespace
 
 std::string literal_string_bytes(std::string_view inside) {
@@ -76,7 +68,7 @@ std::optional<std::string> hex_string_bytes(std::string_view inside) {
   int high = -1;
   for (const char ch : inside) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_white(c)) continue;
+    if (is_space(c)) continue;
     const int v = hex_value(c);
     if (v < 0) return std::nullopt;
     if (high < 0) {
@@ -258,7 +250,7 @@ void StringScanner::feed(std::string_view part) {
             string_ += static_cast<char>(hex_high_ * 16 + v);
             hex_high_ = -1;
           }
-        } else if (!is_white(c)) {
+        } else if (!is_space(c)) {
           // Not a hex string after all: what looked like one is dropped.
           string_.clear();
           mode_ = Mode::normal;

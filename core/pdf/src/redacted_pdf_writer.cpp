@@ -92,8 +92,8 @@ bool append_pages(fpdf::DOCUMENT output, fpdf::DOCUMENT source) {
 // The fonts loaded into the document being edited, and the page steps.
 class PageRedaction : public PageEditing {
  public:
-  PageRedaction(std::span<const records::ReplacementItem> items, int page_count, bool pseudonymise)
-      : page_items_(static_cast<std::size_t>(std::max(page_count, 0))), pseudonymise_(pseudonymise) {
+  PageRedaction(std::span<const records::ReplacementItem> items, int page_count, records::ExportMode mode)
+      : page_items_(static_cast<std::size_t>(std::max(page_count, 0))), mode_(mode) {
     for (const records::ReplacementItem& item : items)
       if (item.page < page_items_.size()) page_items_[item.page].push_back(&item);
   }
@@ -120,7 +120,7 @@ class PageRedaction : public PageEditing {
     work.index = static_cast<std::uint16_t>(index);
     work.items = items_here;
     work.fonts = &fonts_;
-    work.pseudonymise = pseudonymise_;
+    work.mode = mode_;
     work.report = &out.report;
     auto done = run_page_steps(work);
     if (!done) return done;
@@ -143,7 +143,7 @@ class PageRedaction : public PageEditing {
 
  private:
   std::vector<std::vector<const records::ReplacementItem*>> page_items_;
-  bool pseudonymise_;
+  records::ExportMode mode_;
   std::vector<FontHandle> loaded_fonts_;
   std::optional<UnicodeFonts> unicode_fonts_;
   WriterFonts fonts_;
@@ -158,10 +158,10 @@ std::string step_error(std::string_view label) {
 
 static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_unguarded(PdfEngine& /*engine*/, std::span<const std::byte> bytes,
                                                            std::span<const records::ReplacementItem> items,
-                                                           bool pseudonymise) {
+                                                           records::ExportMode mode) {
   auto source = open_pdf(bytes);
   if (!source) return std::unexpected(source.error());
-  PageRedaction redaction(items, source->page_count(), pseudonymise);
+  PageRedaction redaction(items, source->page_count(), mode);
   auto output = edit_pages_into_new_document(*source, redaction, append_pages);
   if (!output) return std::unexpected(output.error());
   auto saved = saved_bytes(output->get());
@@ -176,9 +176,9 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
 std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
                                                                         std::span<const std::byte> bytes,
                                                                         std::span<const records::ReplacementItem> items,
-                                                                        bool pseudonymise) {
+                                                                        records::ExportMode mode) {
   return without_allocation_failure(
-      [&] { return write_redacted_pdf_unguarded(session.engine(), bytes, items, pseudonymise); });
+      [&] { return write_redacted_pdf_unguarded(session.engine(), bytes, items, mode); });
 }
 
 }  // namespace vq::pdf

@@ -81,7 +81,7 @@ struct PageWork {
   std::uint16_t index = 0;
   PageItems items;
   const WriterFonts* fonts = nullptr;
-  bool pseudonymise = false;
+  records::ExportMode mode = records::ExportMode::mask;
   std::vector<PageChar> chars;
   ObjectChars object_chars;  // read with chars, from the page as it stands
   CharFlags removed;

@@ -4,8 +4,8 @@
 
 #include "document_formats.h"
 #include "file_kind.h"
-#include "path_components.h"
 #include "vq/pipeline/batch.h"
+#include "vq/pipeline/path_components.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -28,6 +28,13 @@ bool is_listed_name(std::string_view file_name) {
 }
 
 }  // namespace
+
+Item new_item(const std::filesystem::path& source) {
+  Item item;
+  item.source = source.native();
+  item.name = std::string(last_name(source).value_or(std::string_view()));
+  return item;
+}
 
 bool is_batch_file(const std::filesystem::path& path) {
   const DocumentFormat* format = find_format(lower_extension(path));

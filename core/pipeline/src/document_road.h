@@ -1,7 +1,7 @@
 // The road of a document with the services it is given: the steps behind
 // load_document, analyse_document, build_output, restore_document and
 // process_document_to_folder, which give them the engine's services
-// (engine_services.h). Everything a format decides is asked of the format
+// (engine_services.h); all of them are defined in document_road.cpp. Everything a format decides is asked of the format
 // table or of the document's service, never decided here.
 //
 // Runs on the caller's thread; the services are used by one call at a time.
@@ -18,6 +18,7 @@
 #include "document_service.h"
 #include "vq/detect/options.h"
 #include "vq/pipeline/batch.h"
+#include "vq/pipeline/batch_item.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/document_restoring.h"
 #include "vq/pipeline/env.h"
@@ -41,18 +42,17 @@ namespace vq::pipeline {
                                                                         const LoadedDocument& document,
                                                                         std::span<const records::Detection> detections,
                                                                         const std::unordered_set<std::string>& selected,
-                                                                        bool pseudonymise, PseudonymMemory& memory);
+                                                                        records::ExportMode mode, PseudonymMemory& memory);
 
 [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,
                                                           const std::filesystem::path& path,
                                                           std::span<const table::Correspondence> entries, Env& env);
 
-[[nodiscard]] std::expected<std::vector<table::Correspondence>, std::string> process_with(
-    DocumentServices& services, const std::filesystem::path& path, const std::filesystem::path& folder,
-    bool pseudonymise, const detect::TermList& terms, PseudonymMemory& memory, Item& item, Env& env);
+[[nodiscard]] TreatedFile process_with(DocumentServices& services, const BatchFile& file, PseudonymMemory& memory,
+                                       Env& env);
 
 // The verification of what an output still shows: each value (as
-// values_to_check gives them) found in a text gives one problem, worded by
+// checked_values gives them) found in a text gives one problem, worded by
 // the text's place.
 [[nodiscard]] records::Verification verify_shown_texts(std::span<const std::string> values,
                                                        std::span<const ShownText> shown);

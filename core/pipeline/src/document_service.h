@@ -71,9 +71,9 @@ class DocumentService {
 
   [[nodiscard]] virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                           std::span<const records::ReplacementItem> items,
-                                                          bool pseudonymise) = 0;
+                                                          records::ExportMode mode) = 0;
 
-  // The values the output must no longer show: values_to_check of the
+  // The values the output must no longer show: checked_values of the
   // selected findings (export_verification.h). A family whose outputs
   // replace cells whole adds the texts those cells showed.
   [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
@@ -86,8 +86,8 @@ class DocumentService {
       std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) = 0;
 
   // The bytes of the output file, from the verified written output.
-  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
-                                                                    std::vector<std::byte> written) = 0;
+  [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> output_file(
+      const LoadedDocument& document, std::vector<std::byte> written) = 0;
 
   // `file` is the whole pseudonymised file, whose extension's row is `format`.
   [[nodiscard]] virtual std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file,

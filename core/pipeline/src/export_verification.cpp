@@ -183,7 +183,7 @@ bool find_whole_word(std::string_view haystack, std::string_view needle) {
   return false;
 }
 
-std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected) {
+std::vector<std::string> checked_values(std::span<const records::Detection* const> selected) {
   std::vector<std::string> values;
   values.reserve(selected.size());
   for (const records::Detection* detection : selected) {
@@ -201,7 +201,7 @@ std::vector<std::string> significant_values(std::span<const std::string> values)
 }
 
 std::vector<std::string> DocumentService::checked_values(std::span<const records::Detection* const> selected) {
-  return values_to_check(selected);
+  return pipeline::checked_values(selected);
 }
 
 std::string without_pseudonyms(std::string_view text) {

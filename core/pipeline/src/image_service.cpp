@@ -43,8 +43,8 @@ std::optional<std::string> ImageService::output_refusal(const LoadedDocument& do
 
 std::expected<records::RedactionOutput, std::string> ImageService::write(const LoadedDocument& document,
                                                               std::span<const records::ReplacementItem> items,
-                                                              bool pseudonymise) {
-  return pdf_.write(document, items, pseudonymise);
+                                                              records::ExportMode mode) {
+  return pdf_.write(document, items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(
@@ -53,8 +53,8 @@ std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(
   return pdf_.shown_texts(document, written, ocr_pages, finding_pages);
 }
 
-std::expected<std::vector<std::byte>, std::string> ImageService::finish(const LoadedDocument& document,
-                                                                        std::vector<std::byte> written) {
+std::expected<std::vector<std::byte>, std::string> ImageService::output_file(
+    const LoadedDocument& document, std::vector<std::byte> written) {
   // The written page drawn back at the source image's own width.
   const auto* image = std::get_if<SourceFormat::Image>(&document.source_format.value);
   const std::uint32_t width = image != nullptr ? image->width : 0;

@@ -24,13 +24,13 @@ class ImageService final : public DocumentService {
   [[nodiscard]] std::optional<std::string> output_refusal(const LoadedDocument& document) override;
   [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
-                                                  bool pseudonymise) override;
+                                                  records::ExportMode mode) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages,
                                                                  std::span<const std::uint16_t> finding_pages) override;
-  [[nodiscard]] std::expected<std::vector<std::byte>, std::string> finish(const LoadedDocument& document,
-                                                            std::vector<std::byte> written) override;
+  [[nodiscard]] std::expected<std::vector<std::byte>, std::string> output_file(
+      const LoadedDocument& document, std::vector<std::byte> written) override;
   [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
 

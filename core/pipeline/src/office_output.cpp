@@ -6,8 +6,8 @@
 
 namespace vq::pipeline {
 
-std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected) {
-  std::vector<std::string> values = values_to_check(selected);
+std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected) {
+  std::vector<std::string> values = checked_values(selected);
   for (const records::Detection* detection : selected) {
     if (detection->cell && !detection->area) values.push_back(normalize_for_match(detection->text));
   }
@@ -26,7 +26,7 @@ std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<
   std::vector<ShownText> shown;
   shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});
   if (const office::Package* package = document->package()) {
-    for (const std::string& text : office::package_texts(*package)) {
+    for (const std::string& text : office::package_shown_texts(*package)) {
       shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
     }
     for (const office::PlacedText& place : office::package_places(*package)) {

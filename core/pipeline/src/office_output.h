@@ -15,9 +15,9 @@
 
 namespace vq::pipeline {
 
-// values_to_check, and the text each treated cell showed: a cell replaced
+// checked_values, and the text each treated cell showed: a cell replaced
 // whole must no longer show it anywhere, the shared-string table included.
-[[nodiscard]] std::vector<std::string> office_values_to_check(std::span<const records::Detection* const> selected);
+[[nodiscard]] std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected);
 
 // The output read back as a document of `kind`: its blocks, then every
 // entry of a package (its texts and attribute values, the other entries'

@@ -87,12 +87,12 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
 std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
 std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
-  return office_values_to_check(selected);
+  return office_checked_values(selected);
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
-    const LoadedDocument& document, std::span<const records::ReplacementItem> items, bool pseudonymise) {
-  return office::mask_office_package(document.bytes, office_kind(document), items, pseudonymise);
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+  return office::mask_office_package(document.bytes, office_kind(document), items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,
@@ -102,8 +102,8 @@ std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(co
   return office_shown_texts(written, office_kind(document));
 }
 
-std::expected<std::vector<std::byte>, std::string> OfficeService::finish(const LoadedDocument&,
-                                                                         std::vector<std::byte> written) {
+std::expected<std::vector<std::byte>, std::string> OfficeService::output_file(
+    const LoadedDocument&, std::vector<std::byte> written) {
   return written;
 }
 

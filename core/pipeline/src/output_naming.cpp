@@ -4,13 +4,15 @@
 
 #include <fmt/core.h>
 
-#include "path_components.h"
+#include "vq/pipeline/path_components.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
 namespace {
 
-std::string_view mode_word(bool pseudonymise) { return pseudonymise ? "pseudonymise" : "masque"; }
+std::string_view mode_word(records::ExportMode mode) {
+  return mode == records::ExportMode::pseudonymise ? "pseudonymise" : "masque";
+}
 
 // Candidate 1 carries no number; the numbers shown start at 2.
 std::filesystem::path candidate(const std::filesystem::path& folder, std::string_view stem, std::string_view word,
@@ -34,10 +36,10 @@ std::string output_stem(const std::filesystem::path& source) {
 }  // namespace
 
 std::filesystem::path output_path(const std::filesystem::path& folder, const std::filesystem::path& source,
-                                  bool pseudonymise, std::string_view extension, Env& env) {
+                                  records::ExportMode mode, std::string_view extension, Env& env) {
   const std::string stem = output_stem(source);
   for (std::uint64_t index = 1;; ++index) {
-    std::filesystem::path path = candidate(folder, stem, mode_word(pseudonymise), extension, index);
+    std::filesystem::path path = candidate(folder, stem, mode_word(mode), extension, index);
     if (is_free(path, source, env)) return path;
   }
 }
@@ -48,12 +50,12 @@ namespace {
 // is what settles a name, the metadata queries only spare needless attempts.
 std::expected<std::filesystem::path, std::string> write_first_free(const std::filesystem::path& folder,
                                                                    const std::filesystem::path& source,
-                                                                   bool pseudonymise, std::string_view extension,
+                                                                   records::ExportMode mode, std::string_view extension,
                                                                    std::string_view table_extension,
                                                                    std::span<const std::byte> bytes, Env& env) {
   const std::string stem = output_stem(source);
   for (std::uint64_t index = 1;; ++index) {
-    std::filesystem::path path = candidate(folder, stem, mode_word(pseudonymise), extension, index);
+    std::filesystem::path path = candidate(folder, stem, mode_word(mode), extension, index);
     if (!is_free(path, source, env)) continue;
     if (!table_extension.empty() && !is_free(table_path_beside(path, table_extension), source, env)) continue;
     auto created = env.create_new_file(path, bytes, FileAccess::usual);
@@ -68,9 +70,9 @@ std::expected<std::filesystem::path, std::string> write_first_free(const std::fi
 
 std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
                                                                    const std::filesystem::path& source,
-                                                                   bool pseudonymise, std::string_view extension,
+                                                                   records::ExportMode mode, std::string_view extension,
                                                                    std::span<const std::byte> bytes, Env& env) {
-  return write_first_free(folder, source, pseudonymise, extension, {}, bytes, env);
+  return write_first_free(folder, source, mode, extension, {}, bytes, env);
 }
 
 std::filesystem::path table_path_beside(const std::filesystem::path& output, std::string_view extension) {
@@ -82,9 +84,9 @@ std::filesystem::path table_path_beside(const std::filesystem::path& output, std
 }
 
 std::expected<std::filesystem::path, std::string> write_new_output_with_table(
-    const std::filesystem::path& folder, const std::filesystem::path& source, bool pseudonymise,
+    const std::filesystem::path& folder, const std::filesystem::path& source, records::ExportMode mode,
     std::string_view extension, std::string_view table_extension, std::span<const std::byte> bytes, Env& env) {
-  return write_first_free(folder, source, pseudonymise, extension, table_extension, bytes, env);
+  return write_first_free(folder, source, mode, extension, table_extension, bytes, env);
 }
 
 }  // namespace vq::pipeline

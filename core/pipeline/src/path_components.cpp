@@ -1,4 +1,4 @@
-#include "path_components.h"
+#include "vq/pipeline/path_components.h"
 
 #include <cstddef>
 

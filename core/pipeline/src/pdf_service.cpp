@@ -100,8 +100,8 @@ std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { r
 
 std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
                                                             std::span<const records::ReplacementItem> items,
-                                                            bool pseudonymise) {
-  return pdf::write_redacted_pdf(session_, document.bytes, items, pseudonymise);
+                                                            records::ExportMode mode) {
+  return pdf::write_redacted_pdf(session_, document.bytes, items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const LoadedDocument&,
@@ -111,8 +111,8 @@ std::expected<std::vector<ShownText>, std::string> PdfService::shown_texts(const
   return pdf_shown_texts(session_, written, ocr_pages, finding_pages);
 }
 
-std::expected<std::vector<std::byte>, std::string> PdfService::finish(const LoadedDocument&,
-                                                                      std::vector<std::byte> written) {
+std::expected<std::vector<std::byte>, std::string> PdfService::output_file(
+    const LoadedDocument&, std::vector<std::byte> written) {
   return written;
 }
 

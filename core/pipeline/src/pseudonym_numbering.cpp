@@ -33,10 +33,10 @@ KeyPseudonyms number_keys(std::span<const records::Detection* const> selected, P
 }
 
 records::ReplacementItem replacement_for(const records::Detection& detection, const KeyPseudonyms& local,
-                                         bool pseudonymise) {
+                                         records::ExportMode mode) {
   records::ReplacementItem item;
   item.boxes = detection.boxes;
-  if (pseudonymise && !detection.general) item.pseudonym = local.at(detection.key);
+  if (mode == records::ExportMode::pseudonymise && !detection.general) item.pseudonym = local.at(detection.key);
   item.cell = detection.cell;
   item.general = detection.general;
   item.block = detection.block;
@@ -73,7 +73,7 @@ std::vector<table::Correspondence> correspondence_entries(std::span<const record
 }  // namespace
 
 NumberedSelection number_selection(std::span<const records::Detection> detections,
-                                   const std::unordered_set<std::string>& selected, bool pseudonymise,
+                                   const std::unordered_set<std::string>& selected, records::ExportMode mode,
                                    PseudonymMemory& memory) {
   NumberedSelection result;
   for (const records::Detection& detection : detections) {
@@ -84,7 +84,7 @@ NumberedSelection number_selection(std::span<const records::Detection> detection
 
   result.replacements.reserve(result.selected.size());
   for (const records::Detection* detection : result.selected) {
-    result.replacements.push_back(replacement_for(*detection, local, pseudonymise));
+    result.replacements.push_back(replacement_for(*detection, local, mode));
     if (detection->ocr) result.ocr_pages.push_back(detection->page);
     if (!detection->area) result.finding_pages.push_back(detection->page);
   }

@@ -195,6 +195,12 @@ std::string to_upper(std::string_view text) { return case_mapped(text, u_strToUp
 
 std::string to_lower(std::string_view text) { return case_mapped(text, u_strToLower); }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
 char32_t fold_case(char32_t c) {
   return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }

@@ -13,6 +13,8 @@
 namespace vq::pdf::test {
 namespace {
 
+using Mode = records::ExportMode;
+
 std::vector<ObjectInfo> of_type(const std::vector<ObjectInfo>& objects, int type) {
   std::vector<ObjectInfo> out;
   for (const auto& o : objects)
@@ -100,7 +102,7 @@ TEST(RedactedPdf, ACharacterLineGetsHalfAPointOfMargin) {
 
 TEST(RedactedPdf, PseudonymisingDrawsAPaleRectangleWithTheLabelInDarkBlue) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 100 Td (Bonjour) Tj ET");
-  const records::RedactionOutput out = write(source, {area_item({100, 700, 300, 730}, "[PERSONNE_1]")}, true);
+  const records::RedactionOutput out = write(source, {area_item({100, 700, 300, 730}, "[PERSONNE_1]")}, Mode::pseudonymise);
   const auto objects = page_objects(out.bytes);
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[1].type, 2);
@@ -116,7 +118,7 @@ TEST(RedactedPdf, PseudonymisingDrawsAPaleRectangleWithTheLabelInDarkBlue) {
 
 TEST(RedactedPdf, ALabelWiderThanItsZoneIsShrunkToFit) {
   const Bytes source = text_pdf("BT /F1 12 Tf 72 100 Td (Bonjour) Tj ET");
-  const records::RedactionOutput out = write(source, {area_item({100, 700, 130, 730}, "[PERSONNE_1]")}, true);
+  const records::RedactionOutput out = write(source, {area_item({100, 700, 130, 730}, "[PERSONNE_1]")}, Mode::pseudonymise);
   const auto labels = of_type(page_objects(out.bytes), 1);
   ASSERT_EQ(labels.size(), 2u);
   const ObjectInfo& label = labels[1];
@@ -130,7 +132,7 @@ TEST(RedactedPdf, ALabelOverTurnedTextIsTurnedTheSameWay) {
   const auto [start, end] = char_span(source, 0, "Dupont");
   auto item = text_item(start, end);
   item.pseudonym = "[P_1]";
-  const records::RedactionOutput out = write(source, {item}, true);
+  const records::RedactionOutput out = write(source, {item}, Mode::pseudonymise);
   const auto texts = of_type(page_objects(out.bytes), 1);
   ASSERT_EQ(texts.size(), 3u);
   const ObjectInfo& label = texts[2];
@@ -147,7 +149,7 @@ TEST(RedactedPdf, ARangeOnTwoLinesAnAreaAndTwoBoxesGiveFiveZonesAndThreeLabels) 
   item.area = records::PageRect{300, 300, 400, 330};
   item.boxes = {{300, 200, 400, 215}, {300, 100, 400, 115}};
   item.pseudonym = "[PERSONNE_1]";
-  const records::RedactionOutput out = write(source, {item}, true);
+  const records::RedactionOutput out = write(source, {item}, Mode::pseudonymise);
   EXPECT_EQ(out.report.zones, 5u);
   const auto objects = page_objects(out.bytes);
   EXPECT_EQ(of_type(objects, 2).size(), 5u);
@@ -169,7 +171,7 @@ TEST(RedactedPdf, ItemsOnPagesTheDocumentLacksAreIgnored) {
 
 TEST(RedactedPdf, APasswordProtectedPdfFailsWithTheOpeningMessage) {
   const auto written = write_redacted_pdf(session(), encrypted(text_pdf("BT /F1 12 Tf 72 700 Td (Bonjour) Tj ET")),
-                                          {}, false);
+                                          {}, Mode::mask);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Ce PDF est protégé par un mot de passe.");
 }
@@ -190,7 +192,7 @@ TEST(RedactedPdf, ADocumentOfSeveralBatchesIsWrittenWholeAndInOrder) {
     item.pseudonym = "[PERSONNE_1]";
     items.push_back(item);
   }
-  const records::RedactionOutput out = write(source, items, true);
+  const records::RedactionOutput out = write(source, items, Mode::pseudonymise);
   ASSERT_EQ(page_count(out.bytes), pages);
   EXPECT_EQ(out.report.zones, treated.size());
   for (int page = 1; page <= pages; ++page) {

@@ -169,8 +169,8 @@ records::ReplacementItem box_item(records::PageRect box, std::uint16_t page) {
 }
 
 records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
-                               bool pseudonymise) {
-  auto written = write_redacted_pdf(session(), pdf, items, pseudonymise);
+                               records::ExportMode mode) {
+  auto written = write_redacted_pdf(session(), pdf, items, mode);
   if (!written) throw std::runtime_error("write_redacted_pdf: " + written.error());
   return std::move(*written);
 }

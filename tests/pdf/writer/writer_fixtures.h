@@ -81,7 +81,7 @@ records::ReplacementItem text_item(std::size_t start, std::size_t end, std::uint
 records::ReplacementItem box_item(records::PageRect box, std::uint16_t page = 0);
 
 records::RedactionOutput write(const Bytes& pdf, const std::vector<records::ReplacementItem>& items,
-                               bool pseudonymise = false);
+                               records::ExportMode mode = records::ExportMode::mask);
 
 // poppler and qpdf, on a file written to a fresh temporary folder.
 std::string pdftotext(const Bytes& pdf);

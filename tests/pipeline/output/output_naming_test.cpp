@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "folder_env.h"
-#include "path_components.h"
+#include "vq/pipeline/path_components.h"
 #include "vq/test/bytes.h"
 
 namespace vq::pipeline {
 namespace {
+
+using Mode = records::ExportMode;
 
 using test::FolderEnv;
 
@@ -21,7 +23,7 @@ struct NamingCase {
   const char* why;
   const char* folder;
   const char* source;
-  bool pseudonymise;
+  Mode mode;
   const char* extension;
   std::vector<std::string> existing;
   const char* expected;
@@ -29,34 +31,34 @@ struct NamingCase {
 
 TEST(OutputPath, NamesAfterTheSourceAndNumbersTakenNames) {
   const std::vector<NamingCase> cases = {
-      {"free name", "/out", "/d/rapport.pdf", false, "pdf", {}, "/out/rapport-masque.pdf"},
-      {"first name taken", "/out", "/d/rapport.pdf", false, "pdf", {"/out/rapport-masque.pdf"},
+      {"free name", "/out", "/d/rapport.pdf", Mode::mask, "pdf", {}, "/out/rapport-masque.pdf"},
+      {"first name taken", "/out", "/d/rapport.pdf", Mode::mask, "pdf", {"/out/rapport-masque.pdf"},
        "/out/rapport-masque 2.pdf"},
-      {"first two taken", "/out", "/d/rapport.pdf", false, "pdf",
+      {"first two taken", "/out", "/d/rapport.pdf", Mode::mask, "pdf",
        {"/out/rapport-masque.pdf", "/out/rapport-masque 2.pdf"}, "/out/rapport-masque 3.pdf"},
-      {"a gap is filled, not skipped", "/out", "/d/rapport.pdf", false, "pdf",
+      {"a gap is filled, not skipped", "/out", "/d/rapport.pdf", Mode::mask, "pdf",
        {"/out/rapport-masque.pdf", "/out/rapport-masque 3.pdf"}, "/out/rapport-masque 2.pdf"},
-      {"the other mode's output does not count", "/out", "/d/rapport.pdf", true, "pdf",
+      {"the other mode's output does not count", "/out", "/d/rapport.pdf", Mode::pseudonymise, "pdf",
        {"/out/rapport-masque.pdf"}, "/out/rapport-pseudonymise.pdf"},
-      {"image written as PNG", "/out", "/d/scan.TIF", true, "png", {}, "/out/scan-pseudonymise.png"},
-      {"only the last extension goes", "/out", "/d/archive.2024.xlsx", false, "xlsx", {},
+      {"image written as PNG", "/out", "/d/scan.TIF", Mode::pseudonymise, "png", {}, "/out/scan-pseudonymise.png"},
+      {"only the last extension goes", "/out", "/d/archive.2024.xlsx", Mode::mask, "xlsx", {},
        "/out/archive.2024-masque.xlsx"},
-      {"hidden name with an extension", "/out", "/d/.profile.txt", false, "txt", {}, "/out/.profile-masque.txt"},
-      {"hidden name whose only dot opens it", "/out", "/d/.bashrc", false, "txt", {}, "/out/.bashrc-masque.txt"},
-      {"name without a dot", "/out", "/d/LISEZMOI", false, "txt", {}, "/out/LISEZMOI-masque.txt"},
-      {"trailing separator on the source", "/out", "/d/rapport.pdf/", false, "pdf", {}, "/out/rapport-masque.pdf"},
-      {"empty source", "/out", "", false, "pdf", {}, "/out/document-masque.pdf"},
-      {"root source", "/out", "/", false, "pdf", {}, "/out/document-masque.pdf"},
-      {"source ending in ..", "/out", "/d/x/..", false, "pdf", {}, "/out/document-masque.pdf"},
-      {"ill-formed UTF-8 in the name", "/out", "/d/rapp\xFFort.pdf", false, "pdf", {},
+      {"hidden name with an extension", "/out", "/d/.profile.txt", Mode::mask, "txt", {}, "/out/.profile-masque.txt"},
+      {"hidden name whose only dot opens it", "/out", "/d/.bashrc", Mode::mask, "txt", {}, "/out/.bashrc-masque.txt"},
+      {"name without a dot", "/out", "/d/LISEZMOI", Mode::mask, "txt", {}, "/out/LISEZMOI-masque.txt"},
+      {"trailing separator on the source", "/out", "/d/rapport.pdf/", Mode::mask, "pdf", {}, "/out/rapport-masque.pdf"},
+      {"empty source", "/out", "", Mode::mask, "pdf", {}, "/out/document-masque.pdf"},
+      {"root source", "/out", "/", Mode::mask, "pdf", {}, "/out/document-masque.pdf"},
+      {"source ending in ..", "/out", "/d/x/..", Mode::mask, "pdf", {}, "/out/document-masque.pdf"},
+      {"ill-formed UTF-8 in the name", "/out", "/d/rapp\xFFort.pdf", Mode::mask, "pdf", {},
        "/out/rapp\xEF\xBF\xBDort-masque.pdf"},
-      {"the source's own folder", "/d", "/d/rapport.pdf", false, "pdf", {"/d/rapport.pdf"},
+      {"the source's own folder", "/d", "/d/rapport.pdf", Mode::mask, "pdf", {"/d/rapport.pdf"},
        "/d/rapport-masque.pdf"},
   };
   for (const NamingCase& c : cases) {
     FolderEnv env;
     for (const std::string& path : c.existing) env.types[path] = FileType::Regular;
-    EXPECT_EQ(output_path(c.folder, c.source, c.pseudonymise, c.extension, env).native(), c.expected)
+    EXPECT_EQ(output_path(c.folder, c.source, c.mode, c.extension, env).native(), c.expected)
         << c.why << ": source " << c.source;
   }
 }
@@ -64,14 +66,14 @@ TEST(OutputPath, NamesAfterTheSourceAndNumbersTakenNames) {
 TEST(OutputPath, ADanglingLinkCountsAsAbsent) {
   FolderEnv env;
   env.dangling_links.insert("/out/rapport-masque.pdf");
-  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", false, "pdf", env), "/out/rapport-masque.pdf");
+  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", Mode::mask, "pdf", env), "/out/rapport-masque.pdf");
 }
 
 TEST(OutputPath, AFolderOrSpecialFileHoldsTheName) {
   FolderEnv env;
   env.types["/out/rapport-masque.pdf"] = FileType::Directory;
   env.types["/out/rapport-masque 2.pdf"] = FileType::Other;
-  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", false, "pdf", env), "/out/rapport-masque 3.pdf");
+  EXPECT_EQ(output_path("/out", "/d/rapport.pdf", Mode::mask, "pdf", env), "/out/rapport-masque 3.pdf");
 }
 
 TEST(SamePath, ComparesComponentsWhenTheBytesDiffer) {
@@ -97,7 +99,7 @@ TEST(SamePath, ComparesComponentsWhenTheBytesDiffer) {
 TEST(WriteNewOutput, CreatesTheFirstFreeName) {
   FolderEnv env;
   env.types["/out/rapport-masque.pdf"] = FileType::Regular;
-  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("%PDF"), env);
+  auto written = write_new_output("/out", "/d/rapport.pdf", Mode::mask, "pdf", bytes_of("%PDF"), env);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, "/out/rapport-masque 2.pdf");
   EXPECT_EQ(env.created.at("/out/rapport-masque 2.pdf"), bytes_of("%PDF"));
@@ -109,7 +111,7 @@ TEST(WriteNewOutput, CreatesTheFirstFreeName) {
 TEST(WriteNewOutput, NameTakenBetweenChoiceAndWriteIsNotOverwritten) {
   FolderEnv env;
   env.taken_on_create = {"/out/rapport-masque.pdf", "/out/rapport-masque 2.pdf"};
-  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("x"), env);
+  auto written = write_new_output("/out", "/d/rapport.pdf", Mode::mask, "pdf", bytes_of("x"), env);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, "/out/rapport-masque 3.pdf");
   EXPECT_EQ(env.created.size(), 1u);
@@ -118,7 +120,7 @@ TEST(WriteNewOutput, NameTakenBetweenChoiceAndWriteIsNotOverwritten) {
 TEST(WriteNewOutput, ADanglingLinkIsLeftAndTheNextNameUsed) {
   FolderEnv env;
   env.dangling_links.insert("/out/rapport-masque.pdf");
-  auto written = write_new_output("/out", "/d/rapport.pdf", false, "pdf", bytes_of("x"), env);
+  auto written = write_new_output("/out", "/d/rapport.pdf", Mode::mask, "pdf", bytes_of("x"), env);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, "/out/rapport-masque 2.pdf");
 }
@@ -126,7 +128,7 @@ TEST(WriteNewOutput, ADanglingLinkIsLeftAndTheNextNameUsed) {
 TEST(WriteNewOutput, ASystemFailureIsReportedInFrench) {
   FolderEnv env;
   env.create_error = "No space left on device";
-  auto written = write_new_output("/out", "/d/rapport.pdf", true, "pdf", bytes_of("x"), env);
+  auto written = write_new_output("/out", "/d/rapport.pdf", Mode::pseudonymise, "pdf", bytes_of("x"), env);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Écriture impossible : No space left on device");
 }

@@ -8,6 +8,8 @@
 namespace vq::pipeline {
 namespace {
 
+using Mode = records::ExportMode;
+
 using detect::Category;
 using records::Detection;
 
@@ -41,7 +43,7 @@ TEST(NumberSelection, NumbersEachPrefixFromOneInOrderOfFirstMeeting) {
       finding("p0-4", Category::identifiant, "NUM_DOSSIER:123", "123"),
   };
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, all_ids(detections), true, memory);
+  const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{
                                          "[PERSONNE_1]", "[PERSONNE_2]", "[EMAIL_1]", "[NUM_DOSSIER_1]"}));
   ASSERT_EQ(numbered.entries.size(), 4u);
@@ -60,7 +62,7 @@ TEST(NumberSelection, EqualKeysShareOnePseudonymAndOneEntry) {
       finding("p1-1", Category::personne, "PERSONNE:jeandupont", "JEAN DUPONT"),
   };
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, all_ids(detections), true, memory);
+  const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered),
             (std::vector<std::optional<std::string>>{"[PERSONNE_1]", "[PERSONNE_1]", "[PERSONNE_1]"}));
   ASSERT_EQ(numbered.entries.size(), 1u);
@@ -75,14 +77,14 @@ TEST(NumberSelection, MemoryCarriesKeysAndCountersAcrossDocuments) {
       finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),
       finding("p0-2", Category::email, "EMAIL:a@b.fr", "a@b.fr"),
   };
-  (void)number_selection(first, all_ids(first), true, memory);  // only its effect on the memory is looked at
+  (void)number_selection(first, all_ids(first), Mode::pseudonymise, memory);  // only its effect on the memory is looked at
   const PseudonymMemory after_first = memory;
 
   const std::vector<Detection> second = {
       finding("p0-1", Category::personne, "PERSONNE:martin", "Martin"),
       finding("p0-2", Category::personne, "PERSONNE:dupont", "M. Dupont"),
   };
-  const NumberedSelection numbered = number_selection(second, all_ids(second), true, memory);
+  const NumberedSelection numbered = number_selection(second, all_ids(second), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{"[PERSONNE_2]", "[PERSONNE_1]"}));
   // The second document's entries are its own, with its own texts.
   ASSERT_EQ(numbered.entries.size(), 2u);
@@ -101,23 +103,24 @@ TEST(NumberSelection, AKnownKeyMovesNoCounter) {
       finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),
       finding("p0-2", Category::personne, "PERSONNE:martin", "Martin"),
   };
-  const NumberedSelection numbered = number_selection(detections, all_ids(detections), true, memory);
+  const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{"[PERSONNE_7]", "[PERSONNE_10]"}));
   EXPECT_EQ(memory.counters.at("PERSONNE"), 10u);
 }
 
 TEST(NumberSelection, AGeneralisedValueTakesNoPseudonymInEitherMode) {
-  for (const bool pseudonymise : {true, false}) {
+  for (const Mode mode : {Mode::pseudonymise, Mode::mask}) {
+    const bool pseudonyms = mode == Mode::pseudonymise;
     Detection cell = finding("b3-0", Category::date, "DATE:12031980", "12/03/1980");
     cell.general = "1980";
     cell.cell = "0!B4";
     cell.block = 3;
     const std::vector<Detection> detections = {cell, finding("b4-0", Category::date, "DATE:01011990", "01/01/1990")};
     PseudonymMemory memory;
-    const NumberedSelection numbered = number_selection(detections, all_ids(detections), pseudonymise, memory);
+    const NumberedSelection numbered = number_selection(detections, all_ids(detections), mode, memory);
     ASSERT_EQ(numbered.replacements.size(), 2u);
-    EXPECT_EQ(numbered.replacements[0].general, "1980") << "pseudonymise " << pseudonymise;
-    EXPECT_EQ(numbered.replacements[0].pseudonym, std::nullopt) << "pseudonymise " << pseudonymise;
+    EXPECT_EQ(numbered.replacements[0].general, "1980") << "pseudonymise " << pseudonyms;
+    EXPECT_EQ(numbered.replacements[0].pseudonym, std::nullopt) << "pseudonymise " << pseudonyms;
     EXPECT_EQ(numbered.replacements[0].cell, "0!B4");
     EXPECT_EQ(numbered.replacements[0].block, 3u);
     ASSERT_EQ(numbered.entries.size(), 1u);
@@ -129,7 +132,7 @@ TEST(NumberSelection, AGeneralisedValueTakesNoPseudonymInEitherMode) {
 TEST(NumberSelection, MaskingNumbersYetGivesWritersNoPseudonym) {
   const std::vector<Detection> detections = {finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont")};
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, all_ids(detections), false, memory);
+  const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::mask, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{std::nullopt}));
   ASSERT_EQ(numbered.entries.size(), 1u);
   EXPECT_EQ(numbered.entries[0].pseudonym, "[PERSONNE_1]");
@@ -143,7 +146,7 @@ TEST(NumberSelection, OnlySelectedIdsInTheDocumentsOrder) {
       finding("p0-3", Category::personne, "PERSONNE:durand", "Durand"),
   };
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, {"p0-3", "p0-1", "absent"}, true, memory);
+  const NumberedSelection numbered = number_selection(detections, {"p0-3", "p0-1", "absent"}, Mode::pseudonymise, memory);
   ASSERT_EQ(numbered.selected.size(), 2u);
   EXPECT_EQ(numbered.selected[0], &detections[0]);
   EXPECT_EQ(numbered.selected[1], &detections[2]);
@@ -154,7 +157,7 @@ TEST(NumberSelection, OnlySelectedIdsInTheDocumentsOrder) {
 TEST(NumberSelection, AnEmptySelectionTouchesNothing) {
   const std::vector<Detection> detections = {finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont")};
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, {}, true, memory);
+  const NumberedSelection numbered = number_selection(detections, {}, Mode::pseudonymise, memory);
   EXPECT_TRUE(numbered.selected.empty());
   EXPECT_TRUE(numbered.replacements.empty());
   EXPECT_TRUE(numbered.entries.empty());
@@ -180,7 +183,7 @@ TEST(NumberSelection, ItemsCopyTheFindingsPlaceAndOcrFindingsKeepOnlyTheirBoxes)
   const std::vector<Detection> detections = {layer, scanned, zone, scanned_again};
 
   PseudonymMemory memory;
-  const NumberedSelection numbered = number_selection(detections, all_ids(detections), true, memory);
+  const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   ASSERT_EQ(numbered.replacements.size(), 4u);
   const records::ReplacementItem& text_item = numbered.replacements[0];
   EXPECT_EQ(text_item.start.value, 40u);

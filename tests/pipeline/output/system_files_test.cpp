@@ -21,6 +21,8 @@
 namespace vq::pipeline {
 namespace {
 
+using Mode = records::ExportMode;
+
 namespace fs = std::filesystem;
 using vq::test::bytes_of;
 using vq::test::read_file;
@@ -118,8 +120,8 @@ TEST(SystemFiles, WriteNewOutputStepsOverADanglingLink) {
   fs::create_symlink(elsewhere, folder.path() / "rapport-masque.pdf");
   Env& env = default_env();
 
-  EXPECT_EQ(output_path(folder.path(), "/d/rapport.pdf", false, "pdf", env), folder.path() / "rapport-masque.pdf");
-  auto written = write_new_output(folder.path(), "/d/rapport.pdf", false, "pdf", bytes_of("%PDF"), env);
+  EXPECT_EQ(output_path(folder.path(), "/d/rapport.pdf", Mode::mask, "pdf", env), folder.path() / "rapport-masque.pdf");
+  auto written = write_new_output(folder.path(), "/d/rapport.pdf", Mode::mask, "pdf", bytes_of("%PDF"), env);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder.path() / "rapport-masque 2.pdf");
   EXPECT_EQ(read_file(*written), "%PDF");
@@ -128,7 +130,7 @@ TEST(SystemFiles, WriteNewOutputStepsOverADanglingLink) {
 
 TEST(SystemFiles, WriteNewOutputIntoAMissingFolderFails) {
   TemporaryFolder folder;
-  auto written = write_new_output(folder.path() / "absent", "/d/rapport.pdf", false, "pdf", bytes_of("x"),
+  auto written = write_new_output(folder.path() / "absent", "/d/rapport.pdf", Mode::mask, "pdf", bytes_of("x"),
                                   default_env());
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Écriture impossible : No such file or directory");
@@ -136,7 +138,7 @@ TEST(SystemFiles, WriteNewOutputIntoAMissingFolderFails) {
 
 TEST(SystemFiles, AnEmptyOutputIsStillWritten) {
   TemporaryFolder folder;
-  auto written = write_new_output(folder.path(), "/d/vide.txt", true, "txt", {}, default_env());
+  auto written = write_new_output(folder.path(), "/d/vide.txt", Mode::pseudonymise, "txt", {}, default_env());
   ASSERT_TRUE(written) << written.error();
   EXPECT_TRUE(fs::is_regular_file(*written));
   EXPECT_EQ(fs::file_size(*written), 0u);
@@ -235,7 +237,7 @@ TEST(SystemFiles, RemoveFileRemovesALinkNotItsTarget) {
 TEST(SystemFiles, WriteNewOutputWithTableSkipsANumberWhoseTableIsTaken) {
   TemporaryFolder folder;
   write_file(folder.path() / "rapport-pseudonymise-table.vqtable", "ancienne table");
-  auto written = write_new_output_with_table(folder.path(), "/d/rapport.pdf", true, "pdf", "vqtable",
+  auto written = write_new_output_with_table(folder.path(), "/d/rapport.pdf", Mode::pseudonymise, "pdf", "vqtable",
                                              bytes_of("%PDF"), default_env());
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder.path() / "rapport-pseudonymise 2.pdf");

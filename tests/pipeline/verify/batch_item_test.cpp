@@ -14,6 +14,8 @@
 namespace vq::pipeline {
 namespace {
 
+using Mode = records::ExportMode;
+
 namespace fs = std::filesystem;
 
 class BatchItem : public ::testing::Test {
@@ -37,9 +39,18 @@ class BatchItem : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::expected<std::vector<table::Correspondence>, std::string> process(const fs::path& path, bool pseudonymise) {
-    return process_document_to_folder(pdf::test::session(), path, out(), pseudonymise, {}, memory, item,
-                                      default_env());
+  std::expected<std::vector<table::Correspondence>, std::string> process(const fs::path& path, Mode mode) {
+    return process_into(path, mode, item);
+  }
+  // The file treated as the batch treats it, its record left in `record`.
+  std::expected<std::vector<table::Correspondence>, std::string> process_into(const fs::path& path, Mode mode,
+                                                                              Item& record) {
+    const detect::TermList terms;
+    TreatedFile treated = process_document_to_folder(pdf::test::session(), {path, out(), mode, terms}, memory,
+                                                     default_env());
+    record = std::move(treated.item);
+    if (!record.output) return std::unexpected(record.message);
+    return std::move(treated.entries);
   }
 
   vq::test::TemporaryFolder folder;
@@ -49,7 +60,7 @@ class BatchItem : public ::testing::Test {
 
 TEST_F(BatchItem, NoFindingWritesACleanedCopy) {
   const auto path = source("note.pdf", test::text_pdf({{"Fait pour servir et valoir ce que de droit."}}));
-  auto entries = process(path, false);
+  auto entries = process(path, Mode::mask);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   EXPECT_TRUE(entries->empty());
   EXPECT_EQ(item.treated, 0u);
@@ -62,7 +73,7 @@ TEST_F(BatchItem, NoFindingWritesACleanedCopy) {
 TEST_F(BatchItem, TickedFindingsAreTreatedAndTheUntickedCounted) {
   const auto path = source("rapport.pdf", test::text_pdf({{"Monsieur Jean Zorbec, contact jean.zorbec@exemple.fr",
                                                            "Dossier ouvert le 05/06/2021."}}));
-  auto entries = process(path, true);
+  auto entries = process(path, Mode::pseudonymise);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   EXPECT_GT(item.detections, item.treated) << "the date starts unticked and is not treated";
   EXPECT_EQ(item.status, ItemStatus::ok);
@@ -79,7 +90,7 @@ TEST_F(BatchItem, AVerificationFailureWritesNothing) {
   const auto path = source("acte.pdf", test::text_pdf({{"Monsieur Jean Zorbec, né le 12/03/1980 à Lyon.",
                                                         "Rendez-vous le 12/03/1980 au cabinet."}}));
   const PseudonymMemory before = memory;
-  auto entries = process(path, true);
+  auto entries = process(path, Mode::pseudonymise);
   ASSERT_FALSE(entries.has_value());
   EXPECT_TRUE(entries.error().starts_with("Non écrit : la vérification a trouvé des données encore présentes. « "
                                           "12/03/1980 » est encore lisible dans le texte de la page 1."))
@@ -92,7 +103,7 @@ TEST_F(BatchItem, AVerificationFailureWritesNothing) {
 
 TEST_F(BatchItem, ARefusedFormatLeavesTheStatusAsTheBatchSetIt) {
   const auto path = source("photo.heic", image::test::Bytes(16, std::byte{0}));
-  auto entries = process(path, false);
+  auto entries = process(path, Mode::mask);
   ASSERT_FALSE(entries.has_value());
   EXPECT_FALSE(entries.error().empty());
   EXPECT_EQ(item.status, ItemStatus::erreur);
@@ -102,11 +113,10 @@ TEST_F(BatchItem, ARefusedFormatLeavesTheStatusAsTheBatchSetIt) {
 TEST_F(BatchItem, SameNamesFromTwoFoldersNeverOverwriteEachOther) {
   const auto a = source("a/rapport.pdf", test::text_pdf({{"Contact : jean.zorbec@exemple.fr"}}));
   const auto b = source("b/rapport.pdf", test::text_pdf({{"Contact : marline.quessac@exemple.fr"}}));
-  auto first = process(a, true);
+  auto first = process(a, Mode::pseudonymise);
   ASSERT_TRUE(first.has_value()) << first.error();
   Item second_item;
-  auto second =
-      process_document_to_folder(pdf::test::session(), b, out(), true, {}, memory, second_item, default_env());
+  auto second = process_into(b, Mode::pseudonymise, second_item);
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(written(), (std::vector<fs::path>{"rapport-pseudonymise 2.pdf", "rapport-pseudonymise.pdf"}));
   ASSERT_EQ(second->size(), 1u);
@@ -119,7 +129,7 @@ TEST_F(BatchItem, AScanReadByOcrIsTreatedVerifiedByOcrAgainAndToBeReRead) {
   const auto path = source("scan.pdf", pdf::test::scanned_page(595, 842, {{"Contact : jean.zorbec@exemple.fr", {60, 700}},
                                                                           {"Fait pour servir et valoir.", {60, 660}}},
                                                                18));
-  auto entries = process(path, false);
+  auto entries = process(path, Mode::mask);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   ASSERT_GT(item.treated, 0u);
   EXPECT_EQ(item.status, ItemStatus::a_relire);
@@ -133,7 +143,7 @@ TEST_F(BatchItem, AnImageIsToBeReRead) {
   const auto pixels =
       image::test::rgb_image(40, 30, [](std::uint32_t, std::uint32_t) { return image::test::Rgb{200, 10, 10}; });
   const auto path = source("scan.png", image::test::encode_png(pixels));
-  auto entries = process(path, false);
+  auto entries = process(path, Mode::mask);
   ASSERT_TRUE(entries.has_value()) << entries.error();
   EXPECT_EQ(item.status, ItemStatus::a_relire);
   EXPECT_EQ(item.message, "Aucune donnée détectée : copie nettoyée (métadonnées retirées).");
@@ -148,7 +158,7 @@ TEST_F(BatchItem, OfficeDocumentsComeOutOk) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* name : {"lettre.docx", "clients.xlsx", "clients.csv"}) {
     item = Item{};
-    auto entries = process(documents / name, true);
+    auto entries = process(documents / name, Mode::pseudonymise);
     ASSERT_TRUE(entries.has_value()) << name << ": " << entries.error();
     EXPECT_GT(item.treated, 0u) << name;
     EXPECT_EQ(item.status, ItemStatus::ok) << name << ": " << item.message;

@@ -140,7 +140,7 @@ TEST(ValuesToCheck, ZonesAndCellsHaveNoTextToSearch) {
   records::Detection general = finding("12/03/1980");
   general.general = "1980";
   const std::vector<const records::Detection*> selected{&name, &zone, &cell, &general};
-  EXPECT_EQ(values_to_check(selected), (std::vector<std::string>{"jean zorbec", "12/03/1980"}))
+  EXPECT_EQ(checked_values(selected), (std::vector<std::string>{"jean zorbec", "12/03/1980"}))
       << "a generalised cell's source text must be gone too";
 }
 

@@ -12,6 +12,8 @@
 namespace vq::pipeline {
 namespace {
 
+using Mode = records::ExportMode;
+
 using test::Bytes;
 
 const std::vector<std::string> kLetter = {
@@ -22,8 +24,8 @@ const std::vector<std::string> kLetter = {
 };
 
 BuildOutput build(const LoadedDocument& document, const records::Analysis& analysis,
-                  const std::unordered_set<std::string>& selected, bool pseudonymise, PseudonymMemory& memory) {
-  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, pseudonymise, memory);
+                  const std::unordered_set<std::string>& selected, Mode mode, PseudonymMemory& memory) {
+  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, mode, memory);
   EXPECT_TRUE(output.has_value()) << output.error();
   return output.has_value() ? std::move(*output) : BuildOutput{};
 }
@@ -37,22 +39,23 @@ TEST(BuildOutput, BothModesRemoveEveryTickedValueAndPassTheVerification) {
   const records::Analysis analysis = test::analyse(document);
   const auto selected = test::ticked_ids(analysis);
   ASSERT_FALSE(selected.empty());
-  for (const bool pseudonymise : {false, true}) {
+  for (const Mode mode : {Mode::mask, Mode::pseudonymise}) {
+    const bool pseudonyms = mode == Mode::pseudonymise;
     PseudonymMemory memory;
-    const BuildOutput output = build(document, analysis, selected, pseudonymise, memory);
-    EXPECT_TRUE(output.verification.ok) << "pseudonymise " << pseudonymise << ": " << output.verification.problems[0];
+    const BuildOutput output = build(document, analysis, selected, mode, memory);
+    EXPECT_TRUE(output.verification.ok) << "pseudonymise " << pseudonyms << ": " << output.verification.problems[0];
     EXPECT_GT(output.verification.checked_values, 0u);
     EXPECT_EQ(output.replacements.size(), selected.size());
     const std::string text = test::pdftotext(output.bytes);
     EXPECT_EQ(text.find("Zorbec"), std::string::npos) << text;
     EXPECT_EQ(text.find("jean.zorbec@exemple.fr"), std::string::npos) << text;
     EXPECT_NE(text.find("Fait pour servir"), std::string::npos) << "untreated text stays: " << text;
-    if (pseudonymise) {
+    if (pseudonyms) {
       EXPECT_NE(text.find("[EMAIL_1]"), std::string::npos) << text;
       EXPECT_TRUE(mentions(output.entries, "jean.zorbec@exemple.fr"));
     }
     EXPECT_EQ(std::ranges::count_if(output.replacements, [](const auto& r) { return r.pseudonym.has_value(); }) > 0,
-              pseudonymise);
+              pseudonyms);
   }
 }
 
@@ -60,7 +63,7 @@ TEST(BuildOutput, AnEmptySelectionIsStillWrittenAndVerified) {
   const LoadedDocument document = test::pdf_document(test::text_pdf({kLetter}));
   const records::Analysis analysis = test::analyse(document);
   PseudonymMemory memory;
-  const BuildOutput output = build(document, analysis, {}, true, memory);
+  const BuildOutput output = build(document, analysis, {}, Mode::pseudonymise, memory);
   EXPECT_EQ(output.verification, (records::Verification{.ok = true, .checked_values = 0, .problems = {}}));
   EXPECT_TRUE(output.entries.empty());
   EXPECT_NE(test::pdftotext(output.bytes).find("Zorbec"), std::string::npos);
@@ -77,7 +80,7 @@ TEST(BuildOutput, AValueTickedOnceAndUntickedElsewhereIsStillSearched) {
     if (d.page == 0 && d.text == "jean.zorbec@exemple.fr") first_page_only.insert(d.id);
   ASSERT_EQ(first_page_only.size(), 1u);
   PseudonymMemory memory;
-  const BuildOutput output = build(document, analysis, first_page_only, false, memory);
+  const BuildOutput output = build(document, analysis, first_page_only, Mode::mask, memory);
   EXPECT_FALSE(output.verification.ok);
   EXPECT_EQ(output.verification.problems.front(),
             "« jean.zorbec@exemple.fr » est encore lisible dans le texte de la page 2.");
@@ -90,8 +93,8 @@ TEST(BuildOutput, NumberingContinuesAcrossDocumentsSharingOneMemory) {
   const records::Analysis a1 = test::analyse(first);
   const records::Analysis a2 = test::analyse(second);
   PseudonymMemory memory;
-  const BuildOutput o1 = build(first, a1, test::ticked_ids(a1), true, memory);
-  const BuildOutput o2 = build(second, a2, test::ticked_ids(a2), true, memory);
+  const BuildOutput o1 = build(first, a1, test::ticked_ids(a1), Mode::pseudonymise, memory);
+  const BuildOutput o2 = build(second, a2, test::ticked_ids(a2), Mode::pseudonymise, memory);
   ASSERT_EQ(o1.entries.size(), 1u);
   EXPECT_EQ(o1.entries[0].pseudonym, "[EMAIL_1]");
   ASSERT_EQ(o2.entries.size(), 2u);
@@ -113,7 +116,7 @@ TEST(BuildOutput, ImageSourcesComeBackAsPicturesOfTheirOwnWidth) {
     document.out_ext = c.extension;
     const records::Analysis analysis = test::analyse(document);
     PseudonymMemory memory;
-    const BuildOutput output = build(document, analysis, test::ticked_ids(analysis), false, memory);
+    const BuildOutput output = build(document, analysis, test::ticked_ids(analysis), Mode::mask, memory);
     EXPECT_TRUE(output.verification.ok) << c.extension;
     ASSERT_GE(output.bytes.size(), 24u) << c.extension;
     for (std::size_t i = 0; i < c.magic.size(); ++i)
@@ -155,7 +158,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
                                                       text_finding("b9-1", 9, 0, 6, "Zorbec")};
   PseudonymMemory memory;
 
-  auto output = build_output(pdf::test::session(), document, detections, {"b1-1"}, true, memory);
+  auto output = build_output(pdf::test::session(), document, detections, {"b1-1"}, Mode::pseudonymise, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(output->bytes.data()), output->bytes.size()),
             "Bonjour [PERSONNE_1]\nÀ bientôt\n");
@@ -166,7 +169,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
 
   // An item that points past the last line changes nothing: the value read
   // back is reported.
-  auto missed = build_output(pdf::test::session(), document, detections, {"b9-1"}, false, memory);
+  auto missed = build_output(pdf::test::session(), document, detections, {"b9-1"}, Mode::mask, memory);
   ASSERT_TRUE(missed.has_value()) << missed.error();
   EXPECT_FALSE(missed->verification.ok);
   EXPECT_EQ(missed->verification.problems,
@@ -178,7 +181,7 @@ TEST(BuildOutput, OfficeReaderErrorsComeBackUnchanged) {
   document.source_format.value = SourceFormat::Office{0};
   document.out_ext = "docx";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::session(), document, {}, {}, false, memory);
+  auto output = build_output(pdf::test::session(), document, {}, {}, Mode::mask, memory);
   ASSERT_FALSE(output.has_value());
   EXPECT_TRUE(output.error().starts_with("Ce fichier n'est pas un document Office valide")) << output.error();
 }

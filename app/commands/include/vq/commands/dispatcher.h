@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "vq/commands/app_state.h"
+#include "vq/commands/json_parsing.h"
 #include "vq/commands/ports.h"
 
 namespace vq::commands {
@@ -40,25 +41,6 @@ namespace vq::commands {
 // The JSON answer, or the error text the page shows.
 using Answer = std::expected<std::string, std::string>;
 using Reply = std::move_only_function<void(Answer)>;
-
-// The arguments of one invocation: the parsed value (normally an object)
-// and the argument keys under which the text gave some key twice, which the
-// parser alone would have settled silently by keeping the last.
-struct Arguments {
-  nlohmann::json value;
-  std::vector<std::string> repeated;
-};
-
-// A JSON text parsed, with every key given twice anywhere: the keys of the
-// objects that lead to it, then the repeated key itself.
-struct ParsedJson {
-  nlohmann::json value;
-  std::vector<std::vector<std::string>> repeated_paths;
-};
-[[nodiscard]] std::expected<ParsedJson, std::string> parse_json_noting_repeats(std::string_view text);
-
-// Arguments from a JSON text as the page sent it.
-[[nodiscard]] std::expected<Arguments, std::string> parse_arguments(std::string_view json_text);
 
 class Dispatcher {
  public:

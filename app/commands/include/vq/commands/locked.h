@@ -25,18 +25,9 @@
 #include <string_view>
 #include <utility>
 
+#include "vq/commands/lock_order.h"
+
 namespace vq::commands {
-
-enum class LockName : std::uint8_t { documents, pdfium, pdfium_error, output_table, restore_table, pseudonym_memory };
-
-[[nodiscard]] std::string_view lock_name(LockName name);
-
-namespace lock_order {
-// Called before waiting for `name` and after releasing it.
-void acquiring(LockName name);
-void released(LockName name);
-[[noreturn]] void unusable(LockName name);
-}  // namespace lock_order
 
 template <typename T>
 class Locked {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vq/pipeline/child_process.h"
 #include "vq/pipeline/env.h"
 
 #ifndef VQ_UPDATE_HOST
@@ -33,13 +34,9 @@ struct Settings {
   std::chrono::milliseconds child_time_limit{20000};
 };
 
-struct ChildResult {
-  enum class End { Exited, Signalled, TimedOut };
-  End end = End::Exited;
-  int code = 0;        // exit status or signal number
-  std::string output;  // standard output, up to the limit asked for
-  bool output_cut = false;  // it wrote more, and was killed there
-};
+// How the child ended, its standard output up to the limit asked for, and
+// whether it wrote more and was killed there.
+using ChildResult = pipeline::CapturedChild;
 
 class Ports {
  public:

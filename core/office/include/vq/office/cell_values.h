@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "vq/detect/category.h"
 #include "vq/office/office_document.h"
 #include "vq/office/xml_part.h"
 
@@ -120,5 +121,12 @@ struct CellText {
                                                         const SegmentIndex& index,
                                                         std::span<const TextSegment> segments,
                                                         const DateStyles& date_styles);
+
+// The key of a finding that is a whole cell's text: "{prefix}:{value}" with
+// the category's prefix and the text's match_key; for a telephone number its
+// digits, the national 0 put back when the cell lost it (a number column
+// drops leading zeros), so that the cell and the number written elsewhere
+// share one pseudonym.
+[[nodiscard]] std::string cell_key(detect::Category category, std::string_view text);
 
 }  // namespace vq::office

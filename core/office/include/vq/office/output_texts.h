@@ -23,7 +23,7 @@ namespace vq::office {
 //   like the other entries.
 // - Other entries: their bytes as UTF-8 and as UTF-16LE; an embedded package
 //   (a ZIP archive) by its own entries, two levels down at most.
-[[nodiscard]] std::vector<std::string> package_texts(const Package& package);
+[[nodiscard]] std::vector<std::string> package_shown_texts(const Package& package);
 
 // A place where the export writes no treated value and the user can remove
 // it from the source: `where` names it for the verification's message, as

@@ -14,6 +14,7 @@
 
 #include "vq/office/office_document.h"
 #include "vq/office/run_edits.h"
+#include "vq/records/output.h"
 
 namespace vq::office {
 
@@ -49,6 +50,6 @@ struct SheetRename {
 // Requires: sheet names and replacement texts are valid UTF-8.
 [[nodiscard]] std::vector<SheetRename> plan_sheet_renames(const BlockReplacements& block_replacements,
                                                           std::size_t segment_count,
-                                                          std::span<const SheetEntry> sheets, bool pseudonymise);
+                                                          std::span<const SheetEntry> sheets, records::ExportMode mode);
 
 }  // namespace vq::office

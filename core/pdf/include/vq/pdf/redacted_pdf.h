@@ -36,6 +36,6 @@ struct RedactionZone {
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> write_redacted_pdf(EngineSession& session,
                                                                                       std::span<const std::byte> bytes,
                                                                                       std::span<const records::ReplacementItem> items,
-                                                                                      bool pseudonymise);
+                                                                                      records::ExportMode mode);
 
 }  // namespace vq::pdf

@@ -37,8 +37,7 @@ inline constexpr std::array<std::string_view, 5> ITEM_STATUS_WORDS{"ok", "a_reli
   return ITEM_STATUS_WORDS[static_cast<std::size_t>(status)];
 }
 
-// One file of a batch. The batch creates it with `source` and `name`, status
-// erreur and an empty message; treating the file fills the rest.
+// One file of a batch, made by new_item; treating the file fills the rest.
 struct Item {
   std::string source;                 // the path exactly as given
   std::string name;                   // its last component; empty when it has none
@@ -51,6 +50,10 @@ struct Item {
 
   bool operator==(const Item&) const = default;
 };
+
+// The item of `source` before it is treated: the path as given, its last
+// component (last_name) as name, status erreur and no message.
+[[nodiscard]] Item new_item(const std::filesystem::path& source);
 
 // Whether a batch treats the file by its extension (any case): pdf, doc, rtf,
 // odt, xls, ods, txt, csv, tsv, md, png, jpg, jpeg, tif, tiff, bmp, webp, docx,

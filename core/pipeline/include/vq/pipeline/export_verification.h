@@ -42,7 +42,7 @@ namespace vq::pipeline {
 // their own to search. A text that the user left unticked elsewhere in the
 // document is searched all the same: an output must not pass while one of
 // its treated values is still readable.
-[[nodiscard]] std::vector<std::string> values_to_check(std::span<const records::Detection* const> selected);
+[[nodiscard]] std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
 
 // What is searched: keep_significant_values, sorted by bytes, duplicates
 // removed. Its size is a Verification's checked_values.
@@ -59,7 +59,7 @@ namespace vq::pipeline {
 [[nodiscard]] records::Verification verify_searched_texts(std::span<const std::string> values,
                                                           std::span<const std::string> searched);
 
-// Reads the written PDF back and searches `values` (as values_to_check gives
+// Reads the written PDF back and searches `values` (as checked_values gives
 // them) in it. `ocr_pages` are the pages, from 0, whose treated findings were
 // found by OCR; they are recognised again on the output, as are those of
 // `finding_pages` (the pages of the other treated findings) whose pictures

@@ -30,7 +30,7 @@ struct BuildOutput {
   records::ExportReport report;  // the writer's, unchanged
   records::Verification verification;
   std::vector<records::ReplacementItem> replacements;  // in the order of the selected findings
-  std::vector<std::string> values;                     // the values that were checked for
+  std::vector<std::string> checked_values;             // the values that were searched for
   std::vector<table::Correspondence> entries;          // in order of first meeting
   std::vector<std::uint16_t> ocr_pages;                // pages of selected findings read by OCR
 };
@@ -40,7 +40,7 @@ struct BuildOutput {
 std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
 
 // Treats the findings of `detections` whose id is in `selected` (none when
-// it is empty) in the mode `pseudonymise` picks, numbering pseudonyms into
+// it is empty) in `mode`, numbering pseudonyms into
 // `memory`. A verification that still finds values is no error: its `ok` is
 // false and the caller decides. Errors: those of the writer and of reading
 // the output back, unchanged; "Page introuvable : …", "Rendu : …",
@@ -49,6 +49,6 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 [[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,
-                                                     bool pseudonymise, PseudonymMemory& memory);
+                                                     records::ExportMode mode, PseudonymMemory& memory);
 
 }  // namespace vq::pipeline

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "vq/pipeline/env.h"
+#include "vq/records/output.h"
 
 namespace vq::pipeline {
 
@@ -28,11 +29,11 @@ namespace vq::pipeline {
 // gives "document". A name is taken when its metadata can be read (symbolic
 // links followed, so a dangling link is free) or when it is the source,
 // compared byte for byte or component by component.
-// `pseudonymise` picks the word "pseudonymise", otherwise "masque";
+// `mode` picks the word "pseudonymise" or "masque";
 // `extension` has no dot.
 [[nodiscard]] std::filesystem::path output_path(const std::filesystem::path& folder,
                                                 const std::filesystem::path& source,
-                                                bool pseudonymise, std::string_view extension, Env& env);
+                                                records::ExportMode mode, std::string_view extension, Env& env);
 
 // Writes `bytes` as a new file under the name output_path chooses; when that
 // name is taken by the time the file is created (a file appeared, or a
@@ -41,7 +42,7 @@ namespace vq::pipeline {
 // the system's description.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& folder,
                                                                                  const std::filesystem::path& source,
-                                                                                 bool pseudonymise,
+                                                                                 records::ExportMode mode,
                                                                                  std::string_view extension,
                                                                                  std::span<const std::byte> bytes,
                                                                                  Env& env);
@@ -56,7 +57,7 @@ namespace vq::pipeline {
 // earlier output, keeps its name. The table itself is the caller's to
 // create, exclusively.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> write_new_output_with_table(
-    const std::filesystem::path& folder, const std::filesystem::path& source, bool pseudonymise,
+    const std::filesystem::path& folder, const std::filesystem::path& source, records::ExportMode mode,
     std::string_view extension, std::string_view table_extension, std::span<const std::byte> bytes, Env& env);
 
 }  // namespace vq::pipeline

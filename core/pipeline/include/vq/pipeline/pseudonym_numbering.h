@@ -59,7 +59,7 @@ struct NumberedSelection {
 // entries are made in both modes; only the replacements differ.
 // Requires: `detections` outlives the result.
 [[nodiscard]] NumberedSelection number_selection(std::span<const records::Detection> detections,
-                                                 const std::unordered_set<std::string>& selected, bool pseudonymise,
+                                                 const std::unordered_set<std::string>& selected, records::ExportMode mode,
                                                  PseudonymMemory& memory);
 
 }  // namespace vq::pipeline

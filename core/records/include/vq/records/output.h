@@ -8,12 +8,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vq/records/char_index.h"
 #include "vq/records/page_rect.h"
 
 namespace vq::records {
+
+// What an export does with the treated values: black them out, or put a
+// numbered pseudonym in their place. Chosen by the user for each export and
+// carried unchanged down to the writers.
+enum class ExportMode : std::uint8_t { mask, pseudonymise };
 
 // One treated finding as a writer sees it.
 struct ReplacementItem {
@@ -55,6 +61,10 @@ struct Verification {
 
   bool operator==(const Verification&) const = default;
 };
+
+// The problems of a verification one after another, `separator` between
+// two, as the messages of an output left unwritten or forced quote them.
+[[nodiscard]] std::string joined_problems(const Verification& verification, std::string_view separator = " ");
 
 // A pseudonymised file turned back into a readable one.
 struct RestoredDocument {

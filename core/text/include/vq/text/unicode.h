@@ -50,6 +50,11 @@ namespace vq::text {
 [[nodiscard]] std::string to_upper(std::string_view text);
 [[nodiscard]] std::string to_lower(std::string_view text);
 
+// ASCII letters in lower case, every other byte as it is: the comparison of
+// names that formats define as ASCII-insensitive (archive entry names).
+[[nodiscard]] inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+[[nodiscard]] std::string ascii_lower(std::string_view text);
+
 // Unicode simple case folding, one code point to one code point, the way a
 // case-insensitive search compares texts: a position in a folded text is the
 // same character position in the text it came from. 'Σ', 'ς' -> 'σ';
