@@ -169,7 +169,7 @@ TEST(PackageMasking, PrintFooterCodesStayAsTheyWere) {
   ASSERT_FALSE(blocks.empty());
   ASSERT_EQ(blocks[0].text, "&L&B\nJean Dupont\n&R\n12 rue Carnot\n&P");
   const std::vector<ReplacementItem> items = {block_item(0, 5, 16, "[PERSONNE_1]"), block_item(0, 20, 33)};
-  const auto masked = mask_office_package(bytes, kExcelKind, items, true);
+  const auto masked = mask_office_package(bytes, kExcelKind, items, records::ExportMode::pseudonymise);
   ASSERT_TRUE(masked) << masked.error();
   const auto written = open_office_document(masked->bytes, kExcelKind);
   ASSERT_TRUE(written) << written.error();

@@ -50,20 +50,20 @@ TEST(HiddenText, TextUnderAnOpaquePictureGoesWithoutBurningThePicture) {
     const LoadedDocument document = test::pdf_document(pdf);
     auto analysis = analyse_document(pdf::test::session(), document, {"Durand"});
     ASSERT_TRUE(analysis) << analysis.error();
-    for (const bool pseudonymise : {false, true}) {
+    for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
       PseudonymMemory memory;
       auto output = build_output(pdf::test::session(), document, analysis->detections,
-                                 test::ticked_ids(*analysis), pseudonymise, memory);
+                                 test::ticked_ids(*analysis), export_mode, memory);
       ASSERT_TRUE(output) << output.error();
       EXPECT_TRUE(output->verification.ok) << output->verification.problems[0];
-      EXPECT_EQ(output->report.images_modified, 0u) << "pseudonymise " << pseudonymise;
+      EXPECT_EQ(output->report.images_modified, 0u) << "pseudonymise " << (export_mode == records::ExportMode::pseudonymise);
       const bool imaged = std::ranges::any_of(output->report.warnings, [](const std::string& w) {
         return w.find("remplacée par son image") != std::string::npos;
       });
       EXPECT_EQ(imaged, with_shading);
       const std::string seen = text::fold_text(pdf::test::ocr_of_pages(output->bytes));
       EXPECT_NE(seen.find("bulletin officiel du cabinet"), std::string::npos)
-          << "pseudonymise " << pseudonymise << ": the picture's own words are no longer whole in\n"
+          << "pseudonymise " << (export_mode == records::ExportMode::pseudonymise) << ": the picture's own words are no longer whole in\n"
           << seen;
     }
   }

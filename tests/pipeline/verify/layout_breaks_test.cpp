@@ -68,16 +68,16 @@ TEST(LayoutBreaks, ALetterSpacedNameIsNeverWrittenReadable) {
   const LoadedDocument document = test::pdf_document(pdf);
   auto analysis = analyse_document(pdf::test::session(), document, {"Beltrami"});
   ASSERT_TRUE(analysis) << analysis.error();
-  for (const bool pseudonymise : {false, true}) {
+  for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
     PseudonymMemory memory;
     auto output = build_output(pdf::test::session(), document, analysis->detections, test::ticked_ids(*analysis),
-                               pseudonymise, memory);
+                               export_mode, memory);
     ASSERT_TRUE(output) << output.error();
     if (!output->verification.ok) continue;
     std::string letters;
     for (const char c : text::fold_text(test::pdftotext(output->bytes)))
       if (c != ' ') letters += c;
-    EXPECT_EQ(letters.find("beltrami"), std::string::npos) << "pseudonymise " << pseudonymise << ": " << letters;
+    EXPECT_EQ(letters.find("beltrami"), std::string::npos) << "pseudonymise " << (export_mode == records::ExportMode::pseudonymise) << ": " << letters;
   }
 }
 

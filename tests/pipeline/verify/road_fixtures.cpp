@@ -54,12 +54,12 @@ void expect_refused_or_gone(const Bytes& pdf, const detect::TermList& terms, std
   const LoadedDocument document = pdf_document(pdf);
   auto analysis = analyse_document(pdf::test::session(), document, terms);
   ASSERT_TRUE(analysis) << analysis.error();
-  for (const bool pseudonymise : {false, true}) {
+  for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
     PseudonymMemory memory;
     auto output = build_output(pdf::test::session(), document, analysis->detections, ticked_ids(*analysis),
-                               pseudonymise, memory);
+                               export_mode, memory);
     ASSERT_TRUE(output) << output.error();
-    const std::string mode = pseudonymise ? "pseudonymiser" : "masquer";
+    const std::string mode = (export_mode == records::ExportMode::pseudonymise) ? "pseudonymiser" : "masquer";
     EXPECT_GT(output->verification.checked_values, 0u) << why << ", " << mode;
     if (!output->verification.ok) {
       const std::string key = text::fold_text(value);
