@@ -128,8 +128,13 @@ def wheel(d, session):
                "addEventListener('wheel', (e) => wheels.push([e.ctrlKey, Math.sign(e.deltaY)]));")
     subprocess.run(["xdotool", "mousemove", "--window", str(window[5]), "600", "400", "keydown", "ctrl",
                     "click", "4", "click", "4", "keyup", "ctrl"], env=session.env, timeout=20, check=True)
-    time.sleep(0.5)
-    got = d.evaluate("return [wheels, innerWidth === widthBefore, devicePixelRatio];")
+    # A loaded machine may take a while to hand the events to the web process.
+    deadline = time.monotonic() + 10
+    while True:
+        time.sleep(0.5)
+        got = d.evaluate("return [wheels, innerWidth === widthBefore, devicePixelRatio];")
+        if len(got[0]) >= 2 or time.monotonic() > deadline:
+            break
     check(got[0] and all(w == [True, -1] for w in got[0]), f"wheel events: {got}")
     check(got[1] and got[2] == 1, f"the view zoomed: {got}")
 
