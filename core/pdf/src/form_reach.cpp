@@ -477,13 +477,42 @@ struct FormReach::Reading {
 FormReach::FormReach(std::span<const std::byte> file) : reading_(std::make_unique<Reading>(file)) {}
 FormReach::~FormReach() = default;
 
-std::expected<void, std::string> FormReach::check_page(int index) {
+namespace {
+
+std::string not_a_page(std::size_t index) {
+  return "Page " + std::to_string(index + 1) +
+         " : le fichier est endommagé, son arbre des pages tient à cette place un objet qui n'est pas une page.";
+}
+
+}  // namespace
+
+FormReach::Reading& FormReach::read() {
   Reading& r = *reading_;
   if (!r.indexed) {
     r.index();
     r.list_pages();
   }
+  return r;
+}
+
+bool FormReach::is_page_node(std::size_t index) {
+  Reading& r = read();
+  const Value type = r.entry(r.pages[index], "Type");
+  return !type || r.is_name(type, "Page");
+}
+
+std::expected<void, std::string> FormReach::check_page_nodes() {
+  Reading& r = read();
+  for (std::size_t index = 0; index < r.pages.size(); ++index) {
+    if (!is_page_node(index)) return std::unexpected(not_a_page(index));
+  }
+  return {};
+}
+
+std::expected<void, std::string> FormReach::check_page(int index) {
+  Reading& r = read();
   if (index < 0 || static_cast<std::size_t>(index) >= r.pages.size()) return {};
+  if (!is_page_node(static_cast<std::size_t>(index))) return std::unexpected(not_a_page(static_cast<std::size_t>(index)));
   const std::string refusal = "Page " + std::to_string(index + 1) + " : structure de formulaires trop profonde ou récursive";
 
   // The page's own draws, its content streams read as one.
