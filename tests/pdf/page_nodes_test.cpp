@@ -56,6 +56,7 @@ TEST(PageNodes, ANodeThatIsNoPageIsRefusedByEveryRoad) {
       {"the first node", {"Annots", "Page", "Page"}, 1},
       {"in a document copied in batches of pages", long_document, 6},
       {"a page tree node without kids", {"Page", "Page", "Pages"}, 3},
+      {"/Type written twice, the engine keeping the last", {"Page", "Page /Type 2 0 R", "Page"}, 2},
   };
   for (const Case& c : cases) {
     const Bytes pdf = page_tree(c.types, static_cast<int>(c.types.size()));

@@ -187,11 +187,15 @@ struct FormReach::Reading {
     const auto& tokens = dict.object->tokens;
     const std::size_t end = skip_value(tokens, dict.token);
     std::size_t i = dict.token + 1;
+    // A key written twice: the engine keeps the last value, as each one it
+    // reads replaces the one before.
+    std::optional<std::size_t> found;
     while (i + 1 < end && tokens[i].kind == Kind::Name) {
       const std::size_t value = i + 1;
-      if (decoded_name(text_of(dict.object->buffer, tokens[i])) == key) return resolved({dict.object, value});
+      if (decoded_name(text_of(dict.object->buffer, tokens[i])) == key) found = value;
       i = reference_at(*dict.object, value) ? value + 3 : skip_value(tokens, value);
     }
+    if (found) return resolved({dict.object, *found});
     // A damaged dictionary, which the engine may read past: the key is then
     // taken wherever it stands in it, so as to see at least as much.
     int depth = 0;
@@ -335,6 +339,92 @@ struct FormReach::Reading {
       auto& claims = places[number];
       claims.insert(claims.begin(), place);
     }
+    take_cross_reference_places();
+  }
+
+  // Where the header "n g obj" at `offset` ends, when it stands there for
+  // object `number`.
+  std::optional<std::size_t> header_end(std::size_t offset, std::size_t number) const {
+    if (offset >= file.size()) return std::nullopt;
+    Lexer lexer(file);
+    lexer.seek(offset);
+    const auto n = lexer.next();
+    const auto g = lexer.next();
+    const auto obj = lexer.next();
+    if (!n || !g || !obj || n->kind != Kind::Number || g->kind != Kind::Number || obj->kind != Kind::Keyword ||
+        text_of(file, *obj) != "obj" || whole_number(text_of(file, *n)) != number || !whole_number(text_of(file, *g)))
+      return std::nullopt;
+    return obj->end;
+  }
+
+  // The objects in use of the file's cross-reference tables (ISO 32000-1,
+  // 7.5.4), from the last "startxref" back along /Prev, the latest section
+  // first; nothing when a table cannot be read or is a cross-reference
+  // stream, or when the trailer names one too (/XRefStm).
+  std::optional<std::unordered_map<std::size_t, std::size_t>> table_offsets() {
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::size_t start = text.rfind("startxref");
+    if (start == std::string_view::npos) return std::nullopt;
+    Lexer lexer(file);
+    lexer.seek(start + 9);
+    const auto first_offset = lexer.next();
+    if (!first_offset || first_offset->kind != Kind::Number) return std::nullopt;
+    std::optional<std::size_t> offset = whole_number(text_of(file, *first_offset));
+    std::unordered_map<std::size_t, std::size_t> offsets;
+    std::unordered_set<std::size_t> sections;
+    constexpr std::size_t kMaxEntries = 10'000'000;
+    std::size_t entries = 0;
+    while (offset) {
+      if (*offset >= file.size() || !sections.insert(*offset).second || sections.size() > 64) return std::nullopt;
+      lexer.seek(*offset);
+      const auto keyword = lexer.next();
+      if (!keyword || keyword->kind != Kind::Keyword || text_of(file, *keyword) != "xref") return std::nullopt;
+      for (;;) {
+        const auto head = lexer.next();
+        if (!head) return std::nullopt;
+        if (head->kind == Kind::Keyword && text_of(file, *head) == "trailer") break;
+        const auto count_token = lexer.next();
+        if (head->kind != Kind::Number || !count_token || count_token->kind != Kind::Number) return std::nullopt;
+        const auto first = whole_number(text_of(file, *head));
+        const auto count = whole_number(text_of(file, *count_token));
+        if (!first || !count || (entries += *count) > kMaxEntries) return std::nullopt;
+        for (std::size_t k = 0; k < *count; ++k) {
+          const auto place = lexer.next();
+          const auto generation = lexer.next();
+          const auto kind = lexer.next();
+          if (!place || !generation || !kind || kind->kind != Kind::Keyword) return std::nullopt;
+          const std::string_view type = text_of(file, *kind);
+          const auto at = whole_number(text_of(file, *place));
+          if (!at || (type != "n" && type != "f")) return std::nullopt;
+          // A later section's entry stands over an earlier one's.
+          if (type == "n") offsets.try_emplace(*first + k, *at);
+        }
+      }
+      const std::unique_ptr<Object> section_trailer = parse({0, lexer.pos(), false});
+      if (section_trailer->tokens.empty()) return std::nullopt;
+      if (entry({section_trailer.get(), 0}, "XRefStm")) return std::nullopt;
+      const Value prev = entry({section_trailer.get(), 0}, "Prev");
+      offset = prev ? whole_number(prev.text()) : std::nullopt;
+      if (prev && !offset) return std::nullopt;
+    }
+    return offsets;
+  }
+
+  // When every object in use of the cross-reference tables stands where they
+  // say, the engine reads it there and nowhere else: a harmless copy of a
+  // form put after the end of the file must not hide the one drawn. Tables
+  // that do not hold are rebuilt by the engine from the headers, as read above.
+  void take_cross_reference_places() {
+    const auto offsets = table_offsets();
+    if (!offsets) return;
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    found.reserve(offsets->size());
+    for (const auto& [number, offset] : *offsets) {
+      const auto end = header_end(offset, number);
+      if (!end) return;
+      found.emplace_back(number, *end);
+    }
+    for (const auto& [number, end] : found) places[number] = {Place{0, end, true}};
   }
 
   bool is_flate(const Object& o) {
@@ -443,15 +533,18 @@ struct FormReach::Reading {
     if (xobjects && xobjects.first().kind == Kind::OpenDict) {
       const auto& tokens = xobjects.object->tokens;
       const std::size_t end = skip_value(tokens, xobjects.token);
+      // The name's last entry, as in entry().
+      std::optional<std::optional<std::size_t>> named;
       for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
         const std::size_t value = i + 1;
         const auto ref = reference_at(*xobjects.object, value);
-        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) {
-          if (!ref) return {};
-          if (auto node = form_node(*ref, resources)) return {*node};
-          return {};
-        }
+        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) named = ref;
         i = ref ? value + 3 : skip_value(tokens, value);
+      }
+      if (named) {
+        if (!*named) return {};
+        if (auto node = form_node(**named, resources)) return {*node};
+        return {};
       }
     }
     const Value all = resolved(resources);
