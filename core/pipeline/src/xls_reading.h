@@ -19,6 +19,21 @@ namespace vq::pipeline {
 
 inline constexpr std::string_view kXlsReaderName = "vq-xls-reader";
 
+// A build with AddressSanitizer (the fuzzing builds) reserves terabytes of
+// address space for its shadow memory as it starts: its helper cannot run
+// under an address-space limit, and goes without one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizerBuild = true;
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+
 // The folder of the helper programs when the caller names none: the running
 // program's own folder when it holds the .xls reader, else
 // ../lib/velmorandique from it when that does, else the build's folder.
@@ -30,7 +45,7 @@ struct XlsReaderSettings {
   std::chrono::milliseconds timeout = std::chrono::minutes(2);
   // FreeXL keeps every cell of a sheet in memory: a full sheet of .xls
   // (65,536 rows of 256 cells) takes it a few hundred megabytes.
-  std::uint64_t address_space_limit = std::uint64_t{2} << 30;
+  std::uint64_t address_space_limit = kAddressSanitizerBuild ? 0 : std::uint64_t{2} << 30;
   // The answer comes to this process whole.
   std::size_t answer_limit = std::size_t{1} << 30;
 };
