@@ -127,6 +127,12 @@ TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
          for (const char c : junk) pdf.push_back(static_cast<std::byte>(c));
          return pdf;
        }()},
+      {"the same with the objects packed and found through a cross-reference stream", [] {
+         Bytes pdf = packed_in_object_streams(document({form(draws(5), "/X Do /X Do")}));
+         const std::string junk = "5 0 obj\n" + form("", "0 0 1 1 re f") + "\nendobj\n";
+         for (const char c : junk) pdf.push_back(static_cast<std::byte>(c));
+         return pdf;
+       }()},
       {"a name given twice, the engine keeping the last",
        document({form(" /Resources << /XObject << /X 6 0 R /X 5 0 R >> >>", "/X Do /X Do"), form("", "0 0 1 1 re f")})},
       {"the fan-out packed in object streams", packed_in_object_streams(document(fan_out(12, 4)))},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -357,11 +358,148 @@ struct FormReach::Reading {
     return obj->end;
   }
 
-  // The objects in use of the file's cross-reference tables (ISO 32000-1,
-  // 7.5.4), from the last "startxref" back along /Prev, the latest section
-  // first; nothing when a table cannot be read or is a cross-reference
-  // stream, or when the trailer names one too (/XRefStm).
-  std::optional<std::unordered_map<std::size_t, std::size_t>> table_offsets() {
+  // What the file's cross-reference sections say of its objects in use: the
+  // offset of each one written in the file, and the numbers of those packed
+  // in object streams. A later section's entry stands over an earlier one's.
+  struct CrossReference {
+    std::unordered_map<std::size_t, std::size_t> in_file;
+    std::unordered_set<std::size_t> packed;
+    std::size_t entries = 0;
+    void add(std::size_t number, std::optional<std::size_t> offset) {
+      if (in_file.contains(number) || packed.contains(number)) return;
+      if (offset) {
+        in_file.emplace(number, *offset);
+      } else {
+        packed.insert(number);
+      }
+    }
+  };
+  static constexpr std::size_t kMaxCrossReferenceEntries = 10'000'000;
+
+  // The entries of a classic table (ISO 32000-1, 7.5.4) whose "xref" keyword
+  // the lexer has just read; the lexer is left after "trailer".
+  bool read_table(Lexer& lexer, CrossReference& out) const {
+    for (;;) {
+      const auto head = lexer.next();
+      if (!head) return false;
+      if (head->kind == Kind::Keyword && text_of(file, *head) == "trailer") return true;
+      const auto count_token = lexer.next();
+      if (head->kind != Kind::Number || !count_token || count_token->kind != Kind::Number) return false;
+      const auto first = whole_number(text_of(file, *head));
+      const auto count = whole_number(text_of(file, *count_token));
+      if (!first || !count || (out.entries += *count) > kMaxCrossReferenceEntries) return false;
+      for (std::size_t k = 0; k < *count; ++k) {
+        const auto place = lexer.next();
+        const auto generation = lexer.next();
+        const auto kind = lexer.next();
+        if (!place || !generation || !kind || kind->kind != Kind::Keyword) return false;
+        const std::string_view type = text_of(file, *kind);
+        const auto at = whole_number(text_of(file, *place));
+        if (!at || (type != "n" && type != "f")) return false;
+        if (type == "n") out.add(*first + k, *at);
+      }
+    }
+  }
+
+  // The entries of a cross-reference stream (7.5.8): Flate, with or without
+  // a PNG predictor, fields of /W bytes, subsections from /Index.
+  bool read_stream_section(const Object& o, CrossReference& out) {
+    if (!is_name(entry({&o, 0}, "Type"), "XRef") || !o.data || !entry({&o, 0}, "Filter") || !is_flate(o)) return false;
+    const Value w = entry({&o, 0}, "W");
+    if (!w || w.first().kind != Kind::OpenArray || skip_value(w.object->tokens, w.token) != w.token + 5) return false;
+    std::array<std::size_t, 3> widths{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto width = whole_number(text_of(w.object->buffer, w.object->tokens[w.token + 1 + i]));
+      if (!width || *width > 8) return false;
+      widths[i] = *width;
+    }
+    const std::size_t row = widths[0] + widths[1] + widths[2];
+    if (row == 0) return false;
+    std::size_t predictor = 1;
+    std::size_t columns = 1;
+    if (const Value parms = entry({&o, 0}, "DecodeParms")) {
+      if (const Value p = entry(parms, "Predictor")) predictor = whole_number(p.text()).value_or(0);
+      if (const Value c = entry(parms, "Columns")) columns = whole_number(c.text()).value_or(0);
+      if (predictor != 1 && (predictor < 10 || columns != row)) return false;
+    }
+    std::vector<std::uint8_t> data;
+    constexpr std::size_t kMaxStreamBytes = std::size_t{64} << 20;
+    bool whole = true;
+    inflate_into(*o.data, [&](Bytes piece) {
+      whole = data.size() + piece.size() <= kMaxStreamBytes;
+      if (whole) data.insert(data.end(), piece.begin(), piece.end());
+      return whole;
+    });
+    if (!whole) return false;
+    std::vector<std::uint8_t> rows;
+    if (predictor >= 10) {
+      // Each row behind one byte naming its PNG filter, one byte a sample.
+      std::vector<std::uint8_t> above(row, 0);
+      for (std::size_t at = 0; at + row + 1 <= data.size(); at += row + 1) {
+        const std::uint8_t filter = data[at];
+        for (std::size_t i = 0; i < row; ++i) {
+          const int x = data[at + 1 + i];
+          const int a = i > 0 ? rows[rows.size() - 1] : 0;
+          const int b = above[i];
+          const int c = i > 0 ? above[i - 1] : 0;
+          int value = x;
+          if (filter == 1) value = x + a;
+          if (filter == 2) value = x + b;
+          if (filter == 3) value = x + (a + b) / 2;
+          if (filter == 4) {
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            value = x + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+          }
+          if (filter > 4) return false;
+          rows.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        }
+        std::copy(rows.end() - static_cast<std::ptrdiff_t>(row), rows.end(), above.begin());
+      }
+    } else {
+      rows = std::move(data);
+    }
+    const auto field = [&](std::size_t at, std::size_t width) {
+      std::uint64_t value = 0;
+      for (std::size_t i = 0; i < width; ++i) value = value << 8 | rows[at + i];
+      return value;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> subsections;
+    if (const Value index = entry({&o, 0}, "Index")) {
+      if (index.first().kind != Kind::OpenArray) return false;
+      const Object& list = *index.object;
+      const std::size_t index_end = skip_value(list.tokens, index.token);
+      for (std::size_t i = index.token + 1; i + 2 < index_end; i += 2) {
+        const auto first = whole_number(text_of(list.buffer, list.tokens[i]));
+        const auto count = whole_number(text_of(list.buffer, list.tokens[i + 1]));
+        if (!first || !count) return false;
+        subsections.emplace_back(*first, *count);
+      }
+    } else {
+      const Value size_value = entry({&o, 0}, "Size");
+      const auto size = size_value ? whole_number(size_value.text()) : std::nullopt;
+      if (!size) return false;
+      subsections.emplace_back(0, *size);
+    }
+    std::size_t at = 0;
+    for (const auto& [first, count] : subsections) {
+      if ((out.entries += count) > kMaxCrossReferenceEntries) return false;
+      for (std::size_t k = 0; k < count; ++k, at += row) {
+        if (at + row > rows.size()) return false;
+        const std::uint64_t type = widths[0] == 0 ? 1 : field(at, widths[0]);
+        const std::uint64_t second = field(at + widths[0], widths[1]);
+        if (type == 1) out.add(first + k, static_cast<std::size_t>(second));
+        if (type == 2) out.add(first + k, std::nullopt);
+        if (type > 2) return false;
+      }
+    }
+    return true;
+  }
+
+  // The objects in use of the file's cross-reference sections, from the
+  // last "startxref" back along /Prev (and /XRefStm in a hybrid file);
+  // nothing when one of them cannot be read.
+  std::optional<CrossReference> cross_reference() {
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
     const std::size_t start = text.rfind("startxref");
     if (start == std::string_view::npos) return std::nullopt;
@@ -370,61 +508,69 @@ struct FormReach::Reading {
     const auto first_offset = lexer.next();
     if (!first_offset || first_offset->kind != Kind::Number) return std::nullopt;
     std::optional<std::size_t> offset = whole_number(text_of(file, *first_offset));
-    std::unordered_map<std::size_t, std::size_t> offsets;
+    CrossReference out;
     std::unordered_set<std::size_t> sections;
-    constexpr std::size_t kMaxEntries = 10'000'000;
-    std::size_t entries = 0;
+    // A section read as a stream: its dictionary is its trailer.
+    const auto stream_section = [&](std::size_t at, std::unique_ptr<Object>& dictionary) {
+      Lexer header(file);
+      header.seek(at);
+      const auto n = header.next();
+      const auto end = n && n->kind == Kind::Number ? header_end(at, whole_number(text_of(file, *n)).value_or(0))
+                                                    : std::nullopt;
+      if (!end) return false;
+      dictionary = parse({0, *end, true});
+      return !dictionary->tokens.empty() && read_stream_section(*dictionary, out);
+    };
     while (offset) {
       if (*offset >= file.size() || !sections.insert(*offset).second || sections.size() > 64) return std::nullopt;
+      std::unique_ptr<Object> section_trailer;
       lexer.seek(*offset);
       const auto keyword = lexer.next();
-      if (!keyword || keyword->kind != Kind::Keyword || text_of(file, *keyword) != "xref") return std::nullopt;
-      for (;;) {
-        const auto head = lexer.next();
-        if (!head) return std::nullopt;
-        if (head->kind == Kind::Keyword && text_of(file, *head) == "trailer") break;
-        const auto count_token = lexer.next();
-        if (head->kind != Kind::Number || !count_token || count_token->kind != Kind::Number) return std::nullopt;
-        const auto first = whole_number(text_of(file, *head));
-        const auto count = whole_number(text_of(file, *count_token));
-        if (!first || !count || (entries += *count) > kMaxEntries) return std::nullopt;
-        for (std::size_t k = 0; k < *count; ++k) {
-          const auto place = lexer.next();
-          const auto generation = lexer.next();
-          const auto kind = lexer.next();
-          if (!place || !generation || !kind || kind->kind != Kind::Keyword) return std::nullopt;
-          const std::string_view type = text_of(file, *kind);
-          const auto at = whole_number(text_of(file, *place));
-          if (!at || (type != "n" && type != "f")) return std::nullopt;
-          // A later section's entry stands over an earlier one's.
-          if (type == "n") offsets.try_emplace(*first + k, *at);
+      if (keyword && keyword->kind == Kind::Keyword && text_of(file, *keyword) == "xref") {
+        if (!read_table(lexer, out)) return std::nullopt;
+        section_trailer = parse({0, lexer.pos(), false});
+        if (section_trailer->tokens.empty()) return std::nullopt;
+        if (const Value hybrid = entry({section_trailer.get(), 0}, "XRefStm")) {
+          std::unique_ptr<Object> packed_section;
+          const auto at = whole_number(hybrid.text());
+          if (!at || *at >= file.size() || !stream_section(*at, packed_section)) return std::nullopt;
         }
+      } else if (!stream_section(*offset, section_trailer)) {
+        return std::nullopt;
       }
-      const std::unique_ptr<Object> section_trailer = parse({0, lexer.pos(), false});
-      if (section_trailer->tokens.empty()) return std::nullopt;
-      if (entry({section_trailer.get(), 0}, "XRefStm")) return std::nullopt;
       const Value prev = entry({section_trailer.get(), 0}, "Prev");
       offset = prev ? whole_number(prev.text()) : std::nullopt;
       if (prev && !offset) return std::nullopt;
     }
-    return offsets;
+    return out;
   }
 
-  // When every object in use of the cross-reference tables stands where they
-  // say, the engine reads it there and nowhere else: a harmless copy of a
-  // form put after the end of the file must not hide the one drawn. Tables
-  // that do not hold are rebuilt by the engine from the headers, as read above.
+  // When every object that the cross-reference sections place in the file
+  // stands where they say, the engine reads it there and nowhere else, and
+  // reads those they pack in object streams from there: a harmless copy of
+  // a form put after the end of the file must not hide the one drawn.
+  // Sections that do not hold are rebuilt by the engine from the headers, as
+  // read above.
   void take_cross_reference_places() {
-    const auto offsets = table_offsets();
-    if (!offsets) return;
+    const auto reference = cross_reference();
+    if (!reference) return;
     std::vector<std::pair<std::size_t, std::size_t>> found;
-    found.reserve(offsets->size());
-    for (const auto& [number, offset] : *offsets) {
+    found.reserve(reference->in_file.size());
+    for (const auto& [number, offset] : reference->in_file) {
       const auto end = header_end(offset, number);
       if (!end) return;
       found.emplace_back(number, *end);
     }
     for (const auto& [number, end] : found) places[number] = {Place{0, end, true}};
+    for (const std::size_t number : reference->packed) {
+      const auto claims = places.find(number);
+      if (claims == places.end()) continue;
+      std::vector<Place> packed;
+      for (const Place& place : claims->second)
+        if (!place.in_file) packed.push_back(place);
+      // Packed where no object stream here says so: the headers stand.
+      if (!packed.empty()) claims->second = std::move(packed);
+    }
   }
 
   bool is_flate(const Object& o) {

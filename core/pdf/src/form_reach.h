@@ -12,7 +12,10 @@
 // kids): the engine does not take them as pages, so that its pages and
 // poppler's part ways there, and it must not be asked to build one.
 //
-// The reading is tolerant: an object that cannot be found or read draws
+// Objects are read where the file's cross-reference sections place them
+// when those hold, else where their headers stand (the last in the file), as
+// the engine reads them; a key written twice keeps its last value. The
+// reading is tolerant: an object that cannot be found or read draws
 // nothing, and a stream in a filter other than Flate is not looked into.
 //
 // A FormReach reads its bytes lazily and keeps what it has read; one thread at
