@@ -122,6 +122,21 @@ TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
       {"a form without resources of its own draws with the page's, so itself",
        document({form("", "/X Do /X Do")})},
       {"the name written with an escape", document({form(draws(5), "/#58 Do /X Do")})},
+      {"a harmless copy of the form after the end of the file, where the cross-reference table does not point",
+       [] {
+         Bytes pdf = document({form(draws(5), "/X Do /X Do")});
+         const std::string junk = "5 0 obj\n" + form("", "0 0 1 1 re f") + "\nendobj\n";
+         for (const char c : junk) pdf.push_back(static_cast<std::byte>(c));
+         return pdf;
+       }()},
+      {"the same with the objects packed and found through a cross-reference stream", [] {
+         Bytes pdf = packed_in_object_streams(document({form(draws(5), "/X Do /X Do")}));
+         const std::string junk = "5 0 obj\n" + form("", "0 0 1 1 re f") + "\nendobj\n";
+         for (const char c : junk) pdf.push_back(static_cast<std::byte>(c));
+         return pdf;
+       }()},
+      {"a name given twice, the engine keeping the last",
+       document({form(" /Resources << /XObject << /X 6 0 R /X 5 0 R >> >>", "/X Do /X Do"), form("", "0 0 1 1 re f")})},
       {"the fan-out packed in object streams", packed_in_object_streams(document(fan_out(12, 4)))},
   };
   for (const Case& c : cases) {

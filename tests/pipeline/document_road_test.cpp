@@ -121,6 +121,9 @@ class RoadEnv final : public Env {
       const std::filesystem::path&) override {
     return std::unexpected(ConversionFailure{});
   }
+  std::expected<std::string, std::string> read_xls_workbook(std::span<const std::byte>) override {
+    return std::unexpected(std::string("no reader"));
+  }
   std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override {
     if (files.contains(path.native()) || created.contains(path.native())) return FileType::Regular;
     return std::unexpected(std::string("No such file or directory"));

@@ -18,6 +18,7 @@
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 #include "workbook_source.h"
+#include "xls_answer.h"
 
 namespace vq::office {
 namespace {
@@ -196,12 +197,14 @@ std::string sheet_part(std::span<const SourceCell> cells) {
   return out;
 }
 
-SourceResult open_source(std::span<const std::byte> bytes) {
+bool is_compound_file(std::string_view text) {
+  return text.size() >= kCompoundFileSignature.size() &&
+         std::memcmp(text.data(), kCompoundFileSignature.data(), kCompoundFileSignature.size()) == 0;
+}
+
+// The .ods workbook the bytes hold.
+SourceResult open_ods(std::span<const std::byte> bytes) {
   const std::string_view text = as_text(bytes);
-  if (text.size() >= kCompoundFileSignature.size() &&
-      std::memcmp(text.data(), kCompoundFileSignature.data(), kCompoundFileSignature.size()) == 0) {
-    return open_xls_source(bytes);
-  }
   if (text.starts_with("PK\x03\x04")) {
     auto entries = read_archive(bytes);
     if (!entries) {
@@ -220,8 +223,32 @@ SourceResult open_source(std::span<const std::byte> bytes) {
 }  // namespace
 
 std::expected<std::vector<std::byte>, std::string> convert_to_xlsx(std::span<const std::byte> bytes) {
-  auto source = open_source(bytes);
-  if (!source) return std::unexpected(fmt::format(fmt::runtime(kUnreadable), source.error()));
+  return convert_to_xlsx(bytes, [](std::span<const std::byte> xls) -> std::expected<std::string, std::string> {
+    std::string answer;
+    const bool written = write_xls_answer(xls, [&answer](std::string_view piece) {
+      answer += piece;
+      return true;
+    });
+    if (!written) return std::unexpected(std::string("réponse du lecteur .xls incomplète"));
+    return answer;
+  });
+}
+
+std::expected<std::vector<std::byte>, std::string> convert_to_xlsx(std::span<const std::byte> bytes,
+                                                                 const XlsReader& read_xls) {
+  const auto unreadable = [](const std::string& detail) {
+    return std::unexpected(fmt::format(fmt::runtime(kUnreadable), detail));
+  };
+  if (is_compound_file(as_text(bytes))) {
+    const auto answer = read_xls(bytes);
+    if (!answer) return unreadable(answer.error());
+    // The source reads the answer in place: it lives to the end of this call.
+    auto source = open_answer_source(*answer);
+    if (!source) return unreadable(source.error());
+    return xlsx_from_source(**source);
+  }
+  auto source = open_ods(bytes);
+  if (!source) return unreadable(source.error());
   return xlsx_from_source(**source);
 }
 

@@ -36,12 +36,16 @@ std::string freexl_failure(int code) {
     case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY:
     case FREEXL_CFBF_READ_ERROR:
     case FREEXL_CFBF_SEEK_ERROR:
+    // What FreeXL answers when it gave up on a damaged file part-way.
+    case FREEXL_NULL_HANDLE:
       return "structure du fichier endommagée";
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
       return "le fichier ne contient aucun classeur Excel";
     case FREEXL_BIFF_INVALID_BOF:
     case FREEXL_BIFF_INVALID_SST:
     case FREEXL_BIFF_ILLEGAL_SST_INDEX:
+    // A cell outside the dimensions the sheet declares.
+    case FREEXL_ILLEGAL_CELL_ROW_COL:
       return "enregistrements du classeur endommagés";
     case FREEXL_INVALID_CHARACTER:
     case FREEXL_UNSUPPORTED_CHARSET:

@@ -24,6 +24,8 @@ PdfDocument::PdfDocument(DocumentHandle document, FormHandle form, std::span<con
 
 std::expected<void, std::string> PdfDocument::check_forms(int index) const { return forms_->check_page(index); }
 
+std::expected<void, std::string> PdfDocument::check_page_nodes() const { return forms_->check_page_nodes(); }
+
 std::expected<PdfPage, std::string> PdfDocument::load_page(int index) const {
   if (auto checked = check_forms(index); !checked) return std::unexpected(checked.error());
   const auto& api = fpdf::pdfium();

@@ -50,6 +50,11 @@ class PdfDocument {
   // of the document.
   [[nodiscard]] std::expected<void, std::string> check_forms(int index) const;
 
+  // Whether every node the document's page tree holds as a page is one that
+  // the engine takes as a page (see form_reach.h); for work that hands the
+  // engine whole ranges of pages before it loads each one.
+  [[nodiscard]] std::expected<void, std::string> check_page_nodes() const;
+
  private:
   friend std::expected<PdfDocument, std::string> open_pdf(std::span<const std::byte> bytes);
   PdfDocument(DocumentHandle document, FormHandle form, std::span<const std::byte> bytes);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -181,11 +182,15 @@ struct FormReach::Reading {
     const auto& tokens = dict.object->tokens;
     const std::size_t end = skip_value(tokens, dict.token);
     std::size_t i = dict.token + 1;
+    // A key written twice: the engine keeps the last value, as each one it
+    // reads replaces the one before.
+    std::optional<std::size_t> found;
     while (i + 1 < end && tokens[i].kind == Kind::Name) {
       const std::size_t value = i + 1;
-      if (decoded_name(text_of(dict.object->buffer, tokens[i])) == key) return resolved({dict.object, value});
+      if (decoded_name(text_of(dict.object->buffer, tokens[i])) == key) found = value;
       i = reference_at(*dict.object, value) ? value + 3 : skip_value(tokens, value);
     }
+    if (found) return resolved({dict.object, *found});
     // A damaged dictionary, which the engine may read past: the key is then
     // taken wherever it stands in it, so as to see at least as much.
     int depth = 0;
@@ -329,6 +334,237 @@ struct FormReach::Reading {
       auto& claims = places[number];
       claims.insert(claims.begin(), place);
     }
+    take_cross_reference_places();
+  }
+
+  // Where the header "n g obj" at `offset` ends, when it stands there for
+  // object `number`.
+  std::optional<std::size_t> header_end(std::size_t offset, std::size_t number) const {
+    if (offset >= file.size()) return std::nullopt;
+    Lexer lexer(file);
+    lexer.seek(offset);
+    const auto n = lexer.next();
+    const auto g = lexer.next();
+    const auto obj = lexer.next();
+    if (!n || !g || !obj || n->kind != Kind::Number || g->kind != Kind::Number || obj->kind != Kind::Keyword ||
+        text_of(file, *obj) != "obj" || whole_number(text_of(file, *n)) != number || !whole_number(text_of(file, *g)))
+      return std::nullopt;
+    return obj->end;
+  }
+
+  // What the file's cross-reference sections say of its objects in use: the
+  // offset of each one written in the file, and the numbers of those packed
+  // in object streams. A later section's entry stands over an earlier one's.
+  struct CrossReference {
+    std::unordered_map<std::size_t, std::size_t> in_file;
+    std::unordered_set<std::size_t> packed;
+    std::size_t entries = 0;
+    void add(std::size_t number, std::optional<std::size_t> offset) {
+      if (in_file.contains(number) || packed.contains(number)) return;
+      if (offset) {
+        in_file.emplace(number, *offset);
+      } else {
+        packed.insert(number);
+      }
+    }
+  };
+  static constexpr std::size_t kMaxCrossReferenceEntries = 10'000'000;
+
+  // The entries of a classic table (ISO 32000-1, 7.5.4) whose "xref" keyword
+  // the lexer has just read; the lexer is left after "trailer".
+  bool read_table(Lexer& lexer, CrossReference& out) const {
+    for (;;) {
+      const auto head = lexer.next();
+      if (!head) return false;
+      if (head->kind == Kind::Keyword && text_of(file, *head) == "trailer") return true;
+      const auto count_token = lexer.next();
+      if (head->kind != Kind::Number || !count_token || count_token->kind != Kind::Number) return false;
+      const auto first = whole_number(text_of(file, *head));
+      const auto count = whole_number(text_of(file, *count_token));
+      if (!first || !count || (out.entries += *count) > kMaxCrossReferenceEntries) return false;
+      for (std::size_t k = 0; k < *count; ++k) {
+        const auto place = lexer.next();
+        const auto generation = lexer.next();
+        const auto kind = lexer.next();
+        if (!place || !generation || !kind || kind->kind != Kind::Keyword) return false;
+        const std::string_view type = text_of(file, *kind);
+        const auto at = whole_number(text_of(file, *place));
+        if (!at || (type != "n" && type != "f")) return false;
+        if (type == "n") out.add(*first + k, *at);
+      }
+    }
+  }
+
+  // The entries of a cross-reference stream (7.5.8): Flate, with or without
+  // a PNG predictor, fields of /W bytes, subsections from /Index.
+  bool read_stream_section(const Object& o, CrossReference& out) {
+    if (!is_name(entry({&o, 0}, "Type"), "XRef") || !o.data || !entry({&o, 0}, "Filter") || !is_flate(o)) return false;
+    const Value w = entry({&o, 0}, "W");
+    if (!w || w.first().kind != Kind::OpenArray || skip_value(w.object->tokens, w.token) != w.token + 5) return false;
+    std::array<std::size_t, 3> widths{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto width = whole_number(text_of(w.object->buffer, w.object->tokens[w.token + 1 + i]));
+      if (!width || *width > 8) return false;
+      widths[i] = *width;
+    }
+    const std::size_t row = widths[0] + widths[1] + widths[2];
+    if (row == 0) return false;
+    std::size_t predictor = 1;
+    std::size_t columns = 1;
+    if (const Value parms = entry({&o, 0}, "DecodeParms")) {
+      if (const Value p = entry(parms, "Predictor")) predictor = whole_number(p.text()).value_or(0);
+      if (const Value c = entry(parms, "Columns")) columns = whole_number(c.text()).value_or(0);
+      if (predictor != 1 && (predictor < 10 || columns != row)) return false;
+    }
+    std::vector<std::uint8_t> data;
+    constexpr std::size_t kMaxStreamBytes = std::size_t{64} << 20;
+    bool whole = true;
+    inflate_into(*o.data, [&](Bytes piece) {
+      whole = data.size() + piece.size() <= kMaxStreamBytes;
+      if (whole) data.insert(data.end(), piece.begin(), piece.end());
+      return whole;
+    });
+    if (!whole) return false;
+    std::vector<std::uint8_t> rows;
+    if (predictor >= 10) {
+      // Each row behind one byte naming its PNG filter, one byte a sample.
+      std::vector<std::uint8_t> above(row, 0);
+      for (std::size_t at = 0; at + row + 1 <= data.size(); at += row + 1) {
+        const std::uint8_t filter = data[at];
+        for (std::size_t i = 0; i < row; ++i) {
+          const int x = data[at + 1 + i];
+          const int a = i > 0 ? rows[rows.size() - 1] : 0;
+          const int b = above[i];
+          const int c = i > 0 ? above[i - 1] : 0;
+          int value = x;
+          if (filter == 1) value = x + a;
+          if (filter == 2) value = x + b;
+          if (filter == 3) value = x + (a + b) / 2;
+          if (filter == 4) {
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            value = x + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+          }
+          if (filter > 4) return false;
+          rows.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        }
+        std::copy(rows.end() - static_cast<std::ptrdiff_t>(row), rows.end(), above.begin());
+      }
+    } else {
+      rows = std::move(data);
+    }
+    const auto field = [&](std::size_t at, std::size_t width) {
+      std::uint64_t value = 0;
+      for (std::size_t i = 0; i < width; ++i) value = value << 8 | rows[at + i];
+      return value;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> subsections;
+    if (const Value index = entry({&o, 0}, "Index")) {
+      if (index.first().kind != Kind::OpenArray) return false;
+      const Object& list = *index.object;
+      const std::size_t index_end = skip_value(list.tokens, index.token);
+      for (std::size_t i = index.token + 1; i + 2 < index_end; i += 2) {
+        const auto first = whole_number(text_of(list.buffer, list.tokens[i]));
+        const auto count = whole_number(text_of(list.buffer, list.tokens[i + 1]));
+        if (!first || !count) return false;
+        subsections.emplace_back(*first, *count);
+      }
+    } else {
+      const Value size_value = entry({&o, 0}, "Size");
+      const auto size = size_value ? whole_number(size_value.text()) : std::nullopt;
+      if (!size) return false;
+      subsections.emplace_back(0, *size);
+    }
+    std::size_t at = 0;
+    for (const auto& [first, count] : subsections) {
+      if ((out.entries += count) > kMaxCrossReferenceEntries) return false;
+      for (std::size_t k = 0; k < count; ++k, at += row) {
+        if (at + row > rows.size()) return false;
+        const std::uint64_t type = widths[0] == 0 ? 1 : field(at, widths[0]);
+        const std::uint64_t second = field(at + widths[0], widths[1]);
+        if (type == 1) out.add(first + k, static_cast<std::size_t>(second));
+        if (type == 2) out.add(first + k, std::nullopt);
+        if (type > 2) return false;
+      }
+    }
+    return true;
+  }
+
+  // The objects in use of the file's cross-reference sections, from the
+  // last "startxref" back along /Prev (and /XRefStm in a hybrid file);
+  // nothing when one of them cannot be read.
+  std::optional<CrossReference> cross_reference() {
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::size_t start = text.rfind("startxref");
+    if (start == std::string_view::npos) return std::nullopt;
+    Lexer lexer(file);
+    lexer.seek(start + 9);
+    const auto first_offset = lexer.next();
+    if (!first_offset || first_offset->kind != Kind::Number) return std::nullopt;
+    std::optional<std::size_t> offset = whole_number(text_of(file, *first_offset));
+    CrossReference out;
+    std::unordered_set<std::size_t> sections;
+    // A section read as a stream: its dictionary is its trailer.
+    const auto stream_section = [&](std::size_t at, std::unique_ptr<Object>& dictionary) {
+      Lexer header(file);
+      header.seek(at);
+      const auto n = header.next();
+      const auto end = n && n->kind == Kind::Number ? header_end(at, whole_number(text_of(file, *n)).value_or(0))
+                                                    : std::nullopt;
+      if (!end) return false;
+      dictionary = parse({0, *end, true});
+      return !dictionary->tokens.empty() && read_stream_section(*dictionary, out);
+    };
+    while (offset) {
+      if (*offset >= file.size() || !sections.insert(*offset).second || sections.size() > 64) return std::nullopt;
+      std::unique_ptr<Object> section_trailer;
+      lexer.seek(*offset);
+      const auto keyword = lexer.next();
+      if (keyword && keyword->kind == Kind::Keyword && text_of(file, *keyword) == "xref") {
+        if (!read_table(lexer, out)) return std::nullopt;
+        section_trailer = parse({0, lexer.pos(), false});
+        if (section_trailer->tokens.empty()) return std::nullopt;
+        if (const Value hybrid = entry({section_trailer.get(), 0}, "XRefStm")) {
+          std::unique_ptr<Object> packed_section;
+          const auto at = whole_number(hybrid.text());
+          if (!at || *at >= file.size() || !stream_section(*at, packed_section)) return std::nullopt;
+        }
+      } else if (!stream_section(*offset, section_trailer)) {
+        return std::nullopt;
+      }
+      const Value prev = entry({section_trailer.get(), 0}, "Prev");
+      offset = prev ? whole_number(prev.text()) : std::nullopt;
+      if (prev && !offset) return std::nullopt;
+    }
+    return out;
+  }
+
+  // When every object that the cross-reference sections place in the file
+  // stands where they say, the engine reads it there and nowhere else, and
+  // reads those they pack in object streams from there: a harmless copy of
+  // a form put after the end of the file must not hide the one drawn.
+  // Sections that do not hold are rebuilt by the engine from the headers, as
+  // read above.
+  void take_cross_reference_places() {
+    const auto reference = cross_reference();
+    if (!reference) return;
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    found.reserve(reference->in_file.size());
+    for (const auto& [number, offset] : reference->in_file) {
+      const auto end = header_end(offset, number);
+      if (!end) return;
+      found.emplace_back(number, *end);
+    }
+    for (const auto& [number, end] : found) places[number] = {Place{0, end, true}};
+    for (const std::size_t number : reference->packed) {
+      const auto claims = places.find(number);
+      if (claims == places.end()) continue;
+      std::vector<Place> packed;
+      for (const Place& place : claims->second)
+        if (!place.in_file) packed.push_back(place);
+      // Packed where no object stream here says so: the headers stand.
+      if (!packed.empty()) claims->second = std::move(packed);
+    }
   }
 
   bool is_flate(const Object& o) {
@@ -437,15 +673,18 @@ struct FormReach::Reading {
     if (xobjects && xobjects.first().kind == Kind::OpenDict) {
       const auto& tokens = xobjects.object->tokens;
       const std::size_t end = skip_value(tokens, xobjects.token);
+      // The name's last entry, as in entry().
+      std::optional<std::optional<std::size_t>> named;
       for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
         const std::size_t value = i + 1;
         const auto ref = reference_at(*xobjects.object, value);
-        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) {
-          if (!ref) return {};
-          if (auto node = form_node(*ref, resources)) return {*node};
-          return {};
-        }
+        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) named = ref;
         i = ref ? value + 3 : skip_value(tokens, value);
+      }
+      if (named) {
+        if (!*named) return {};
+        if (auto node = form_node(**named, resources)) return {*node};
+        return {};
       }
     }
     const Value all = resolved(resources);
@@ -471,13 +710,42 @@ struct FormReach::Reading {
 FormReach::FormReach(std::span<const std::byte> file) : reading_(std::make_unique<Reading>(file)) {}
 FormReach::~FormReach() = default;
 
-std::expected<void, std::string> FormReach::check_page(int index) {
+namespace {
+
+std::string not_a_page(std::size_t index) {
+  return "Page " + std::to_string(index + 1) +
+         " : le fichier est endommagé, son arbre des pages tient à cette place un objet qui n'est pas une page.";
+}
+
+}  // namespace
+
+FormReach::Reading& FormReach::read() {
   Reading& r = *reading_;
   if (!r.indexed) {
     r.index();
     r.list_pages();
   }
+  return r;
+}
+
+bool FormReach::is_page_node(std::size_t index) {
+  Reading& r = read();
+  const Value type = r.entry(r.pages[index], "Type");
+  return !type || r.is_name(type, "Page");
+}
+
+std::expected<void, std::string> FormReach::check_page_nodes() {
+  Reading& r = read();
+  for (std::size_t index = 0; index < r.pages.size(); ++index) {
+    if (!is_page_node(index)) return std::unexpected(not_a_page(index));
+  }
+  return {};
+}
+
+std::expected<void, std::string> FormReach::check_page(int index) {
+  Reading& r = read();
   if (index < 0 || static_cast<std::size_t>(index) >= r.pages.size()) return {};
+  if (!is_page_node(static_cast<std::size_t>(index))) return std::unexpected(not_a_page(static_cast<std::size_t>(index)));
   const std::string refusal = "Page " + std::to_string(index + 1) + " : structure de formulaires trop profonde ou récursive";
 
   // The page's own draws, its content streams read as one.

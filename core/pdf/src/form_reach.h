@@ -7,7 +7,15 @@
 // and when all the forms it reaches, counted once for every time they are
 // drawn along every path, stay under a bound far above real documents.
 //
-// The reading is tolerant: an object that cannot be found or read draws
+// The same reading of the page tree finds the nodes that stand as pages but
+// whose /Type names something else (an /Annots dictionary put among the
+// kids): the engine does not take them as pages, so that its pages and
+// poppler's part ways there, and it must not be asked to build one.
+//
+// Objects are read where the file's cross-reference sections place them
+// when those hold, else where their headers stand (the last in the file), as
+// the engine reads them; a key written twice keeps its last value. The
+// reading is tolerant: an object that cannot be found or read draws
 // nothing, and a stream in a filter other than Flate is not looked into.
 //
 // A FormReach reads its bytes lazily and keeps what it has read; one thread at
@@ -36,12 +44,24 @@ class FormReach {
 
   // "Page {n} : structure de formulaires trop profonde ou récursive" when page
   // `index` (from 0) reaches a cycle of forms or more than kMaxFormDraws form
-  // instances; a page this reading does not find passes.
+  // instances; the refusal of check_page_nodes when the node at its place is
+  // not a page. A page this reading does not find passes.
   [[nodiscard]] std::expected<void, std::string> check_page(int index);
+
+  // "Page {n} : le fichier est endommagé, son arbre des pages tient à cette
+  // place un objet qui n'est pas une page." for the first node of the page
+  // tree that stands as a page (it has no /Kids) with a /Type other than
+  // /Page; a node without /Type passes, as the engine takes it.
+  [[nodiscard]] std::expected<void, std::string> check_page_nodes();
 
   struct Reading;
 
  private:
+  // The reading, indexed and its pages listed on first use.
+  Reading& read();
+  // Requires: index < the number of pages listed.
+  bool is_page_node(std::size_t index);
+
   std::unique_ptr<Reading> reading_;
 };
 

@@ -34,6 +34,9 @@ std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const Pd
                                                                         PageEditing& editing,
                                                                         const GatherPages& gather) {
   const auto& api = fpdf::pdfium();
+  // Pages are copied in ranges before each is loaded: a node the engine does
+  // not take as a page must not reach it.
+  if (auto nodes = source.check_page_nodes(); !nodes) return std::unexpected(nodes.error());
   const int count = std::max(source.page_count(), 0);
   if (count <= kPagesPerBatch) {
     if (auto begun = editing.begin(source.get()); !begun) return std::unexpected(begun.error());

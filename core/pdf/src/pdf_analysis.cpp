@@ -18,6 +18,7 @@
 #include "pdf_analysis_passes.h"
 #include "pdfium_api.h"
 #include "picture_words.h"
+#include "page_counts.h"
 #include "poppler_reading.h"
 #include "poppler_word_counts.h"
 #include "recognition_workers.h"
@@ -305,6 +306,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   analysis.detections = std::move(detected.detections);
   analysis.warnings =
       page_warnings(ocr_pages, std::move(unreadable_pages), std::move(partly_unreadable_pages), wording);
+  if (auto disagreement = page_count_warning(pages.size(), second.get())) analysis.warnings.push_back(std::move(*disagreement));
   analysis.pages.reserve(pages.size());
   for (const PageReading& page : pages) analysis.pages.push_back(page.info);
   analysis.ocr_pages = std::move(ocr_pages);

@@ -10,6 +10,7 @@
 #include "document_saving.h"
 #include "page_chars.h"
 #include "page_batches.h"
+#include "page_counts.h"
 #include "redaction_steps.h"
 #include "vq/text/errors.h"
 
@@ -161,6 +162,8 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
                                                            records::ExportMode mode) {
   auto source = open_pdf(bytes);
   if (!source) return std::unexpected(source.error());
+  if (auto agreed = refuse_disagreeing_page_counts(bytes, source->page_count()); !agreed)
+    return std::unexpected(agreed.error());
   PageRedaction redaction(items, source->page_count(), mode);
   auto output = edit_pages_into_new_document(*source, redaction, append_pages);
   if (!output) return std::unexpected(output.error());

@@ -46,6 +46,7 @@ class Pipe {
 
 // Where the child's standard output and error go.
 struct ChildStreams {
+  int input = -1;               // -1: /dev/null
   int output = -1;              // a pipe's write end; -1: /dev/null
   bool inherit_errors = false;  // false: /dev/null
 };
@@ -64,7 +65,7 @@ struct ChildStreams {
   sigprocmask(SIG_SETMASK, &no_signals, nullptr);
   const int in = ::open("/dev/null", O_RDONLY);
   const int out = ::open("/dev/null", O_WRONLY);
-  bool ready = in != -1 && out != -1 && dup2(in, STDIN_FILENO) != -1 &&
+  bool ready = in != -1 && out != -1 && dup2(streams.input != -1 ? streams.input : in, STDIN_FILENO) != -1 &&
                dup2(streams.output != -1 ? streams.output : out, STDOUT_FILENO) != -1 &&
                (streams.inherit_errors || dup2(out, STDERR_FILENO) != -1);
   if (ready && address_space_limit != 0) {
@@ -155,11 +156,12 @@ std::expected<ChildOutcome, std::string> run_child(const std::vector<std::string
 
 std::expected<CapturedChild, std::string> run_child_capturing(const std::vector<std::string>& argv,
                                                               std::chrono::milliseconds timeout,
-                                                              std::size_t output_limit) {
+                                                              std::size_t output_limit,
+                                                              const CaptureOptions& options) {
   Pipe output;
   if (!output.open()) return std::unexpected(std::string(std::strerror(errno)));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto pid = start(argv, 0, ChildStreams{output.write_end(), false});
+  auto pid = start(argv, options.address_space_limit, ChildStreams{options.input, output.write_end(), false});
   output.close_write();
   if (!pid) return std::unexpected(std::move(pid.error()));
 
@@ -205,7 +207,7 @@ std::expected<CapturedChild, std::string> run_child_capturing(const std::vector<
 }
 
 std::expected<void, std::string> start_child(const std::vector<std::string>& argv) {
-  auto pid = start(argv, 0, ChildStreams{-1, true});
+  auto pid = start(argv, 0, ChildStreams{-1, -1, true});
   if (!pid) return std::unexpected(std::move(pid.error()));
   // The opener may outlive the call by as long as it likes; its own waiter
   // collects its status whenever it ends.

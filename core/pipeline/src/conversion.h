@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vq/pipeline/env.h"
+#include "xls_reading.h"
 
 namespace vq::pipeline {
 
@@ -49,7 +50,8 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 // "« {nom} » n'est pas un fichier ordinaire.", with the path's last name.
 [[nodiscard]] std::string not_regular_message(const std::filesystem::path& path);
 
-// The system Env with its converter set as given (tests point it elsewhere).
-[[nodiscard]] std::unique_ptr<Env> make_system_env(ConverterSettings settings);
+// The system Env with its converter and its .xls reader set as given (tests
+// point them elsewhere).
+[[nodiscard]] std::unique_ptr<Env> make_system_env(ConverterSettings settings, XlsReaderSettings xls_reader = {});
 
 }  // namespace vq::pipeline

@@ -11,6 +11,10 @@ std::expected<std::vector<std::byte>, ConversionFailure> ForwardingEnv::convert_
   return target_.convert_to_word_package(path);
 }
 
+std::expected<std::string, std::string> ForwardingEnv::read_xls_workbook(std::span<const std::byte> xls) {
+  return target_.read_xls_workbook(xls);
+}
+
 std::expected<FileType, std::string> ForwardingEnv::file_type(const std::filesystem::path& path) {
   return target_.file_type(path);
 }

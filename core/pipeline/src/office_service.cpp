@@ -31,11 +31,12 @@ constexpr std::string_view kConvertedWorkbookNotesLost =
     "le fichier converti.";
 
 // An .xls or .ods workbook is read whole and rebuilt as an Excel package in
-// memory; its errors are the conversion's own sentences.
+// memory; its errors are the conversion's own sentences. An .xls workbook is
+// read by the Env's helper program, out of this process.
 std::expected<std::vector<std::byte>, std::string> workbook_package(const std::filesystem::path& path, Env& env) {
   auto bytes = read_whole(path, env);
   if (!bytes) return std::unexpected(bytes.error());
-  return office::convert_to_xlsx(*bytes);
+  return office::convert_to_xlsx(*bytes, [&env](std::span<const std::byte> xls) { return env.read_xls_workbook(xls); });
 }
 
 std::expected<std::vector<std::byte>, std::string> word_package(const std::filesystem::path& path, Env& env) {

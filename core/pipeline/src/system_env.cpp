@@ -37,7 +37,8 @@ class FileDescriptor {
 
 class SystemEnv final : public Env {
  public:
-  explicit SystemEnv(ConverterSettings settings) : settings_(std::move(settings)) {}
+  SystemEnv(ConverterSettings settings, XlsReaderSettings xls_reader)
+      : settings_(std::move(settings)), xls_reader_(std::move(xls_reader)) {}
 
   std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override {
     return read_whole_file(path);
@@ -46,6 +47,10 @@ class SystemEnv final : public Env {
   std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) override {
     return convert_with_libreoffice(path, settings_);
+  }
+
+  std::expected<std::string, std::string> read_xls_workbook(std::span<const std::byte> xls) override {
+    return read_xls_in_child(xls, xls_reader_);
   }
 
   std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override {
@@ -75,6 +80,7 @@ class SystemEnv final : public Env {
 
  private:
   ConverterSettings settings_;
+  XlsReaderSettings xls_reader_;
 };
 
 }  // namespace
@@ -122,12 +128,18 @@ std::string not_regular_message(const std::filesystem::path& path) {
   return fmt::format("« {} » n'est pas un fichier ordinaire.", text::lossy_utf8(path.filename().native()));
 }
 
-std::unique_ptr<Env> make_system_env(ConverterSettings settings) {
-  return std::make_unique<SystemEnv>(std::move(settings));
+std::unique_ptr<Env> make_system_env(ConverterSettings settings, XlsReaderSettings xls_reader) {
+  return std::make_unique<SystemEnv>(std::move(settings), std::move(xls_reader));
+}
+
+std::unique_ptr<Env> make_system_env_with_helpers(const std::filesystem::path& helper_folder) {
+  XlsReaderSettings xls_reader;
+  xls_reader.program = helper_folder / kXlsReaderName;
+  return make_system_env(ConverterSettings{}, std::move(xls_reader));
 }
 
 Env& default_env() {
-  static SystemEnv env{ConverterSettings{}};
+  static SystemEnv env{ConverterSettings{}, XlsReaderSettings{}};
   return env;
 }
 

@@ -21,6 +21,9 @@ class EchoEnv final : public Env {
   std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(const fs::path& path) override {
     return std::unexpected(ConversionFailure{ConversionFailure::Reason::CannotStart, "convert " + path.native()});
   }
+  std::expected<std::string, std::string> read_xls_workbook(std::span<const std::byte> xls) override {
+    return std::unexpected("read_xls " + std::to_string(xls.size()));
+  }
   std::expected<FileType, std::string> file_type(const fs::path& path) override {
     return std::unexpected("file_type " + path.native());
   }
@@ -52,6 +55,7 @@ TEST(ForwardingEnv, EveryCallReachesTheWrappedEnv) {
   const auto conversion = env.convert_to_word_package("/b.doc");
   EXPECT_EQ(conversion.error().reason, ConversionFailure::Reason::CannotStart);
   EXPECT_EQ(conversion.error().detail, "convert /b.doc");
+  EXPECT_EQ(env.read_xls_workbook(bytes).error(), "read_xls 3");
   EXPECT_EQ(env.file_type("/c").error(), "file_type /c");
   EXPECT_EQ(env.list_folder("/d").error(), "list_folder /d");
   const auto created = env.create_new_file("/e", bytes, FileAccess::owner_only);

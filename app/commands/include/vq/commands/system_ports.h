@@ -19,7 +19,14 @@ class SystemPorts : public Ports {
 
   // Requires: `sink` queues and returns at once.
   SystemPorts(std::optional<std::filesystem::path> resources, EventSink sink)
-      : resources_(std::move(resources)), sink_(std::move(sink)) {}
+      : SystemPorts(std::move(resources), std::move(sink), pipeline::default_env()) {}
+
+  // With the file and process access of `env`: a desktop build that keeps
+  // its helper programs in a folder of its own passes
+  // pipeline::make_system_env_with_helpers(folder).
+  // Requires: `sink` queues and returns at once; `env` outlives the ports.
+  SystemPorts(std::optional<std::filesystem::path> resources, EventSink sink, pipeline::Env& env)
+      : resources_(std::move(resources)), sink_(std::move(sink)), env_(env) {}
 
   void emit(std::string_view event, std::string payload_json) override { sink_(event, std::move(payload_json)); }
   [[nodiscard]] std::optional<std::filesystem::path> resource_folder() override { return resources_; }
@@ -28,11 +35,12 @@ class SystemPorts : public Ports {
                                                                   std::chrono::milliseconds time_limit,
                                                                   std::size_t output_limit) override;
   [[nodiscard]] std::expected<void, std::string> start_child(const std::vector<std::string>& argv) override;
-  [[nodiscard]] pipeline::Env& env() override { return pipeline::default_env(); }
+  [[nodiscard]] pipeline::Env& env() override { return env_; }
 
  private:
   std::optional<std::filesystem::path> resources_;
   EventSink sink_;
+  pipeline::Env& env_;
 };
 
 }  // namespace vq::commands

@@ -39,12 +39,23 @@ struct CapturedChild {
   bool output_cut = false;  // it wrote more: the group was killed there
 };
 
+// What else a child whose output is kept is given.
+struct CaptureOptions {
+  // A descriptor the child reads as its standard input, from where its
+  // offset stands; -1: /dev/null. Handed over as it is, never closed here.
+  int input = -1;
+  // As run_child's: bytes of address space of the child and of each process
+  // it starts; 0: no limit.
+  std::uint64_t address_space_limit = 0;
+};
+
 // As run_child, with standard output kept up to `output_limit` bytes. A
 // child that writes more is killed at once rather than read to its end.
 // Requires: argv is not empty.
 [[nodiscard]] std::expected<CapturedChild, std::string> run_child_capturing(const std::vector<std::string>& argv,
                                                                             std::chrono::milliseconds timeout,
-                                                                            std::size_t output_limit);
+                                                                            std::size_t output_limit,
+                                                                            const CaptureOptions& options = {});
 
 // Starts argv[0] with the arguments as they are, standard input and output
 // on /dev/null, standard error the caller's, and returns without waiting; a

@@ -3,7 +3,8 @@
 // read).
 //
 // default_env() is the real system: files through POSIX, conversions of
-// word-processing files through LibreOffice headless. It is stateless and may
+// word-processing files through LibreOffice headless, .xls workbooks read by
+// the helper program vq-xls-reader in a child process. It is stateless and may
 // be used from any number of threads at once; an Env given by a test is used
 // from the calling thread only. A test that fakes some calls only derives
 // from ForwardingEnv, which hands the others to the Env it wraps.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +72,13 @@ class Env {
   // A Word package (.docx) made from the word-processing file at `path`.
   [[nodiscard]] virtual std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) = 0;
+
+  // What the .xls reader answers for the workbook `xls` (the bytes that
+  // office::write_xls_answer writes), read in a child process under a memory
+  // and a time limit. The error is a French description for the conversion's
+  // "Ce classeur ne peut pas être lu (…)": the reader missing, stopped by a
+  // signal, out of memory or of time, or its answer too large.
+  [[nodiscard]] virtual std::expected<std::string, std::string> read_xls_workbook(std::span<const std::byte> xls) = 0;
 
   // What `path` names, symbolic links followed; the error is the system's
   // description (a dangling link is an error).
@@ -133,6 +142,7 @@ class ForwardingEnv : public Env {
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> read_file(const std::filesystem::path& path) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, ConversionFailure> convert_to_word_package(
       const std::filesystem::path& path) override;
+  [[nodiscard]] std::expected<std::string, std::string> read_xls_workbook(std::span<const std::byte> xls) override;
   [[nodiscard]] std::expected<FileType, std::string> file_type(const std::filesystem::path& path) override;
   [[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> list_folder(
       const std::filesystem::path& folder) override;
@@ -150,5 +160,11 @@ class ForwardingEnv : public Env {
 };
 
 [[nodiscard]] Env& default_env();
+
+// The system Env with its helper programs (the .xls reader, vq-xls-reader)
+// taken from `helper_folder`: what a desktop build gives that installs them
+// in a folder of its own. default_env() looks for them beside the running
+// program, then in ../lib/velmorandique from it, then in the build tree.
+[[nodiscard]] std::unique_ptr<Env> make_system_env_with_helpers(const std::filesystem::path& helper_folder);
 
 }  // namespace vq::pipeline
