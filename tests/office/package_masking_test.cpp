@@ -227,6 +227,41 @@ TEST(PackageMasking, EmptyItemListStillWritesANewPackage) {
             "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Bonjour</w:t></w:r></w:p></w:body></w:document>");
 }
 
+// A hyperlink's target takes only the treated values of more than three
+// characters, whether or not a shorter one is treated beside them.
+TEST(PackageMasking, HyperlinkTargetsTakeOnlyLongerValues) {
+  const std::string link =
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "hyperlink\" Target=\"https://exemple.fr/{}/{}\" TargetMode=\"External\"/>";
+  const auto rels = [&](std::string_view first, std::string_view second) {
+    std::string targets = link;
+    targets.replace(targets.find("{}"), 2, first);
+    targets.replace(targets.find("{}"), 2, second);
+    return "<?xml version=\"1.0\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           targets + "</Relationships>";
+  };
+  const std::vector<std::byte> bytes = testing::word_package(
+      "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Léa Dupont Martin</w:t></w:r></w:p></w:body></w:document>",
+      {{"word/_rels/document.xml.rels", rels("Dupont", "Léa")}});
+  const std::uint32_t block = block_of(bytes, kWordKind, "Léa Dupont Martin");
+  const struct {
+    const char* why;
+    std::vector<ReplacementItem> items;
+    std::string target;
+  } cases[] = {
+      {"every treated value is long", {block_item(block, 4, 10, "[PERSONNE_1]")}, rels("[PERSONNE_1]", "Léa")},
+      {"a short value treated beside a long one stays in the target",
+       {block_item(block, 0, 3, "[PERSONNE_2]"), block_item(block, 4, 10, "[PERSONNE_1]")},
+       rels("[PERSONNE_1]", "Léa")},
+      {"only a short value treated", {block_item(block, 0, 3, "[PERSONNE_2]")}, rels("Dupont", "Léa")},
+  };
+  for (const auto& c : cases) {
+    const Masked masked = mask(bytes, kWordKind, c.items, true);
+    EXPECT_EQ(masked.entry("word/_rels/document.xml.rels"), c.target) << c.why;
+  }
+}
+
 TEST(PackageMasking, TextFormKeepsLinesAndWritesUtf8) {
   const std::string mark = "\xEF\xBB\xBF";
   const struct {

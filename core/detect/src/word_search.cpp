@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 
 #include "letters.h"
 #include "vq/text/unicode.h"
@@ -122,6 +124,8 @@ class FoldCache {
 }  // namespace
 
 SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
+  constexpr std::size_t limit = std::numeric_limits<FormOffset>::max();
+  if (text.size() >= limit) throw std::length_error("texte trop long pour la recherche des mots");
   SearchForm f;
   f.form.reserve(text.size());
   f.map.reserve(text.size() + 1);
@@ -134,11 +138,13 @@ SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
     if (!white_space(ascii, c)) {
       if (c < 0x80) {
         f.form += c >= U'A' && c <= U'Z' ? static_cast<char>(c - U'A' + U'a') : static_cast<char>(c);
-        f.map.push_back(at);
+        f.map.push_back(static_cast<FormOffset>(at));
       } else {
         const std::string& folded = folds.fold(c);
         f.form += folded;
-        f.map.insert(f.map.end(), folded.size(), at);
+        // Folding can lengthen a character: the form may outgrow the text.
+        if (f.form.size() >= limit) throw std::length_error("texte trop long pour la recherche des mots");
+        f.map.insert(f.map.end(), folded.size(), static_cast<FormOffset>(at));
       }
       continue;
     }
@@ -164,9 +170,9 @@ SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks) {
     }
     if (!f.form.empty() && f.form.back() == ' ') continue;
     f.form += ' ';
-    f.map.push_back(at);
+    f.map.push_back(static_cast<FormOffset>(at));
   }
-  f.map.push_back(text.size());
+  f.map.push_back(static_cast<FormOffset>(text.size()));
   return f;
 }
 
@@ -191,10 +197,10 @@ std::string_view last_needle_word(std::string_view needle) {
   return words.empty() ? std::string_view() : words.back().in(needle);
 }
 
-std::span<const std::size_t> WordSearch::IndexedForm::starts_of(std::string_view word) const {
+std::span<const FormOffset> WordSearch::IndexedForm::starts_of(std::string_view word) const {
   const auto it = word_ids.find(word);
   if (it == word_ids.end()) return {};
-  return std::span<const std::size_t>(word_starts).subspan(first[it->second], first[it->second + 1] - first[it->second]);
+  return std::span<const FormOffset>(word_starts).subspan(first[it->second], first[it->second + 1] - first[it->second]);
 }
 
 WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
@@ -207,7 +213,7 @@ WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
   // The words in text order first, then grouped by word with a counting
   // sort, which keeps each word's positions increasing.
   std::vector<std::uint32_t> ids;
-  std::vector<std::size_t> starts;
+  std::vector<FormOffset> starts;
   std::size_t pos = 0;
   while (pos < form.size()) {
     std::size_t next = pos;
@@ -224,13 +230,13 @@ WordSearch::IndexedForm& WordSearch::indexed(bool tolerate_line_breaks) {
     }
     const auto new_id = static_cast<std::uint32_t>(slot->word_ids.size());
     ids.push_back(slot->word_ids.try_emplace(form.substr(start, pos - start), new_id).first->second);
-    starts.push_back(start);
+    starts.push_back(static_cast<FormOffset>(start));
   }
-  std::vector<std::size_t>& first = slot->first;
+  std::vector<FormOffset>& first = slot->first;
   first.assign(slot->word_ids.size() + 1, 0);
   for (const std::uint32_t id : ids) ++first[id + 1];
   for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+  std::vector<FormOffset> fill(first.begin(), first.end() - 1);
   slot->word_starts.resize(starts.size());
   for (std::size_t i = 0; i < ids.size(); ++i) slot->word_starts[fill[ids[i]]++] = starts[i];
   return *slot;
@@ -246,10 +252,10 @@ std::vector<text::ByteSpan> WordSearch::word_matches(std::string_view needle, bo
 
   // Every word of the needle sits at a known distance from the occurrence's
   // start: look up the rarest one.
-  std::optional<std::span<const std::size_t>> rarest;
+  std::optional<std::span<const FormOffset>> rarest;
   std::size_t rarest_offset = 0;
   for (const text::ByteSpan w : words) {
-    const std::span<const std::size_t> starts = ix.starts_of(w.in(needle));
+    const std::span<const FormOffset> starts = ix.starts_of(w.in(needle));
     if (starts.empty()) return {};
     if (!rarest || starts.size() < rarest->size()) {
       rarest = starts;

@@ -24,10 +24,14 @@ namespace vq::detect::detail {
 // by its own folded form, each run of white space by one blank (or by nothing
 // when, with line breaks tolerated, it is a line break inside a word).
 // map[i] is the byte offset in the text of the character that gave byte i;
-// map.back() is the text's length.
+// map.back() is the text's length. Offsets are held in 32 bits, which halves
+// the form's memory (one offset for every byte of the text): a text or form
+// of 4 GiB or more is refused with std::length_error.
+using FormOffset = std::uint32_t;
+
 struct SearchForm {
   std::string form;
-  std::vector<std::size_t> map;
+  std::vector<FormOffset> map;
 };
 
 [[nodiscard]] SearchForm build_search_form(std::string_view text, bool tolerate_line_breaks);
@@ -66,10 +70,10 @@ class WordSearch {
   struct IndexedForm {
     SearchForm form;
     std::unordered_map<std::string_view, std::uint32_t> word_ids;
-    std::vector<std::size_t> first;
-    std::vector<std::size_t> word_starts;
+    std::vector<FormOffset> first;
+    std::vector<FormOffset> word_starts;
 
-    [[nodiscard]] std::span<const std::size_t> starts_of(std::string_view word) const;
+    [[nodiscard]] std::span<const FormOffset> starts_of(std::string_view word) const;
   };
 
   [[nodiscard]] IndexedForm& indexed(bool tolerate_line_breaks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -125,7 +126,11 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   for (const ReplacementPair& pair : pairs) {
     if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
   }
-  const TermsPattern targets = build_terms_regex(long_pairs);
+  // Most exports replace only longer values: the same list gives the same
+  // pattern, built once.
+  std::optional<TermsPattern> own_targets;
+  if (long_pairs.size() != pairs.size()) own_targets = build_terms_regex(long_pairs);
+  const TermsPattern& targets = own_targets ? *own_targets : terms;
 
   // Names of the workbook, or bookmarks of the document, that hold a
   // treated value, renamed everywhere.

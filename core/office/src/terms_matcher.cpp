@@ -58,6 +58,14 @@ std::uint32_t add_node(Automaton& automaton) {
 
 TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   auto automaton = std::make_shared<Automaton>();
+  // At most one node and one edge per character of the values: reserved
+  // once, the edge table is never rehashed while the trie grows.
+  std::size_t most = 1;
+  for (const std::string& value : folded_values) most += value.size();
+  automaton->edges.reserve(most);
+  automaton->fail.reserve(most);
+  automaton->value_length.reserve(most);
+  automaton->next_output.reserve(most);
   add_node(*automaton);
   // Children of each node, kept only to walk the trie breadth first.
   std::vector<std::vector<std::pair<char32_t, std::uint32_t>>> children(1);
