@@ -8,7 +8,8 @@
 
 namespace vq::commands {
 
-inline constexpr std::string_view kLocalVersion = "0.6.0";
+// The project's version, set by the build.
+inline constexpr std::string_view kLocalVersion = VQ_VERSION;
 
 // Blanks at both ends and every leading "v" or "V" dropped, then one number
 // per piece between "." and "-": an unsigned decimal with an optional "+";

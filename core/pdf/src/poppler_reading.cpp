@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "poppler_module/poppler_module.h"
 #include "vq/text/errors.h"
@@ -28,11 +32,29 @@ bool bind(void* handle, const char* name, Function& function, std::string& error
   return function != nullptr;
 }
 
+// Where the module may be, in order: beside the running program, in its
+// resources (installed: ../lib/velmorandique; in the build tree:
+// resources/), then where the build made it.
+std::string module_path() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path folder = program.parent_path();
+    for (const fs::path& candidate : {folder / VQ_POPPLER_MODULE_NAME,
+                                      folder / ".." / "lib" / "velmorandique" / VQ_POPPLER_MODULE_NAME,
+                                      folder / "resources" / VQ_POPPLER_MODULE_NAME}) {
+      if (fs::is_regular_file(candidate, error)) return candidate.string();
+    }
+  }
+  return VQ_POPPLER_MODULE;
+}
+
 // Loaded once for the process and never closed.
 const Module& module() {
   static const Module loaded = [] {
     Module m;
-    void* handle = dlopen(VQ_POPPLER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* detail = dlerror();
       m.error = detail != nullptr ? detail : "module introuvable";
