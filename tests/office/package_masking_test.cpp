@@ -257,7 +257,7 @@ TEST(PackageMasking, HyperlinkTargetsTakeOnlyLongerValues) {
       {"only a short value treated", {block_item(block, 0, 3, "[PERSONNE_2]")}, rels("Dupont", "Léa")},
   };
   for (const auto& c : cases) {
-    const Masked masked = mask(bytes, kWordKind, c.items, true);
+    const Masked masked = mask(bytes, kWordKind, c.items, Mode::pseudonymise);
     EXPECT_EQ(masked.entry("word/_rels/document.xml.rels"), c.target) << c.why;
   }
 }

@@ -64,8 +64,8 @@ TEST(PageNodes, ANodeThatIsNoPageIsRefusedByEveryRoad) {
     auto analysis = analyse_pdf(test::session(), pdf, {});
     ASSERT_FALSE(analysis) << c.why << ": " << analysis->pages.size() << " pages analysed";
     EXPECT_EQ(analysis.error(), refusal) << c.why;
-    for (const bool pseudonymise : {false, true}) {
-      auto written = write_redacted_pdf(test::session(), pdf, {}, pseudonymise);
+    for (const records::ExportMode mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
+      auto written = write_redacted_pdf(test::session(), pdf, {}, mode);
       ASSERT_FALSE(written) << c.why;
       EXPECT_EQ(written.error(), refusal) << c.why;
     }
@@ -84,7 +84,7 @@ TEST(PageNodes, PagesWithoutTypeAreStillPages) {
   ASSERT_TRUE(analysis) << analysis.error();
   EXPECT_EQ(analysis->pages.size(), 3u);
   EXPECT_TRUE(analysis->warnings.empty()) << analysis->warnings.front();
-  EXPECT_TRUE(write_redacted_pdf(test::session(), pdf, {}, false));
+  EXPECT_TRUE(write_redacted_pdf(test::session(), pdf, {}, records::ExportMode::mask));
 }
 
 // A page count of 0 in the tree: PDFium counts the kids, poppler reads none.
@@ -97,8 +97,8 @@ TEST(PageNodes, EnginesThatCountDifferentlyWarnAndNothingIsWritten) {
             std::vector<std::string>{"Le moteur PDF lit 3 page(s) de ce document et poppler 0 : le fichier est sans "
                                      "doute endommagé, et une partie de son contenu pourrait échapper au traitement. "
                                      "L'export de ce document est refusé."});
-  for (const bool pseudonymise : {false, true}) {
-    auto written = write_redacted_pdf(test::session(), pdf, {}, pseudonymise);
+  for (const records::ExportMode mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
+    auto written = write_redacted_pdf(test::session(), pdf, {}, mode);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(),
               "Export refusé : le moteur PDF lit 3 page(s) de ce document et poppler 0 ; le fichier est sans doute "
