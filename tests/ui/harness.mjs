@@ -80,12 +80,13 @@ export async function startSuite() {
   return {
     bridge,
     browser,
-    // Opens index.html in a fresh context. `before` scripts run before the
+    // Opens index.html in a fresh context (`scale`: the screen's pixel
+    // ratio). `before` scripts run before the
     // shim and the page (to prepare or refuse the storage, for example).
     // The page's script errors and refused resources fail the test that
     // reads `problems`.
-    async open({ before = [], viewport = VIEWPORT, clock = false } = {}) {
-      const context = await browser.newContext({ viewport, locale: "fr-FR", deviceScaleFactor: 1 });
+    async open({ before = [], viewport = VIEWPORT, clock = false, scale = 1 } = {}) {
+      const context = await browser.newContext({ viewport, locale: "fr-FR", deviceScaleFactor: scale });
       await context.addCookies([{ name: "vq_bridge", value: bridge.token, url: bridge.base, sameSite: "Strict", httpOnly: true }]);
       for (const script of before) await context.addInitScript(script);
       await context.addInitScript({ content: shim });

@@ -103,16 +103,8 @@ function pageOf(element) {
   return (state.analysis?.pages ?? []).find((p) => p.index === index);
 }
 
-// The words of a page are asked for at the first hover.
-$("pages").addEventListener("mouseover", (event) => {
-  const element = event.target.closest?.(".page[data-page]");
-  if (!element || !state.analysis || !isPdf()) return;
-  const page = pageOf(element);
-  if (page) loadWords(page);
-});
-
-function startFrame(event, element, page) {
-  if (event.button !== 0 || event.target.closest?.(".zone")) return;
+function startFrame(event, element, page = pageOf(element)) {
+  if (!page || event.button !== 0 || event.target.closest?.(".zone")) return;
   event.preventDefault();
   const box = element.getBoundingClientRect();
   const sel = {
@@ -192,7 +184,7 @@ async function finishSelection(sel) {
   sel.finished = true;
   drawSelection(sel);
   sel.layer.remove();
-  sel.element.style.cursor = "";
+  sel.element.style.cursor = sel.mode === "text" ? "text" : "";
   const at = pointerIn(sel);
   if (Math.hypot(at.x - sel.press.x, at.y - sel.press.y) < 4) return;
   const factor = sel.page.width / at.width;
@@ -516,10 +508,10 @@ function renderZones() {
   for (const element of document.querySelectorAll("#pages .page[data-page]")) {
     const page = pageOf(element);
     if (!page) continue;
-    let layer = element.querySelector(":scope > .zones");
+    let layer = element.querySelector(":scope > .layer");
     if (!layer) {
       layer = document.createElement("div");
-      layer.className = "zones";
+      layer.className = "layer";
       element.append(layer);
     }
     const scale = (element.clientWidth || 860) / page.width;
