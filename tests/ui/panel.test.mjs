@@ -59,10 +59,7 @@ test("preview labels follow the first ticked occurrence of each key", async () =
     det({ id: "m9", text: "Paul Durand", category: "manuel", key: "TEXTE:pauldurand", cell: "0!C2", general: "P. D." }),
   ], { format: "xlsx", sheets: [{ name: "Feuil1", hidden: false, rows: 2, cols: 2, cells: [], truncated: false, total_rows: 2 }] }),
   { mode: "pseudonymiser", outExt: "xlsx" });
-  const rows = await page.$$eval("#groups .item:not(.sub)", (r) => r.map((x) => x.textContent));
-  assert.ok(rows.some((t) => t.startsWith("Jean Dupont ×2 → [PERSONNE_1]")), rows.join(" | "));
-  assert.ok(rows.some((t) => t.startsWith("Marie Curie → [PERSONNE_2]")), rows.join(" | "));
-  assert.ok(rows.some((t) => t.startsWith("Paul Durandtoutes×")), rows.join(" | "));
+  assert.deepEqual(await rowTexts(page), ["Jean Dupont ×2 → [PERSONNE_1]", "Marie Curie → [PERSONNE_2]", "Paul Durand"]);
 });
 
 test("an analysis without findings, and the summary", async () => {
@@ -326,4 +323,31 @@ test("keyboard only: unfold a group, untick and tick a row, file a chip's term b
   await page.waitForSelector("#modal:not([hidden])");
   await page.click("#modalActions button");
   assert.equal(await page.evaluate(() => document.activeElement.className), "chip");
+});
+
+test("a click on a tick redraws a document of 2,000 findings", async () => {
+  const { execFileSync } = await import("node:child_process");
+  const { mkdtempSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const path = await import("node:path");
+  const dir = mkdtempSync(path.join(tmpdir(), "vq-ui-panel-"));
+  execFileSync("python3", [new URL("./make_review_fixtures.py", import.meta.url).pathname, dir]);
+  const { page } = await suite.open();
+  await page.evaluate((p) => openPath(p), path.join(dir, "beaucoup.txt"));
+  await page.waitForFunction(() => !!state.analysis && !isBusy());
+  assert.equal(await page.evaluate(() => state.analysis.detections.length), 2000);
+  await page.evaluate(() => { state.closed.clear(); renderAll(); });
+  const times = await page.evaluate(() => {
+    const out = [];
+    for (let i = 0; i < 7; i++) {
+      const box = document.querySelector("#groups .item input[data-act=tick]");
+      const t0 = performance.now();
+      box.click();
+      out.push(performance.now() - t0);
+    }
+    return out.sort((a, b) => a - b);
+  });
+  console.log(`tick to redraw, 2,000 findings: median ${times[3].toFixed(1)} ms (min ${times[0].toFixed(1)}, max ${times[6].toFixed(1)})`);
+  assert.ok(times[3] < 1500, `median ${times[3]} ms`);
+  await page.context().close();
 });

@@ -649,6 +649,7 @@ function bindCellSelection(view, index, drawn, headerRow) {
     setCellRange(cellRect(grid().index, anchor, at));
     paintRange(view, grid().index);
   });
+  // Before the text selection's own handler, which clears the selection.
   view.addEventListener("mouseup", (event) => {
     if (event.button !== 0 || !anchor) return;
     const start = anchor;
@@ -664,7 +665,7 @@ function bindCellSelection(view, index, drawn, headerRow) {
     setCellRange(cellRect(grid().index, at, at));
     paintRange(view, grid().index);
     open(event);
-  });
+  }, true);
   view.addEventListener("contextmenu", (event) => {
     const at = cellAt(event.target);
     if (!at) return;
