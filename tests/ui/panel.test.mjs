@@ -337,17 +337,21 @@ test("a click on a tick redraws a document of 2,000 findings", async () => {
   await page.waitForFunction(() => !!state.analysis && !isBusy());
   assert.equal(await page.evaluate(() => state.analysis.detections.length), 2000);
   await page.evaluate(() => { state.closed.clear(); renderAll(); });
-  const times = await page.evaluate(() => {
+  const [times, frames] = await page.evaluate(async () => {
     const out = [];
+    const painted = [];
     for (let i = 0; i < 7; i++) {
       const box = document.querySelector("#groups .item input[data-act=tick]");
       const t0 = performance.now();
       box.click();
       out.push(performance.now() - t0);
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      painted.push(performance.now() - t0);
     }
-    return out.sort((a, b) => a - b);
+    return [out.sort((a, b) => a - b), painted.sort((a, b) => a - b)];
   });
-  console.log(`tick to redraw, 2,000 findings: median ${times[3].toFixed(1)} ms (min ${times[0].toFixed(1)}, max ${times[6].toFixed(1)})`);
+  console.log(`tick to redraw, 2,000 findings: median ${times[3].toFixed(1)} ms (min ${times[0].toFixed(1)}, ` +
+    `max ${times[6].toFixed(1)}); to the next frame: median ${frames[3].toFixed(1)} ms`);
   assert.ok(times[3] < 1500, `median ${times[3]} ms`);
   await page.context().close();
 });

@@ -307,6 +307,33 @@ test("text view: one paragraph, passages that show a pseudonym, a CSV cell, a si
   assert.deepEqual(terms, ["habite"]);
   assert.deepEqual(await page.evaluate(() => state.analysis.detections.filter((d) => d.category === "manuel")
     .map((d) => d.text)), ["O"]);
+
+  // The row's tools: "catégorie…" on a user term (Escape changes nothing),
+  // "toutes" makes a term of a hand selection, "×" withdraws one.
+  await page.evaluate(() => { state.closed.clear(); renderAll(); });
+  const habite = page.locator("#groups .item", { hasText: "habite" });
+  await habite.locator("button", { hasText: "catégorie…" }).click();
+  await page.waitForSelector(".catmenu");
+  assert.equal(await page.locator(".catmenu button.current").textContent(), "Ajout (actuelle)");
+  await page.keyboard.press("Escape");
+  await until(page, () => !document.querySelector(".catmenu"));
+  assert.deepEqual(await page.evaluate(() => state.terms), terms, "Escape after a category button changes nothing");
+  const letter = page.locator(".group[data-g=manuel] .item");
+  await letter.locator("button", { hasText: "toutes" }).click();
+  assert.equal(await page.textContent("#toast"), "Toutes les occurrences de « O » sont recherchées.");
+  await until(page, () => !isBusy());
+  assert.deepEqual(await page.evaluate(() => state.terms), ["habite", "O"]);
+  const withdrawn = sent(calls, "retirer_selection").length;
+  await page.locator(".group[data-g=manuel] .item button[title='Retirer cette sélection']").click();
+  await until(page, () => !state.analysis.detections.some((d) => d.category === "manuel"));
+  assert.equal(sent(calls, "retirer_selection").length, withdrawn + 1);
+  assert.equal(sent(calls, "retirer_selection").at(-1).args.selections_seules, true);
+
+  // A click on a highlight ticks or unticks it.
+  const hl = page.locator("#docView .hl", { hasText: "habite" }).first();
+  const cls = await hl.getAttribute("class");
+  await hl.click();
+  assert.notEqual(await page.locator("#docView .hl", { hasText: "habite" }).first().getAttribute("class"), cls);
   await page.context().close();
 
   // The third cell of a CSV line: its start in the line is added.
@@ -366,6 +393,23 @@ test("cells: a column under its header, Shift and click, a right click, generali
   assert.deepEqual(await page.$$eval("#docView .hl.cellpick", (els) => els.map((e) => e.textContent)), ["1985", "1990", "2001"]);
   await page.evaluate(() => { state.view = "reperage"; renderAll(); });
 
+  // Text selected inside a hand-picked cell: treated already.
+  const n0 = sent(calls, "selection_texte").length;
+  const pick = await page.locator("#docView .hl.cellpick").first().boundingBox();
+  await page.mouse.move(pick.x + 2, pick.y + pick.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(pick.x + pick.width - 2, pick.y + pick.height / 2, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await page.textContent("#toast"), "Ce passage est déjà traité.");
+  assert.equal(sent(calls, "selection_texte").length, n0);
+  assert.equal(await page.locator(".cellmenu").count(), 0);
+
+  // A row's number picks the row across the columns drawn.
+  await page.click("#docView th.rownum[data-row='5']");
+  await page.waitForSelector(".cellmenu");
+  assert.equal(await page.textContent(".cellmenu .catmenu-title"), "A5:C5 · 3 cellules avec du contenu");
+  await page.keyboard.press("Escape");
+
   // One cell, then Shift and click to C6.
   await page.click("#docView td[data-row='4'][data-col='3']");
   await page.waitForSelector(".cellmenu");
@@ -390,7 +434,8 @@ test("cells: a column under its header, Shift and click, a right click, generali
   await page.click("#docView th.colhead[data-col='2']");
   await page.waitForSelector(".cellmenu");
   const tick = page.locator(".cellmenu button[data-do='tick']");
-  if (await tick.count()) {
+  assert.equal(await tick.count(), 1, "the dates are detected data");
+  {
     const label = await tick.textContent();
     const before = await page.evaluate(() => state.analysis.detections.filter((d) => !d.cell && isOn(d)).length);
     await tick.click();
