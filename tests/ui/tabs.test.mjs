@@ -115,7 +115,8 @@ test("a path opened again: no second tab, that tab shown, the toast says it is o
 });
 
 test("the strip: status dots, summary and export button from two tabs on, orange until clicked, dense beyond six", async () => {
-  const { page, problems } = await suite.open();
+  // The window's least width, so that seven tabs overflow the strip.
+  const { page, problems } = await suite.open({ viewport: { width: 980, height: 620 } });
   const f = fixtures({ scan: 1 });
   await page.evaluate((p) => openPath(p), f("one.pdf"));
   let shown = await strip(page);
@@ -145,8 +146,8 @@ test("the strip: status dots, summary and export button from two tabs on, orange
   assert.equal(shown.summary, "3 prêt(s) · 1 à vérifier");
   assert.equal(await page.locator("#tabs .tab-close").first().getAttribute("aria-label"), "Fermer l'onglet");
 
-  // Seven tabs: dense, and the shown tab is scrolled into view.
-  await page.evaluate((paths) => openLot(paths), [f("notes.txt"), f("lettre.docx"), f("lignes.csv")]);
+  // Nine tabs: dense, and the shown tab, the last, is scrolled into view.
+  await page.evaluate((paths) => openLot(paths), [f("notes.txt"), f("lettre.docx"), f("lignes.csv"), f("two.pdf"), f("landscape.pdf")]);
   const dense = await page.evaluate(() => {
     const bar = document.getElementById("tabs");
     const box = bar.getBoundingClientRect();
@@ -159,11 +160,18 @@ test("the strip: status dots, summary and export button from two tabs on, orange
     };
   });
   assert.deepEqual(dense, { dense: true, counts: 1, inView: true, scrolled: true });
-  await page.locator("#tabs .tab-main").first().click();
-  assert.ok(await page.evaluate(() => {
+  // A vertical wheel scrolls the strip sideways.
+  const before = await page.evaluate(() => document.getElementById("tabs").scrollLeft);
+  await page.locator("#tabs .tab-name").nth(4).hover();
+  await page.mouse.wheel(0, -60);
+  await until(page, (was) => document.getElementById("tabs").scrollLeft < was, before);
+  await page.evaluate(() => { document.getElementById("tabs").scrollLeft = 10000; });
+  await page.evaluate(() => showTab(state.tabs[0].id));
+  const gap = await page.evaluate(() => {
     const bar = document.getElementById("tabs");
-    return bar.querySelector(".tab.active").getBoundingClientRect().left >= bar.getBoundingClientRect().left;
-  }), "back to the first tab, scrolled back");
+    return Math.round(bar.querySelector(".tab.active").getBoundingClientRect().left - bar.getBoundingClientRect().left);
+  });
+  assert.equal(gap, 8, "back to the first tab: scrolled to 8 pixels before its left edge");
   await suite.shot(page, "tabs-strip");
   assert.deepEqual(problems, []);
 });
