@@ -349,7 +349,7 @@ test("text view: one paragraph, passages that show a pseudonym, a CSV cell, a si
   const line = "A1;Lyon;rappeler Zéphyrin demain";
   const got = sent(csvCalls, "selection_texte").at(-1).args;
   assert.deepEqual([got.bloc, got.debut, got.fin], [1, [...line].indexOf("d", 20), [...line].indexOf("d", 20) + 6]);
-  assert.equal(await csv.page.locator(".cellmenu").count(), 0, "no cell menu over a text selection");
+  assert.equal(await csv.page.evaluate(() => cellRange()), null, "no cell picked under a text selection");
   assert.deepEqual(problems, []);
   assert.deepEqual(csv.problems, []);
   await csv.page.context().close();
