@@ -47,10 +47,9 @@ async function shown(options = {}) {
       if (!document.getElementById("busy").hidden) window.busyTexts.push(document.getElementById("busyText").textContent);
     }).observe(document.getElementById("busy"), { attributes: true, childList: true, subtree: true });
     window.tables = [];
-    if (typeof askLotTables !== "function") {
-      // Until the tabs' dialog is part of the page, its answer is given here.
-      window.askLotTables = async (n, single) => { window.tables.push([n, single]); return window.protection; };
-    }
+    // The protection dialog is the tabs' own, tested with them: here its
+    // answer is given, and its calls recorded.
+    window.askLotTables = async (n, single) => { window.tables.push([n, single]); return window.protection; };
   }, source);
   opened.calls = [];
   page.on("request", (r) => {

@@ -81,22 +81,14 @@ def main():
                   const r = await vq.invoke('ouvrir_document', {path: arguments[0], termes: []});
                   state.doc = r; state.analysis = r.analysis; state.active = r.id;
                   state.mode = 'pseudonymiser';
-                  if (typeof askLotTables !== 'function') {
-                    window.askLotTables = async () => ({separees: true, format: 'vqtable', mot_de_passe: arguments[1]});
-                  }
+                  // The protection dialog is the tabs' own; its answer is given here.
+                  const password = arguments[1];
+                  window.askLotTables = async () => ({separees: true, format: 'vqtable', mot_de_passe: password});
                   done(r.analysis.detections.length);
                 })().catch((e) => done('error: ' + e));
             """, source, PASSWORD, timeout=120)
             check(isinstance(opened, int) and opened > 0, f"opening: {opened}")
             d.evaluate("doExport(); return null;")
-            if d.evaluate("return !!document.getElementById('modalBody').innerText.includes('Table de correspondance')"
-                          " && !document.getElementById('modalBody').innerText.includes('Nouveau fichier');"):
-                # The page's own protection dialog.
-                d.evaluate("""
-                    const fields = document.querySelectorAll('#modalBody input[type=password]');
-                    for (const f of fields) f.value = arguments[0];
-                    return null;""", PASSWORD)
-                click(d, "#modalActions .btn.primary")
             wait_for(d, "return document.getElementById('modalBody').innerText.includes('Nouveau fichier créé')",
                      "the export's result", 120)
             result = d.evaluate("return document.getElementById('modalBody').innerText")
