@@ -1,6 +1,6 @@
 // The finding of one cell of a sensitive column, and the spreading of column
 // values to their other occurrences, on blocks and detections made by hand.
-#include "vq/office/column_findings.h"
+#include "analysis/column_findings.h"
 
 #include <gtest/gtest.h>
 

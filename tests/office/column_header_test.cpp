@@ -1,4 +1,4 @@
-#include "vq/office/column_header.h"
+#include "workbook/column_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "defined_names.h"
+#include "export/defined_names.h"
 
 #include <gtest/gtest.h>
 

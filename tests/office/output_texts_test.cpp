@@ -1,4 +1,4 @@
-#include "vq/office/output_texts.h"
+#include "vq/office/shown_texts.h"
 
 #include <gtest/gtest.h>
 

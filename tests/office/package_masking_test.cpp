@@ -9,7 +9,7 @@
 #include "package_fixtures.h"
 #include "vq/office/cell_rewriting.h"
 #include "vq/office/office_document.h"
-#include "vq/office/side_parts.h"
+#include "export/side_parts.h"
 
 namespace vq::office {
 namespace {

@@ -1,4 +1,4 @@
-#include "vq/office/package_parts.h"
+#include "package/package_parts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vq/office/package_writing.h"
+#include "package/package_writing.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "vq/office/part_rewriting.h"
+#include "export/part_rewriting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "picture_metadata.h"
+#include "export/picture_metadata.h"
 
 #include <gtest/gtest.h>
 

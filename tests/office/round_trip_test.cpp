@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vq/office/office_document.h"
-#include "vq/office/package_parts.h"
+#include "package/package_parts.h"
 #include "vq/test/files.h"
 #include "vq/test/temporary_folder.h"
 

@@ -1,4 +1,4 @@
-#include "vq/office/run_edits.h"
+#include "export/run_edits.h"
 
 #include <gtest/gtest.h>
 

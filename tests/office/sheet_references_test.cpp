@@ -1,4 +1,4 @@
-#include "vq/office/sheet_references.h"
+#include "export/sheet_references.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vq/office/sheet_renames.h"
+#include "export/sheet_renames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vq/office/side_parts.h"
+#include "export/side_parts.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_reading.h"
+#include "package/archive_reading.h"
 #include "package_fixtures.h"
 #include "vq/text/unicode.h"
 

@@ -9,7 +9,7 @@
 
 #include "package_fixtures.h"
 #include "vq/office/office_document.h"
-#include "workbook_source.h"
+#include "workbook/workbook_source.h"
 
 namespace vq::office {
 namespace {

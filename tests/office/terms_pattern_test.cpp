@@ -1,4 +1,4 @@
-#include "vq/office/terms_pattern.h"
+#include "export/terms_pattern.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

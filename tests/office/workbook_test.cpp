@@ -1,4 +1,4 @@
-#include "vq/office/workbook.h"
+#include "workbook/workbook.h"
 
 #include <gtest/gtest.h>
 

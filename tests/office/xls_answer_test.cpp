@@ -1,7 +1,7 @@
 // The .xls reader's answer between the helper program and the converter:
 // whatever crosses it must give the package the reader's own cells give, and
 // an answer that is cut or damaged must be refused, never half read.
-#include "xls_answer.h"
+#include "conversion/xls_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vq/office/spreadsheet_conversion.h"
-#include "workbook_source.h"
+#include "workbook/workbook_source.h"
 
 namespace vq::office {
 namespace {

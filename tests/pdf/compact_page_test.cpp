@@ -1,6 +1,6 @@
 // The compact form the analysis keeps of a page must give the same text,
 // character indexes and rectangles as the full records it was made from.
-#include "compact_page.h"
+#include "text_layer/compact_page.h"
 
 #include <gtest/gtest.h>
 

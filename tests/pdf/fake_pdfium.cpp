@@ -1,7 +1,7 @@
 // A stand-in libpdfium.so that exports every bound function but one, so the
 // loader's refusal of an incomplete library can be seen. Nothing is ever
 // called: the loader gives up before initialising.
-#include "pdfium_functions.h"
+#include "engine/pdfium_functions.h"
 
 #define FPDFText_GetMatrix vq_left_out_FPDFText_GetMatrix
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "allocation_guard.h"
+#include "engine/allocation_guard.h"
 #include "test_support.h"
 #include "vq/pdf/page_image.h"
 #include "vq/pdf/pdf_analysis.h"

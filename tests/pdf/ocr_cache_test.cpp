@@ -2,7 +2,7 @@
 // dropped first, and the pages stored after a mark forgotten together.
 #include <gtest/gtest.h>
 
-#include "ocr_cache.h"
+#include "ocr/ocr_cache.h"
 
 namespace vq::pdf {
 namespace {

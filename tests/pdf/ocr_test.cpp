@@ -7,8 +7,8 @@
 #include <cmath>
 #include <random>
 
-#include "ocr.h"
-#include "page_chars.h"
+#include "ocr/ocr.h"
+#include "text_layer/page_chars.h"
 #include "test_support.h"
 #include "vq/pdf/rects.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf_names.h"
-#include "pdf_strings.h"
-#include "raw_streams.h"
+#include "raw/pdf_names.h"
+#include "raw/pdf_strings.h"
+#include "raw/raw_streams.h"
 #include "vq/pdf/raw_content.h"
 #include "vq/test/bytes.h"
 #include "vq/test/deflate.h"

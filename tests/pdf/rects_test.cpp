@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 #include "vq/pdf/rects.h"
-#include "word_boxes.h"
+#include "text_layer/word_boxes.h"
 
 namespace vq::pdf {
 namespace {

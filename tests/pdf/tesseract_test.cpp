@@ -7,8 +7,8 @@
 #include <thread>
 #include <random>
 
-#include "document.h"
-#include "page_chars.h"
+#include "engine/document.h"
+#include "text_layer/page_chars.h"
 #include "test_support.h"
 #include "vq/detect/category.h"
 #include "vq/pdf/pdf_analysis.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "document_saving.h"
+#include "engine/document_saving.h"
 #include "vq/test/deflate.h"
 #include "vq/text/unicode.h"
 

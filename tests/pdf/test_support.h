@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "handles.h"
+#include "engine/handles.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/recogniser.h"
 #include "vq/test/bytes.h"

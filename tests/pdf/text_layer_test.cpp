@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "document.h"
-#include "page_chars.h"
+#include "engine/document.h"
+#include "text_layer/page_chars.h"
 #include "test_support.h"
 #include "vq/test/files.h"
 #include "vq/test/programs.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "document.h"
+#include "engine/document.h"
 #include "image_fixtures.h"
 #include "memory_env.h"
-#include "pdfium_api.h"
+#include "engine/pdfium_api.h"
 #include "test_support.h"
 #include "vq/pipeline/document_loading.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "form_reach.h"
+#include "raw/form_reach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vq::pdf::FormReach reach(std::span(reinterpret_cast<const std::byte*>(data), size));

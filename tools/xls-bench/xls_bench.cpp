@@ -16,7 +16,7 @@
 
 #include "vq/office/spreadsheet_conversion.h"
 #include "vq/pipeline/env.h"
-#include "workbook_source.h"
+#include "workbook/workbook_source.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "file_kind.h"
 #include "vq/pipeline/batch_item.h"
 #include "vq/pipeline/document_analysis.h"
-#include "vq/pipeline/export_verification.h"
+#include "export_verification.h"
 #include "vq/pipeline/folder_export.h"
 #include "vq/table/restore.h"
 #include "vq/text/errors.h"

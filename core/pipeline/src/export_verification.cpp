@@ -1,4 +1,4 @@
-#include "vq/pipeline/export_verification.h"
+#include "export_verification.h"
 
 #include <algorithm>
 #include <cstdint>

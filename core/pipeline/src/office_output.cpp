@@ -1,8 +1,8 @@
 #include "office_output.h"
 
 #include "vq/office/office_document.h"
-#include "vq/office/output_texts.h"
-#include "vq/pipeline/export_verification.h"
+#include "vq/office/shown_texts.h"
+#include "export_verification.h"
 
 namespace vq::pipeline {
 

@@ -11,7 +11,7 @@
 #include "vq/pdf/pdf_analysis.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pdf/redacted_pdf.h"
-#include "vq/pipeline/export_verification.h"
+#include "export_verification.h"
 
 namespace vq::pipeline {
 

@@ -1,7 +1,7 @@
 // The detections of pages whose characters are made by hand: numbering,
 // character ranges and rectangles of findings chosen by hand, and what the
 // document's detection over the page texts gives.
-#include "pdf_analysis_passes.h"
+#include "analysis/pdf_analysis_passes.h"
 
 #include <gtest/gtest.h>
 

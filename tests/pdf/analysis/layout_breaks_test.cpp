@@ -1,6 +1,6 @@
 // Words the layout breaks, read whole: which characters break a word on
 // characters made by hand, and the same rule on a text without positions.
-#include "layout_breaks.h"
+#include "text_layer/layout_breaks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "number_list.h"
-#include "reading_comparison.h"
+#include "analysis/number_list.h"
+#include "analysis/reading_comparison.h"
 #include "test_support.h"
 #include "vq/records/json.h"
 #include "vq/text/unicode.h"

@@ -1,11 +1,11 @@
 // Words OCR reads in the pictures of a page that has a text layer, made by
 // hand: which of them the layer already holds, the characters appended for
 // the others, and the places where a value is read.
-#include "picture_words.h"
+#include "analysis/picture_words.h"
 
 #include <gtest/gtest.h>
 
-#include "pdf_analysis_passes.h"
+#include "analysis/pdf_analysis_passes.h"
 
 namespace vq::pdf {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "document.h"
+#include "engine/document.h"
 #include "writer_fixtures.h"
 
 namespace vq::pdf::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "redaction_steps.h"
+#include "writer/redaction_steps.h"
 
 namespace vq::pdf {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "redaction_steps.h"
+#include "writer/redaction_steps.h"
 
 namespace vq::pdf {
 namespace {

@@ -1,7 +1,7 @@
 // Pixels under a zone, and engine bitmaps read as RGBA.
 #include <gtest/gtest.h>
 
-#include "redaction_steps.h"
+#include "writer/redaction_steps.h"
 
 namespace vq::pdf {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "page_batches.h"
+#include "engine/page_batches.h"
 #include "vq/pdf/pdf_restoring.h"
 #include "vq/pdf/rects.h"
 #include "writer_fixtures.h"

@@ -1,7 +1,7 @@
 // Zones and removed characters of a page, from its items and characters.
 #include <gtest/gtest.h>
 
-#include "redaction_steps.h"
+#include "writer/redaction_steps.h"
 
 namespace vq::pdf {
 namespace {

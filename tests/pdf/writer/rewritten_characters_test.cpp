@@ -2,9 +2,9 @@
 // standard fonts can say.
 #include <gtest/gtest.h>
 
-#include "document_saving.h"
-#include "unicode_fonts.h"
-#include "wide_text.h"
+#include "engine/document_saving.h"
+#include "writer/unicode_fonts.h"
+#include "writer/wide_text.h"
 #include "writer_fixtures.h"
 
 namespace vq::pdf::test {

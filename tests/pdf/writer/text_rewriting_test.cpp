@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "document.h"
-#include "redaction_steps.h"
+#include "engine/document.h"
+#include "writer/redaction_steps.h"
 #include "writer_fixtures.h"
 
 namespace vq::pdf::test {

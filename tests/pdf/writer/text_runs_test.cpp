@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "redaction_steps.h"
+#include "writer/redaction_steps.h"
 
 namespace vq::pdf {
 namespace {

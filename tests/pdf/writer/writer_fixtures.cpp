@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "document.h"
-#include "ocr.h"
-#include "page_chars.h"
-#include "redaction_steps.h"
+#include "engine/document.h"
+#include "ocr/ocr.h"
+#include "text_layer/page_chars.h"
+#include "writer/redaction_steps.h"
 #include "vq/test/files.h"
 #include "vq/test/programs.h"
 #include "vq/test/temporary_folder.h"

@@ -8,7 +8,7 @@
 
 #include "document_road.h"
 #include "export_verification_index.h"
-#include "vq/pipeline/export_verification.h"
+#include "export_verification.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {

@@ -11,7 +11,7 @@
 
 #include "test_support.h"
 #include "vq/pdf/page_texts.h"
-#include "vq/pipeline/export_verification.h"
+#include "export_verification.h"
 #include "vq/test/deflate.h"
 
 namespace vq::pipeline {

@@ -1,0 +1,157 @@
+// The finding of one cell of a sensitive column, and the spreading of the
+// column values to their other occurrences.
+#include "analysis/column_findings.h"
+
+#include <algorithm>
+#include <fmt/core.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "vq/detect/propagation.h"
+#include "vq/office/cell_values.h"
+#include "vq/text/unicode.h"
+
+namespace vq::office {
+namespace {
+
+using detect::Category;
+using records::Detection;
+
+std::size_t alphanumeric_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text::is_alphanumeric(text::next_code_point(text, pos))) ++count;
+  }
+  return count;
+}
+
+bool starts_with_capital(std::string_view occurrence) {
+  if (occurrence.empty()) return false;
+  std::size_t pos = 0;
+  const char32_t c = text::next_code_point(occurrence, pos);
+  return (c >= U'A' && c <= U'Z') || text::is_uppercase(c);
+}
+
+// Column findings worth spreading, first of each folded text.
+std::vector<Detection> spreading_sources(std::span<const Detection> detections) {
+  std::vector<Detection> sources;
+  std::unordered_set<std::string> seen;
+  for (const Detection& d : detections) {
+    if (!d.reason.starts_with("Colonne ") || d.category == Category::date) continue;
+    if (alphanumeric_count(d.text) < 3) continue;
+    if (!seen.insert(text::fold_text(d.text)).second) continue;
+    sources.push_back(clone_detection(d));
+  }
+  return sources;
+}
+
+// Folded word -> the blocks holding it, ascending, each once.
+std::unordered_map<std::string, std::vector<std::uint32_t>> word_index(std::span<const records::Block> blocks) {
+  std::unordered_map<std::string, std::vector<std::uint32_t>> index;
+  for (const records::Block& block : blocks) {
+    if (block.label == kSheetNamesLabel) continue;
+    for (std::string& word : value_words(block.text)) {
+      std::vector<std::uint32_t>& holders = index[std::move(word)];
+      // Blocks come in ascending order: a repeat of a word in the same block
+      // is always the list's last entry.
+      if (holders.empty() || holders.back() != block.index) holders.push_back(block.index);
+    }
+  }
+  return index;
+}
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+bool meets_any(std::span<const Range> taken, Range r) {
+  return std::ranges::any_of(taken, [&](const Range& t) { return t.first < r.second && r.first < t.second; });
+}
+
+}  // namespace
+
+std::optional<Detection> cell_finding(const records::Block& block, Category category, std::string reason,
+                                      std::uint32_t n) {
+  const std::string_view trimmed = text::trim(block.text);
+  if (trimmed.empty()) return std::nullopt;
+  const auto lead = static_cast<std::size_t>(trimmed.data() - block.text.data());
+  Detection d;
+  d.id = fmt::format("b{}-c{}", block.index + 1, n);
+  d.text = std::string(trimmed);
+  d.category = category;
+  d.category_label = std::string(detect::category_label(category));
+  d.reason = std::move(reason);
+  d.key = cell_key(category, trimmed);
+  d.block = block.index;
+  d.char_start = records::CharIndex{text::char_count(std::string_view(block.text).substr(0, lead))};
+  d.char_end = records::CharIndex{d.char_start.value + text::char_count(trimmed)};
+  d.enabled = true;
+  return d;
+}
+
+std::vector<std::string> value_words(std::string_view text) {
+  const std::string folded = text::fold_text(text);
+  std::vector<std::string> words;
+  std::size_t word_start = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < folded.size();) {
+    const std::size_t at = pos;
+    const bool alphanumeric = text::is_alphanumeric(text::next_code_point(folded, pos));
+    if (alphanumeric && !in_word) word_start = at;
+    if (!alphanumeric && in_word) words.push_back(folded.substr(word_start, at - word_start));
+    in_word = alphanumeric;
+  }
+  if (in_word) words.push_back(folded.substr(word_start));
+  return words;
+}
+
+void analyse_column(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
+  const std::vector<Detection> sources = spreading_sources(detections);
+  if (sources.empty()) return;
+  const auto index = word_index(blocks);
+  std::unordered_map<std::uint32_t, std::vector<Range>> taken;
+  for (const Detection& d : detections) {
+    if (d.block) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
+  }
+
+  std::vector<Detection> added;
+  std::uint32_t counter = 0;
+  for (const Detection& source : sources) {
+    // Only the blocks holding the value's rarest word can hold the value.
+    const std::vector<std::uint32_t>* holders = nullptr;
+    for (const std::string& word : value_words(source.text)) {
+      const auto it = index.find(word);
+      if (it != index.end() && (holders == nullptr || it->second.size() < holders->size())) holders = &it->second;
+    }
+    if (holders == nullptr) continue;
+    const bool spaced = source.text.find(' ') != std::string::npos;
+    for (const std::uint32_t b : *holders) {
+      const std::string& text = blocks[b].text;
+      const text::CharOffsets offsets(text);
+      for (const text::ByteSpan& occurrence : detect::propagate_names(text, source.text)) {
+        if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
+        const std::size_t cs = offsets.char_index(occurrence.start);
+        const std::size_t ce = offsets.char_index(occurrence.end);
+        // Not inside its own cell: the whole block of a workbook cell, the
+        // field of a CSV line, whose other fields are other cells.
+        if (source.block == b && source.char_start.value < ce && cs < source.char_end.value) continue;
+        std::vector<Range>& block_taken = taken[b];
+        if (meets_any(block_taken, {cs, ce})) continue;
+        block_taken.emplace_back(cs, ce);
+        ++counter;
+        Detection d = clone_detection(source);
+        d.id = fmt::format("b{}-v{}", b + 1, counter);
+        d.text = std::string(occurrence.in(text));
+        d.reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
+        d.block = b;
+        d.char_start = records::CharIndex{cs};
+        d.char_end = records::CharIndex{ce};
+        added.push_back(std::move(d));
+      }
+    }
+  }
+  detections.insert(detections.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+Detection clone_detection(const Detection& detection) { return detection; }
+
+}  // namespace vq::office

@@ -1,0 +1,111 @@
+// Column and same-value findings of CSV files.
+#include <algorithm>
+#include <fmt/core.h>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "analysis/block_detections.h"
+#include "analysis/column_passes.h"
+#include "analysis/column_findings.h"
+#include "workbook/column_header.h"
+#include "vq/office/csv_fields.h"
+#include "vq/office/sheet_grid.h"
+#include "vq/records/person_keys.h"
+#include "vq/text/unicode.h"
+
+namespace vq::office {
+namespace {
+
+using detect::Category;
+using records::Detection;
+
+// Field position -> the category its header names, and the header trimmed.
+using CsvColumns = std::unordered_map<std::size_t, std::pair<Category, std::string>>;
+
+std::string field_text(const std::vector<char32_t>& chars, const FieldRange& field) {
+  return string_from_chars(std::span(chars).subspan(field.start, field.end - field.start));
+}
+
+CsvColumns classify_header(const records::Block& header, char32_t separator) {
+  CsvColumns columns;
+  const std::vector<char32_t> chars = line_characters(header.text);
+  const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string field = field_text(chars, fields[i]);
+    if (const auto category = classify_column_header(field)) {
+      columns.emplace(i, std::pair{*category, std::string(text::trim(field))});
+    }
+  }
+  return columns;
+}
+
+// One field of a sensitive column: the engine's detections in it ticked with
+// the column's reason, or a finding of the whole field.
+void add_field(const records::Block& line, const std::vector<char32_t>& chars, const FieldRange& range,
+               Category category, const std::string& header, std::uint32_t& counter,
+               std::vector<Detection>& detections, DetectionsByBlock& by_block) {
+  const std::string field = field_text(chars, range);
+  const std::string_view trimmed = text::trim(field);
+  if (trimmed.empty()) return;
+  const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
+  const std::size_t start = range.start + text::char_count(std::string_view(field).substr(0, lead));
+  const std::size_t end = start + text::char_count(trimmed);
+  std::string reason = fmt::format("Colonne « {} »", header);
+  std::vector<std::size_t> overlapping;
+  for (const std::size_t d : by_block.of(line.index)) {
+    if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
+  }
+  if (!overlapping.empty()) {
+    if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
+      tick_with_reason(detections, overlapping, reason);
+      return;
+    }
+    // Part of the field would stay readable: the field is taken whole, in
+    // place of what lies inside it. A detection reaching into the next field
+    // is kept for what it covers there.
+    for (const std::size_t d : overlapping) {
+      if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
+    }
+  }
+  const records::Block cell{line.index, {}, std::string(trimmed)};
+  if (auto d = cell_finding(cell, category, std::move(reason), ++counter)) {
+    d->id = fmt::format("b{}-k{}", line.index + 1, counter);
+    d->char_start = records::CharIndex{start};
+    d->char_end = records::CharIndex{end};
+    by_block.append(detections, std::move(*d));
+  }
+}
+
+void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
+                         std::vector<Detection>& detections) {
+  const auto header = std::ranges::find_if(blocks, [](const records::Block& b) { return !text::trim(b.text).empty(); });
+  if (header == blocks.end()) return;
+  const CsvColumns columns = classify_header(*header, separator);
+  if (columns.empty()) return;
+  DetectionsByBlock by_block(detections);
+  std::uint32_t counter = 0;
+  for (auto line = header + 1; line != blocks.end(); ++line) {
+    const std::vector<char32_t> chars = line_characters(line->text);
+    const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const auto column = columns.find(i);
+      if (column == columns.end()) continue;
+      const auto& [category, header_text] = column->second;
+      add_field(*line, chars, fields[i], category, header_text, counter, detections, by_block);
+    }
+  }
+  by_block.compact(detections);
+}
+
+}  // namespace
+
+records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
+  const char32_t separator = detect_csv_separator(blocks);
+  add_column_findings(blocks, separator, detections);
+  analyse_column(blocks, detections);
+  records::group_page_items(detections);
+  return csv_sheet(blocks, separator);
+}
+
+}  // namespace vq::office

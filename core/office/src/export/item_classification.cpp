@@ -1,0 +1,63 @@
+#include "export/item_classification.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "vq/office/package_masking.h"
+
+namespace vq::office {
+namespace {
+
+using Ranges = std::unordered_map<std::uint32_t, std::vector<std::pair<std::size_t, std::size_t>>>;
+
+std::string replacement_of(const records::ReplacementItem& item, records::ExportMode mode) {
+  if (item.general) return *item.general;
+  if (mode == records::ExportMode::pseudonymise && item.pseudonym) return *item.pseudonym;
+  return std::string(kMaskText);
+}
+
+// Ranges that only touch (one ends where the other starts) do not overlap.
+bool overlaps_generalised(const Ranges& generalised, const records::ReplacementItem& item) {
+  const auto found = generalised.find(*item.block);
+  if (found == generalised.end()) return false;
+  for (const auto& [start, end] : found->second) {
+    if (item.start.value < end && start < item.end.value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
+                               std::span<const records::Block> blocks, records::ExportMode mode) {
+  Ranges generalised;
+  for (const records::ReplacementItem& item : items) {
+    if (item.general && !item.cell && item.block) {
+      generalised[*item.block].emplace_back(item.start.value, item.end.value);
+    }
+  }
+  ClassifiedItems out;
+  for (const records::ReplacementItem& item : items) {
+    if (!item.general && item.block && overlaps_generalised(generalised, item)) continue;
+    if (item.cell) {
+      out.cells.push_back({*item.cell, replacement_of(item, mode)});
+      ++out.zones;
+      continue;
+    }
+    if (!item.block) continue;
+    std::string replacement = replacement_of(item, mode);
+    const std::uint32_t block = *item.block;
+    // An inverted range takes nothing away; recording the rest of the block
+    // as a replaced value would have the pattern replace it everywhere.
+    const std::size_t start = item.start.value;
+    const std::size_t end = item.end.value;
+    if (block < blocks.size() && start < end) {
+      out.pairs.push_back({char_substring(blocks[block].text, start, end - start), replacement});
+    }
+    out.blocks[block].push_back({start, end, std::move(replacement)});
+    ++out.zones;
+  }
+  return out;
+}
+
+}  // namespace vq::office

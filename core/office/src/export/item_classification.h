@@ -1,0 +1,35 @@
+// The findings of an export sorted into what they replace: ranges of block
+// texts, whole workbook cells, and the values both take away. Pure; any
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "export/run_edits.h"
+#include "export/terms_pattern.h"
+#include "vq/records/analysis.h"
+#include "vq/records/output.h"
+
+namespace vq::office {
+
+struct CellItem {
+  std::string reference;  // "<sheet position>!<address>", as the item gave it
+  std::string replacement;
+};
+
+struct ClassifiedItems {
+  BlockReplacements blocks;
+  // The values the block ranges take away, in item order.
+  std::vector<ReplacementPair> pairs;
+  std::vector<CellItem> cells;
+  std::size_t zones = 0;
+};
+
+// Requires: block texts are valid UTF-8.
+ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
+                               std::span<const records::Block> blocks, records::ExportMode mode);
+
+}  // namespace vq::office

@@ -1,0 +1,194 @@
+#include "vq/office/package_masking.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "package/byte_copies.h"
+#include "workbook/decimal_numbers.h"
+#include "export/defined_names.h"
+#include "export/item_classification.h"
+#include "export/text_masking.h"
+#include "vq/office/cell_rewriting.h"
+#include "vq/office/office_document.h"
+#include "package/package_writing.h"
+#include "export/part_rewriting.h"
+#include "export/side_parts.h"
+#include "export/sheet_renames.h"
+#include "vq/text/unicode.h"
+
+namespace vq::office {
+namespace {
+
+// Shared-string segment -> the replacement of a cell that showed it.
+using SharedCells = std::unordered_map<std::uint32_t, std::string>;
+
+// Enters the cell items into the edits of their worksheet parts, appending
+// the text each cell showed to `pairs`.
+SharedCells add_cell_edits(const Package& package, std::span<const CellItem> cells, std::vector<PartEdits>& edits,
+                           std::vector<ReplacementPair>& pairs) {
+  SharedCells shared;
+  if (cells.empty()) return shared;
+  CellTextReader reader(package.entries, package.parts, package.segments);
+  for (const CellItem& item : cells) {
+    const std::size_t bang = item.reference.find('!');
+    if (bang == std::string::npos) continue;
+    const auto position = read_unsigned(std::string_view(item.reference).substr(0, bang));
+    if (!position || *position >= package.sheets.size()) continue;
+    const auto part = package.sheets[*position].part;
+    if (!part) continue;
+    const std::string address = item.reference.substr(bang + 1);
+    if (const auto shown = reader.read(*part, address)) {
+      const std::string_view value = text::trim(shown->text);
+      if (!value.empty()) pairs.push_back({std::string(value), item.replacement});
+      if (shown->segment && package.segments[*shown->segment].shared_index) {
+        shared.insert_or_assign(*shown->segment, item.replacement);
+      }
+    }
+    edits[*part].cell_replacements.insert_or_assign(address, CellReplacement{CellReplacement::Kind::Text,
+                                                                             item.replacement});
+  }
+  return shared;
+}
+
+// A cell replaced whole no longer refers to its shared string, but the
+// string stays in the shared-string table, where no rule would reach it.
+// Unless a cell left as it is still shows it, its text is replaced there.
+void replace_unshown_shared_strings(const Package& package, const SharedCells& shared,
+                                    std::vector<PartEdits>& edits) {
+  if (shared.empty()) return;
+  std::unordered_set<std::uint64_t> shown;
+  for (const SheetEntry& sheet : package.sheets) {
+    if (!sheet.part) continue;
+    const CellReplacements& replaced = edits[*sheet.part].cell_replacements;
+    for (const CellElement& cell : parse_sheet_cells(package.parts[*sheet.part].events)) {
+      if (cell.cell_type != "s" || replaced.contains(cell.reference)) continue;
+      if (const auto item = read_unsigned(text::trim(cell.value))) shown.insert(*item);
+    }
+  }
+  for (const auto& [index, replacement] : shared) {
+    const TextSegment& segment = package.segments[index];
+    if (shown.contains(*segment.shared_index)) continue;
+    const RangeReplacement whole{0, text::char_count(segment.text()), replacement};
+    distribute_range_edits(segment.pieces, std::span(&whole, 1), edits[segment.part].run_edits);
+  }
+}
+
+// A field code (REF, PAGEREF, HYPERLINK \l) naming a renamed bookmark
+// names its new name, whatever a finding in the code made of it: the code
+// is not shown, the link must hold.
+void rename_field_codes(const Package& package, std::span<const NameRename> renames, std::vector<PartEdits>& edits) {
+  if (renames.empty()) return;
+  for (std::size_t p = 0; p < package.parts.size(); ++p) {
+    const std::vector<XmlEvent>& events = package.parts[p].events;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+      const XmlEvent& tag = events[i];
+      if (tag.kind != XmlEventKind::StartTag || tag.local_name() != "instrText") continue;
+      const XmlEvent& text = events[i + 1];
+      if (text.kind != XmlEventKind::Text) continue;
+      const std::string instruction = unescape_text(text);
+      std::string renamed = rename_bookmarks_in_field(instruction, renames);
+      if (renamed != instruction) {
+        edits[p].run_edits.insert_or_assign(static_cast<std::uint32_t>(i + 1), std::move(renamed));
+      }
+    }
+  }
+}
+
+std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
+                                                         records::ExportMode mode) {
+  records::RedactionOutput output;
+  output.report.zones = classified.zones;
+  std::vector<PartEdits> edits(package.parts.size());
+  for (const auto& [block, replacements] : classified.blocks) {
+    if (block >= package.segments.size()) continue;
+    const TextSegment& segment = package.segments[block];
+    add_segment_edits(segment, replacements, edits[segment.part]);
+  }
+
+  std::vector<SheetRename> renames =
+      plan_sheet_renames(classified.blocks, package.segments.size(), package.sheets, mode);
+  std::ranges::sort(renames);
+  renames.erase(std::ranges::unique(renames).begin(), renames.end());
+
+  std::vector<ReplacementPair>& pairs = classified.pairs;
+  const SharedCells shared = add_cell_edits(package, classified.cells, edits, pairs);
+  replace_unshown_shared_strings(package, shared, edits);
+
+  // Longest value first, so that a value is tried before a shorter one it
+  // holds.
+  std::ranges::stable_sort(pairs, std::greater{},
+                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  const TermsPattern terms = build_terms_regex(pairs);
+  std::vector<ReplacementPair> long_pairs;
+  for (const ReplacementPair& pair : pairs) {
+    if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
+  }
+  // Most exports replace only longer values: the same list gives the same
+  // pattern, built once.
+  std::optional<TermsPattern> own_targets;
+  if (long_pairs.size() != pairs.size()) own_targets = build_terms_regex(long_pairs);
+  const TermsPattern& targets = own_targets ? *own_targets : terms;
+
+  // Names of the workbook, or bookmarks of the document, that hold a
+  // treated value, renamed everywhere.
+  std::vector<NameRename> name_renames = plan_name_renames(package, terms);
+  if (name_renames.empty()) {
+    name_renames = plan_bookmark_renames(package, terms);
+    rename_field_codes(package, name_renames, edits);
+  }
+  for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
+
+  NewEntries new_entries;
+  std::unordered_set<std::string_view> text_parts;
+  for (std::size_t i = 0; i < package.parts.size(); ++i) {
+    const XmlPart& part = package.parts[i];
+    new_entries.insert_or_assign(part.name, rewrite_xml_part(part, edits[i], renames, terms));
+    output.report.text_objects_rewritten += edits[i].run_edits.size();
+    text_parts.insert(part.name);
+  }
+
+  const PropertyParts properties = find_property_parts(package.entries);
+  const SideEdits side{properties, terms, targets, renames};
+  for (const PackageEntry& entry : package.entries) {
+    if (text_parts.contains(entry.name)) continue;
+    if (auto scrubbed = scrub_side_entry(entry, side)) new_entries.insert_or_assign(entry.name, std::move(*scrubbed));
+  }
+
+  auto written = write_package(package.entries, new_entries);
+  if (!written) return std::unexpected(written.error());
+  output.bytes = std::move(*written);
+  return output;
+}
+
+}  // namespace
+
+std::string char_substring(std::string_view text, std::size_t start, std::size_t count) {
+  // Only the position each read moves on matters here, not the character.
+  std::size_t pos = 0;
+  for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) (void)text::next_code_point(text, pos);
+  const std::size_t first = pos;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) (void)text::next_code_point(text, pos);
+  return std::string(text.substr(first, pos - first));
+}
+
+std::expected<records::RedactionOutput, std::string> mask_office_package(
+    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
+    records::ExportMode mode) {
+  auto document = open_office_document(bytes, kind);
+  if (!document) return std::unexpected(document.error());
+  const std::vector<records::Block> blocks = document_blocks(*document);
+  ClassifiedItems classified = classify_items(items, blocks, mode);
+  if (const TextLines* text = document->text_lines()) {
+    const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    records::RedactionOutput output;
+    output.report.zones = classified.zones;
+    output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
+    return output;
+  }
+  return mask_package(*document->package(), std::move(classified), mode);
+}
+
+}  // namespace vq::office

@@ -1,0 +1,76 @@
+#include "export/terms_pattern.h"
+
+#include <algorithm>
+
+#include "vq/text/unicode.h"
+
+namespace vq::office {
+
+TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs) {
+  std::vector<const ReplacementPair*> kept;
+  for (const ReplacementPair& pair : pairs) {
+    if (text::char_count(text::trim(pair.value)) >= 2) kept.push_back(&pair);
+  }
+  // The longer value as recorded decides the replacement of values that
+  // fold alike.
+  std::ranges::stable_sort(kept, std::greater{},
+                           [](const ReplacementPair* pair) { return text::char_count(pair->value); });
+  TermsPattern terms;
+  std::vector<std::string> values;
+  for (const ReplacementPair* pair : kept) {
+    std::string key = text::fold_case(text::trim(pair->value));
+    if (terms.replacements.contains(key)) continue;
+    values.push_back(key);
+    terms.replacements.emplace(std::move(key), pair->replacement);
+  }
+  if (!values.empty()) terms.pattern = TermsMatcher::build(values);
+  return terms;
+}
+
+std::optional<std::string> substitute_terms(const TermsPattern& terms, std::string_view text) {
+  if (!terms.pattern) return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  bool replaced = false;
+  for (const TermMatch& match : terms.pattern->find_words(text)) {
+    // The matcher compares folded texts, so the match folds to its key.
+    const auto found = terms.replacements.find(text::fold_case(text.substr(match.start, match.end - match.start)));
+    if (found == terms.replacements.end()) continue;
+    out.append(text.substr(copied, match.start - copied));
+    out += found->second;
+    copied = match.end;
+    replaced = true;
+  }
+  if (!replaced) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace vq::office

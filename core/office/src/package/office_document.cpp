@@ -1,0 +1,97 @@
+#include "vq/office/office_document.h"
+
+#include <string_view>
+
+#include "package/archive_reading.h"
+#include "package/text_lines.h"
+#include "package/package_parts.h"
+#include "workbook/workbook.h"
+#include "vq/text/errors.h"
+
+namespace vq::office {
+namespace {
+
+constexpr std::string_view kNotAnArchive =
+    "Ce fichier n'est pas un document Office valide (archive illisible). S'il est protégé par un mot de passe, "
+    "retirez la protection puis réessayez.";
+
+std::string_view as_chars(const std::vector<std::byte>& data) {
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+std::expected<Package, std::string> read_package(std::span<const std::byte> bytes, std::uint8_t kind) {
+  auto entries = read_archive(bytes);
+  if (!entries) {
+    if (entries.error().reason == ArchiveFailure::Reason::NotAnArchive) return std::unexpected(std::string(kNotAnArchive));
+    return std::unexpected(text::step_error("Archive", entries.error().detail));
+  }
+  Package package;
+  package.entries = std::move(*entries);
+
+  const std::string_view main = main_part_name(kind);
+  if (!find_entry(package.entries, main)) {
+    return std::unexpected("Document " + std::string(package_extension(kind)) + " invalide : « " + std::string(main) +
+                           " » est absent. Le fichier est peut-être chiffré par un mot de passe.");
+  }
+
+  const std::vector<std::size_t> related = related_outside_parts(kind, package.entries);
+  std::vector<std::size_t> text_parts;
+  for (auto next = next_text_part(kind, package.entries, 0, related); next;
+       next = next_text_part(kind, package.entries, *next + 1, related)) {
+    text_parts.push_back(*next);
+  }
+  sort_text_parts(kind, package.entries, text_parts);
+
+  package.parts.reserve(text_parts.size());
+  for (const std::size_t index : text_parts) {
+    const PackageEntry& entry = package.entries[index];
+    const auto position = static_cast<std::uint32_t>(package.parts.size());
+    auto part = read_xml_part(kind, entry.name, as_chars(entry.data), part_label(kind, entry.name), position,
+                              package.segments);
+    if (!part) return std::unexpected(part.error());
+    package.parts.push_back(std::move(*part));
+  }
+  if (kind == kExcelKind) {
+    // Formula texts first, then the numbers of sensitive columns, whose
+    // headers are found among the segments read so far.
+    package.sheets = read_workbook_sheets(package.entries, package.parts);
+    read_formula_string_cells(package.parts, package.sheets, package.segments);
+    read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
+  }
+  return package;
+}
+
+}  // namespace
+
+std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
+                                                                 std::uint8_t kind) {
+  if (kind > kPowerPointKind) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return OfficeDocument{kind == kCsvKind ? read_csv_records(text) : read_text_lines(text)};
+  }
+  auto package = read_package(bytes, kind);
+  if (!package) return std::unexpected(package.error());
+  return OfficeDocument{std::move(*package)};
+}
+
+std::vector<records::Block> document_blocks(const OfficeDocument& document) {
+  std::vector<records::Block> blocks;
+  if (const TextLines* text = document.text_lines()) {
+    blocks.reserve(text->lines.size());
+    for (const std::string& line : text->lines) {
+      blocks.push_back({static_cast<std::uint32_t>(blocks.size()), {}, line});
+    }
+    return blocks;
+  }
+  const Package& package = *document.package();
+  blocks.reserve(package.segments.size() + package.sheets.size());
+  for (const TextSegment& segment : package.segments) {
+    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), segment.label, segment.text()});
+  }
+  for (const SheetEntry& sheet : package.sheets) {
+    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), std::string(kSheetNamesLabel), sheet.name});
+  }
+  return blocks;
+}
+
+}  // namespace vq::office

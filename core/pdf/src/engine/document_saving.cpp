@@ -1,0 +1,44 @@
+#include "engine/document_saving.h"
+
+#include "vq/text/errors.h"
+
+namespace vq::pdf {
+namespace {
+
+struct MemoryWriter {
+  fpdf::FileWrite header;
+  std::vector<std::byte>* out = nullptr;
+};
+
+int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
+  // header is the first member, so the engine's pointer is the writer's.
+  auto* writer = reinterpret_cast<MemoryWriter*>(self);
+  const auto* bytes = static_cast<const std::byte*>(data);
+  writer->out->insert(writer->out->end(), bytes, bytes + size);
+  return 1;
+}
+
+}  // namespace
+
+std::expected<DocumentHandle, std::string> new_document() {
+  const auto& api = fpdf::pdfium();
+  DocumentHandle output;
+  unsigned long code = fpdf::kErrSuccess;
+  {
+    // The creation and the read of its error must not be split by another call.
+    auto lock = fpdf::lock_engine();
+    output.reset(api.FPDF_CreateNewDocument.unlocked());
+    if (!output) code = api.FPDF_GetLastError.unlocked();
+  }
+  if (!output) return std::unexpected(text::step_error("Nouveau document", fpdf::engine_error_text(code)));
+  return output;
+}
+
+std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document) {
+  std::vector<std::byte> bytes;
+  MemoryWriter writer{{1, &write_block}, &bytes};
+  if (!fpdf::pdfium().FPDF_SaveAsCopy(document, &writer.header, 0)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace vq::pdf
