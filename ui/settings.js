@@ -401,7 +401,7 @@ function wirePrefs() {
     const chosen = document.querySelector('input[name="setMode"]:checked');
     store.set("vq.mode_defaut", chosen ? chosen.value : "masquer");
     store.set("vq.conseil", $("setConseil").checked ? "1" : "0");
-    if (docShown()) $("tip").hidden = !$("setConseil").checked;
+    $("tip").hidden = !$("setConseil").checked;
     const applied = docShown();
     if (applied) await callPage("applyTerms");
     // The dialog may have been replaced meanwhile (an error of the re-analysis).
