@@ -85,8 +85,20 @@ export async function startSuite() {
     // shim and the page (to prepare or refuse the storage, for example).
     // The page's script errors and refused resources fail the test that
     // reads `problems`.
-    async open({ before = [], viewport = VIEWPORT, clock = false, scale = 1 } = {}) {
+    // Unless `tour` is true, both tours count as seen, so that the welcome
+    // tour does not cover the page.
+    async open({ before = [], viewport = VIEWPORT, clock = false, scale = 1, tour = false } = {}) {
       const context = await browser.newContext({ viewport, locale: "fr-FR", deviceScaleFactor: scale });
+      if (!tour) {
+        await context.addInitScript(() => {
+          try {
+            localStorage.setItem("vq.visite.accueil", "1");
+            localStorage.setItem("vq.visite.document", "1");
+          } catch {
+            // A test that refuses the storage sees the tour.
+          }
+        });
+      }
       await context.addCookies([{ name: "vq_bridge", value: bridge.token, url: bridge.base, sameSite: "Strict", httpOnly: true }]);
       for (const script of before) await context.addInitScript(script);
       await context.addInitScript({ content: shim });
@@ -99,6 +111,8 @@ export async function startSuite() {
         if (message.type() === "error" && /Refused|Content Security Policy/i.test(text)) problems.push(text);
       });
       if (clock) await page.clock.install();
+      // "paused": the page's timers move only when the test runs the clock.
+      if (clock === "paused") await page.clock.pauseAt(new Date(Date.now() + 1000));
       const events = page.waitForResponse((r) => r.url().endsWith("/events"), { timeout: 20000 });
       await page.goto(bridge.base + "/index.html", { waitUntil: "load" });
       await events;

@@ -188,6 +188,8 @@ async function runBatch() {
     if ($("batchProgress")) $("batchProgress").textContent = `${done} / ${total}`;
   };
   let unlisten = null;
+  // Shortcuts and drops wait while the run shows its progress.
+  batch.running = true;
   try {
     unlisten = await vq.listen("lot-progression", onProgress);
     const summary = await vq.invoke("lancer_lot", {
@@ -197,6 +199,7 @@ async function runBatch() {
   } catch (error) {
     errorModal("Lot non réalisé", String(error));
   } finally {
+    batch.running = false;
     if (unlisten) unlisten();
   }
 }

@@ -93,15 +93,18 @@ function buildPages() {
 function pageCursor(event, el) {
   if (event.buttons !== 0) return;
   const index = Number(el.dataset.page);
-  const words = loadWords(index);
-  if (!words) return;
   const info = state.analysis?.pages?.[index];
+  const words = WORDS.get(`${state.active}:${index}`);
+  if (!Array.isArray(words)) {
+    if (info) loadWords(info);
+    return;
+  }
   const box = el.getBoundingClientRect();
   if (!info || box.width === 0) return;
   const scale = info.width / box.width;
   const x = (event.clientX - box.left) * scale;
   const y = (event.clientY - box.top) * scale;
-  el.style.cursor = hitWord(words, x, y, 1.5) ? "text" : "crosshair";
+  el.style.cursor = hitWord(words, x, y) >= 0 ? "text" : "crosshair";
 }
 
 // The width a page element needs: its width on screen at the screen's pixel

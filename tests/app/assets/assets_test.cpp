@@ -26,10 +26,17 @@ TEST(Assets, ServesEachPageFileWithItsType) {
   }
 }
 
-TEST(Assets, IndexIsTheSourceFileByteForByte) {
+// The served page is the source file with the project's version written in.
+TEST(Assets, IndexIsTheSourceFileWithTheVersion) {
   const auto asset = find_asset("/index.html");
   ASSERT_TRUE(asset);
-  EXPECT_EQ(asset->bytes, vq::test::read_file(VQ_UI_SOURCE_DIR "/index.html"));
+  std::string want = vq::test::read_file(VQ_UI_SOURCE_DIR "/index.html");
+  const std::string slot = "@PROJECT_VERSION@";
+  const auto at = want.find(slot);
+  ASSERT_NE(at, std::string::npos);
+  want.replace(at, slot.size(), VQ_PROJECT_VERSION);
+  EXPECT_EQ(std::string(asset->bytes.begin(), asset->bytes.end()), want);
+  EXPECT_NE(want.find("<meta name=\"vq-version\" content=\"" VQ_PROJECT_VERSION "\">"), std::string::npos);
 }
 
 TEST(Assets, PathsOutsideTheListAreNotFound) {
