@@ -33,8 +33,13 @@ def wait_for(d, script, what, timeout=60):
 
 
 def open_doc(d, path):
+    # Both tours count as seen, and one already shown is closed: a tour card
+    # over the page would take the pointer this test moves.
+    d.evaluate("markTourSeen('accueil'); markTourSeen('document'); endTour(); return null;")
     d.run("const done = arguments[arguments.length - 1]; openPath(arguments[0]).then(() => done(null));", path)
     wait_for(d, "return !!state.analysis && !isBusy();", "the document shown")
+    # The welcome tour's timer may have fired while the document opened.
+    d.evaluate("endTour(); return null;")
 
 
 def pointer(d, steps):
