@@ -14,22 +14,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "shell"))
 from virtual_session import VirtualSession  # noqa: E402
-from webdriver import Driver  # noqa: E402
+from webdriver import Driver, wait_for  # noqa: E402
 
 
 def check(condition, message):
     if not condition:
         raise SystemExit(f"FAILED: {message}")
-
-
-def wait_for(d, script, what, timeout=60):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = d.evaluate(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit(f"FAILED: {what} within {timeout} s")
 
 
 def open_doc(d, path):

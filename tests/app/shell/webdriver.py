@@ -20,6 +20,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def wait_for(d, script, what, timeout=60):
+    """The first truthy value the script answers in the page, polled every
+    0.1 s; the test stops with what it waited for after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = d.evaluate(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    raise SystemExit(f"FAILED: {what} within {timeout} s")
+
+
 class WebDriverError(Exception):
     pass
 
