@@ -39,6 +39,13 @@ const waitDialog = (page, text) => page.waitForFunction((t) =>
   document.getElementById("modalBody")?.innerText.includes(t), text);
 const waitLog = (length) => waitForLog(suite.bridge, length);
 const newDialogs = async (count) => (await dialogLog(suite.bridge)).slice(count);
+// Opens the restore screen over one already shown, and waits until the new
+// screen replaced it: the old one may carry the same title.
+const restoreAgain = async (page, ...args) => {
+  const seq = await page.evaluate(() => modalSeq);
+  await page.evaluate((args) => { restoreDocument(...args); }, args);
+  await page.waitForFunction((seq) => modalSeq > seq, seq);
+};
 
 test("rules of the screens: proposed output, report sentence, ages, labels counted", async () => {
   const { page, problems } = await suite.open();
@@ -118,7 +125,7 @@ test("a document: the table beside it, the password, the restored PDF, the quest
   // Again: the held password; the existing output is kept on "Annuler",
   // replaced on "Remplacer".
   const kept = statSync(output).mtimeMs;
-  await page.evaluate((doc) => { restoreDocument(doc); }, doc);
+  await restoreAgain(page, doc);
   await waitDialog(page, "Table de correspondance trouvée");
   assert.equal(await page.getAttribute("#rPw", "placeholder"), "Vous l'avez déjà tapé : laissez vide");
   await queueDialogs(suite.bridge, [false]);
@@ -140,7 +147,7 @@ test("a document: the table beside it, the password, the restored PDF, the quest
   // The table of another document asks first; "Annuler" restores nothing.
   const other = path.join(work, "autre-pseudonymise-table.vqtable");
   const logOther = (await dialogLog(suite.bridge)).length;
-  await page.evaluate(({ doc, other }) => { restoreDocument(doc, other); }, { doc, other });
+  await restoreAgain(page, doc, other);
   await waitDialog(page, "Table de correspondance choisie");
   assert.ok(!(await dialogText(page)).includes("elle était à côté du document"));
   await queueDialogs(suite.bridge, [false]);
@@ -163,7 +170,7 @@ test("a document: the table beside it, the password, the restored PDF, the quest
   });
   const chosen = path.join(work, "choisi");
   const logEmpty = (await dialogLog(suite.bridge)).length;
-  await page.evaluate(({ doc, other }) => { restoreDocument(doc, other); }, { doc, other });
+  await restoreAgain(page, doc, other);
   await waitDialog(page, "Table de correspondance choisie");
   await queueDialogs(suite.bridge, [chosen]);
   await page.click("#rChange");
@@ -301,6 +308,9 @@ test("a text: the shown document's table, labels counted, empty text, copy; no t
   await fresh.page.click("#modalActions .btn.primary");
   await waitDialog(fresh.page, "table choisie");
   assert.equal(await fresh.page.inputValue("#rText"), "Signé : [PERSONNE_1]");
+  // The screen shown again moves the focus into the text 30 ms later; a
+  // later timer runs after it, so the typing goes where it is aimed.
+  await fresh.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
   await fresh.page.fill("#rPw", PASSWORD);
   await fresh.page.keyboard.press("Enter");
   await waitDialog(fresh.page, "C'est fait");
