@@ -14,9 +14,10 @@
 namespace vq::pipeline {
 namespace {
 
-std::vector<std::byte> letter(std::string_view name) {
-  return office::testing::word_package("<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Lettre de " +
-                                       std::string(name) + ", 12 rue des Lilas</w:t></w:r></w:p></w:body></w:document>");
+std::vector<std::byte> letter(std::string_view kind, std::string_view name) {
+  return office::testing::word_package("<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>" + std::string(kind) +
+                                       " de " + std::string(name) +
+                                       ", 12 rue des Lilas</w:t></w:r></w:p></w:body></w:document>");
 }
 
 LoadedDocument word(std::vector<std::byte> bytes) {
@@ -38,10 +39,9 @@ std::vector<records::ReplacementItem> items_of(const records::Analysis& analysis
 }
 
 TEST(OfficeService, WritesFromTheBytesItIsGiven) {
-  // Same length, so that only their bytes tell the two letters apart.
-  const LoadedDocument jean = word(letter("Jean Dupont"));
-  const LoadedDocument paul = word(letter("Paul Durand"));
-  ASSERT_EQ(jean.bytes.size(), paul.bytes.size());
+  // The letters differ outside the names, which are treated.
+  const LoadedDocument jean = word(letter("Lettre", "Jean Dupont"));
+  const LoadedDocument paul = word(letter("Billet", "Paul Durand"));
   const detect::TermList terms = {"Jean Dupont", "Paul Durand"};
 
   OfficeService fresh;
