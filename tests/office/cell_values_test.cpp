@@ -183,6 +183,38 @@ TEST(CellValues, ParseSheetCells) {
   EXPECT_EQ(cells[3].value, "") << "an inline string is no value";
 }
 
+// A cell's r, t and s are each its first attribute of that qualified or
+// local name, with references resolved, in any order.
+TEST(CellValues, CellAttributes) {
+  struct Case {
+    const char* tag;
+    const char* reference;  // nullptr: the cell is left out
+    const char* type;
+    std::uint64_t style;
+  } cases[] = {
+      {"<c t=\"s\" s=\"2\" r=\"B2\"/>", "B2", "s", 2},
+      {"<c x:r=\"C3\" x:t=\"n\" x:s=\"1\"/>", "C3", "n", 1},
+      {"<c r=\"A1\" r=\"B2\" t=\"s\" t=\"str\"/>", "A1", "s", 0},
+      {"<c r=\"A&#49;\" s=\"&#51;\"/>", "A1", "", 3},
+      {"<c rr=\"A1\" tt=\"s\" r=\"E5\" ss=\"4\"/>", "E5", "", 0},
+      {"<c r=\"&nbsp;\" r=\"B2\"/>", nullptr, "", 0},  // the first r cannot be read: no reference
+      {"<c r=\"F6\" s=\"&nbsp;\" s=\"5\"/>", "F6", "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string sheet = std::string("<sheetData><row>") + c.tag + "</row></sheetData>";
+    const std::vector<XmlEvent> events = parse_xml_events(sheet);
+    const std::vector<CellElement> cells = parse_sheet_cells(events);
+    if (c.reference == nullptr) {
+      EXPECT_TRUE(cells.empty()) << c.tag;
+      continue;
+    }
+    ASSERT_EQ(cells.size(), 1u) << c.tag;
+    EXPECT_EQ(cells[0].reference, c.reference) << c.tag;
+    EXPECT_EQ(cells[0].cell_type, c.type) << c.tag;
+    EXPECT_EQ(cells[0].style, c.style) << c.tag;
+  }
+}
+
 class CellDisplay : public ::testing::Test {
  protected:
   CellDisplay() {

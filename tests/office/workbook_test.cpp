@@ -153,6 +153,13 @@ TEST(SensitiveColumns, WhichRowIsTheHeaderRow) {
        {"R\u00e9f\u00e9rence", "client"}, std::nullopt, "a value far down a column is no header"},
       {shared("A10", 0) + number("A1", "3") + shared("A3", 1) + shared("A12", 1), {"Titre", "Nom"}, 3u,
        "rows holding strings are ordered by number"},
+      {shared("A12", 1) + shared("B12", 1) + shared("A1", 0) + shared("A2", 0) + shared("A3", 0) + shared("A4", 0) +
+           shared("A5", 0) + shared("A6", 0) + shared("A7", 0) + shared("A8", 0) + shared("A9", 0) + shared("A10", 0),
+       {"R\u00e9f\u00e9rence", "Nom"}, std::nullopt,
+       "a row read first, then outnumbered by smaller rows holding strings, is no header row"},
+      {shared("A11", 1) + shared("A1", 0) + shared("A2", 0) + shared("A3", 0) + shared("A4", 0) + shared("A5", 0) +
+           shared("A6", 0) + shared("A7", 0) + shared("A8", 0) + shared("A9", 0) + shared("B11", 1),
+       {"R\u00e9f\u00e9rence", "Nom"}, 11u, "the tenth row holding strings is still searched, in every cell"},
   };
   for (const auto& c : cases) {
     const Package workbook = open_workbook({.sheets = {c.sheet}, .shared = c.shared});

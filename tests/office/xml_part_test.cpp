@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,26 @@ TEST(XmlPart, PiecesCarryTheirOwnEvents) {
   EXPECT_EQ(zone.part, 3u);
   EXPECT_EQ(zone.shared_index, std::nullopt);
   EXPECT_EQ(zone.cell, std::nullopt);
+}
+
+// A part's events view its own copy of the bytes: the buffer it was read
+// from may change or go, and a copy of the part outlives the original.
+TEST(XmlPart, EventsOutliveTheBytesTheyWereReadFrom) {
+  const std::string markup = "<w:p><w:r><w:t>Jean &amp; Marie</w:t></w:r></w:p>";
+  std::string buffer = markup;
+  std::vector<TextSegment> zones;
+  auto original = std::make_unique<XmlPart>(*read(0, buffer, zones));
+  std::fill(buffer.begin(), buffer.end(), 'x');
+  buffer.clear();
+  buffer.shrink_to_fit();
+  const XmlPart copy = *original;
+  original.reset();
+  std::string written;
+  for (const XmlEvent& event : copy.events) append_event(written, event);
+  EXPECT_EQ(written, markup);
+  EXPECT_EQ(copy.events[3].content, "Jean &amp; Marie");
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(zones[0].text(), "Jean & Marie");
 }
 
 TEST(XmlPart, WorkbookZonesCarrySharedIndexCellAndLabel) {

@@ -141,13 +141,10 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   auto session = pdf->lock();
   auto document = vq::pipeline::load_document(session, source, env());
   if (!document) return std::unexpected(document.error());
-  auto analysis = vq::pipeline::analyse_document(session, *document, *terms);
-  if (!analysis) return std::unexpected(analysis.error());
-
   vq::pipeline::PseudonymMemory memory;
-  auto output = vq::pipeline::build_output(session, *document, analysis->detections,
-                                           vq::pipeline::enabled_ids(analysis->detections), export_mode, memory);
-  if (!output) return std::unexpected(output.error());
+  auto analysed = vq::pipeline::analyse_and_build_output(session, *document, *terms, export_mode, memory);
+  if (!analysed) return std::unexpected(analysed.error());
+  const vq::pipeline::BuildOutput* output = &analysed->output;
 
   const bool write = output->verification.ok || args.force;
   if (write) {

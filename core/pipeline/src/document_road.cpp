@@ -124,6 +124,19 @@ std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session
   return build_output_with(services, document, detections, selected, mode, memory);
 }
 
+std::expected<AnalysedOutput, std::string> analyse_and_build_output(pdf::EngineSession& session,
+                                                                    const LoadedDocument& document,
+                                                                    const detect::TermList& terms,
+                                                                    records::ExportMode mode, PseudonymMemory& memory) {
+  EngineServices services(session);
+  auto analysis = analyse_with(services, document, terms);
+  if (!analysis) return std::unexpected(std::move(analysis.error()));
+  auto output = build_output_with(services, document, analysis->detections, enabled_ids(analysis->detections), mode,
+                                  memory);
+  if (!output) return std::unexpected(std::move(output.error()));
+  return AnalysedOutput{std::move(*analysis), std::move(*output)};
+}
+
 // Restoring.
 
 std::unordered_map<std::string, std::string> value_map(std::span<const table::Correspondence> entries) {

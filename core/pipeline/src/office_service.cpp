@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -67,6 +68,7 @@ std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesy
                : format.conversion == Conversion::workbook_package ? workbook_package(path, env)
                                                                    : read_whole(path, env);
   if (!bytes) return std::unexpected(bytes.error());
+  read_.reset();
   return LoadedDocument{std::move(*bytes), std::string(output_extension(format)),
                         SourceFormat{SourceFormat::Office{format.kind}}, converted};
 }
@@ -74,12 +76,15 @@ std::expected<LoadedDocument, std::string> OfficeService::load(const std::filesy
 std::expected<records::Analysis, std::string> OfficeService::analyse(const LoadedDocument& document,
                                                                      const detect::TermList& terms) {
   const std::uint8_t kind = office_kind(document);
-  auto analysis = office::analyse_office_document(document.bytes, kind, terms);
-  if (!analysis) return std::unexpected(analysis.error());
+  read_.reset();
+  auto read = office::open_office_document(document.bytes, kind);
+  if (!read) return std::unexpected(read.error());
+  records::Analysis analysis = office::analyse_read_office_document(*read, kind, terms);
+  read_ = ReadSource{document.bytes, kind, std::move(*read)};
   // A Word document converted from .doc, .rtf or .odt keeps what the user
   // wrote; a workbook converted from .xls or .ods loses more, and says so.
   if (kind == office::kExcelKind && document.converted) {
-    analysis->warnings.insert(analysis->warnings.begin(),
+    analysis.warnings.insert(analysis.warnings.begin(),
                               {std::string(kConvertedWorkbookNote), std::string(kConvertedWorkbookNotesLost)});
   }
   return analysis;
@@ -93,7 +98,15 @@ std::vector<std::string> OfficeService::checked_values(std::span<const records::
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
     const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode) {
-  return office::mask_office_package(document.bytes, office_kind(document), items, mode);
+  const std::uint8_t kind = office_kind(document);
+  // The kept source goes when the writing ends, before its output is read
+  // back.
+  std::optional<ReadSource> read = std::exchange(read_, std::nullopt);
+  if (read && read->kind == kind && std::ranges::equal(read->bytes, document.bytes)) {
+    return office::mask_read_office_document(document.bytes, read->document, kind, items, mode);
+  }
+  read.reset();
+  return office::mask_office_package(document.bytes, kind, items, mode);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,

@@ -4,10 +4,20 @@
 // by the Office analysis. Their outputs are written by the Office library
 // and read back with its reader, and restored by the Office restore.
 //
-// Holds nothing; one thread at a time.
+// The document read for an analysis is kept for the writing of the same
+// bytes that follows it within the service's operation (a command-line
+// export, one batch item), so that the source is read once for both; the
+// writing lets it go, and so does the next load or analysis. An operation
+// that only analyses takes it away with the service. One thread at a time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "document_service.h"
+#include "vq/office/office_document.h"
 
 namespace vq::pipeline {
 
@@ -30,6 +40,17 @@ class OfficeService final : public DocumentService {
       const LoadedDocument& document, std::vector<std::byte> written) override;
   [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,
                                                        std::span<const table::Correspondence> entries) override;
+
+ private:
+  // The source as the last analysis read it, with a copy of the bytes it was
+  // read from (the file's, far smaller than what is read of them), so that
+  // it only ever serves those same bytes.
+  struct ReadSource {
+    std::vector<std::byte> bytes;
+    std::uint8_t kind = 0;
+    office::OfficeDocument document;
+  };
+  std::optional<ReadSource> read_;
 };
 
 }  // namespace vq::pipeline

@@ -46,10 +46,14 @@ std::expected<records::Analysis, std::string> analyse_office_document(std::span<
                                                                       const detect::TermList& terms) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
+  return analyse_read_office_document(*document, kind, terms);
+}
 
+records::Analysis analyse_read_office_document(const OfficeDocument& document, std::uint8_t kind,
+                                               const detect::TermList& terms) {
   records::Analysis analysis;
   analysis.format = format_name(kind);
-  analysis.blocks = document_blocks(*document);
+  analysis.blocks = document_blocks(document);
 
   std::vector<std::string_view> texts;
   texts.reserve(analysis.blocks.size());
@@ -66,13 +70,13 @@ std::expected<records::Analysis, std::string> analyse_office_document(std::span<
   }
 
   if (kind == kExcelKind) {
-    const Package& workbook = *document->package();
+    const Package& workbook = *document.package();
     add_workbook_findings(workbook, analysis.blocks, analysis.detections);
     analysis.sheets = workbook_sheets(workbook);
   } else if (kind == kCsvKind) {
     analysis.sheets.push_back(add_csv_findings(analysis.blocks, analysis.detections));
   }
-  analysis.warnings = analysis_warnings(*document, kind, analysis.blocks, analysis.sheets);
+  analysis.warnings = analysis_warnings(document, kind, analysis.blocks, analysis.sheets);
   return analysis;
 }
 

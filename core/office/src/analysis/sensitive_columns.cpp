@@ -19,39 +19,37 @@ namespace {
 // value far down a column ("client") is never taken for a header.
 constexpr std::size_t kHeaderSearchRows = 10;
 
-// The smallest distinct rows holding a string cell, ascending, at most
-// kHeaderSearchRows of them.
-std::vector<std::uint32_t> first_string_rows(std::span<const CellElement> cells, std::uint32_t part,
-                                             const SegmentIndex& index) {
-  std::vector<std::uint32_t> rows;
-  for (const CellElement& cell : cells) {
-    if (rows.size() == kHeaderSearchRows && cell.row >= rows.back()) continue;
-    const auto at = std::ranges::lower_bound(rows, cell.row);
-    if (at != rows.end() && *at == cell.row) continue;
-    if (!string_cell_segment(cell, part, index)) continue;
-    rows.insert(at, cell.row);
-    if (rows.size() > kHeaderSearchRows) rows.pop_back();
-  }
-  return rows;
-}
-
+// The headers of the smallest rows holding a string cell, at most
+// kHeaderSearchRows of them, in one pass over the sheet's cells: a row joins
+// the rows searched with its first string cell and leaves them, with the
+// headers found in it, once that many smaller rows hold strings. A row that
+// stays was searched from its first string cell on; the cells before that
+// one hold no string, and only strings name headers.
 std::optional<SensitiveColumns> sheet_columns(std::uint32_t sheet, std::uint32_t part,
-                                              std::span<const CellElement> cells, const SegmentIndex& index,
+                                              std::span<const XmlEvent> events, const SegmentIndex& index,
                                               std::span<const TextSegment> segments) {
-  const std::vector<std::uint32_t> rows = first_string_rows(cells, part, index);
-  if (rows.empty()) return std::nullopt;
+  std::vector<std::uint32_t> rows;  // ascending
   std::map<std::uint32_t, SensitiveColumns> candidates;
-  for (const CellElement& cell : cells) {
-    if (!std::ranges::binary_search(rows, cell.row)) continue;
+  for_each_sheet_cell(events, [&](const CellElement& cell) {
+    if (rows.size() == kHeaderSearchRows && cell.row > rows.back()) return;
+    const auto at = std::ranges::lower_bound(rows, cell.row);
+    if (at == rows.end() || *at != cell.row) {
+      if (!string_cell_segment(cell, part, index)) return;
+      rows.insert(at, cell.row);
+      if (rows.size() > kHeaderSearchRows) {
+        candidates.erase(rows.back());
+        rows.pop_back();
+      }
+    }
     const auto string = cell_string_text(cell, part, index, segments);
-    if (!string) continue;
+    if (!string) return;
     const auto category = classify_column_header(string->text);
-    if (!category) continue;
+    if (!category) return;
     SensitiveColumns& record = candidates[cell.row];
     record.sheet = sheet;
     record.header_row = cell.row;
     record.columns.insert_or_assign(cell.column, std::pair{*category, std::string(text::trim(string->text))});
-  }
+  });
   if (candidates.empty()) return std::nullopt;
   return std::move(candidates.begin()->second);
 }
@@ -77,8 +75,7 @@ std::vector<SensitiveColumns> find_sensitive_columns(std::span<const XmlPart> pa
   for (std::uint32_t k = 0; k < sheets.size(); ++k) {
     const auto part = sheets[k].part;
     if (!part) continue;
-    const std::vector<CellElement> cells = parse_sheet_cells(parts[*part].events);
-    if (auto record = sheet_columns(k, *part, cells, index, segments)) records.push_back(std::move(*record));
+    if (auto record = sheet_columns(k, *part, parts[*part].events, index, segments)) records.push_back(std::move(*record));
   }
   return records;
 }
@@ -89,10 +86,10 @@ void read_formula_string_cells(std::span<const XmlPart> parts, std::span<const S
     if (!sheet.part) continue;
     const XmlPart& part = parts[*sheet.part];
     const std::string label = part_label(kExcelKind, part.name);
-    for (const CellElement& cell : parse_sheet_cells(part.events)) {
-      if (!cell.has_formula || cell.cell_type != "str" || !has_value(cell)) continue;
-      segments.push_back(cell_segment(cell, *sheet.part, label, cell.value));
-    }
+    for_each_sheet_cell(part.events, [&](CellElement& cell) {
+      if (!cell.has_formula || cell.cell_type != "str" || !has_value(cell)) return;
+      segments.push_back(cell_segment(cell, *sheet.part, label, std::move(cell.value)));
+    });
   }
 }
 
@@ -104,16 +101,16 @@ void read_sensitive_number_cells(std::span<const PackageEntry> entries, std::spa
     if (!part_position) continue;
     const XmlPart& part = parts[*part_position];
     const std::string label = part_label(kExcelKind, part.name);
-    for (const CellElement& cell : parse_sheet_cells(part.events)) {
-      if (cell.row <= record.header_row || !record.columns.contains(cell.column) || !has_value(cell)) continue;
+    for_each_sheet_cell(part.events, [&](const CellElement& cell) {
+      if (cell.row <= record.header_row || !record.columns.contains(cell.column) || !has_value(cell)) return;
       // Numbers, ISO dates, and the numbers formulas compute: a telephone
       // copied from another sheet, a date built by DATE.
-      if (!cell.cell_type.empty() && cell.cell_type != "n" && cell.cell_type != "d") continue;
+      if (!cell.cell_type.empty() && cell.cell_type != "n" && cell.cell_type != "d") return;
       TextSegment segment = cell_segment(cell, *part_position, label, format_cell_value(cell, date_styles));
       segment.cell_event = cell.start_event;
       segment.replace_whole_cell = cell.has_formula;
       segments.push_back(std::move(segment));
-    }
+    });
   }
 }
 

@@ -179,16 +179,22 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
     records::ExportMode mode) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
-  const std::vector<records::Block> blocks = document_blocks(*document);
+  return mask_read_office_document(bytes, *document, kind, items, mode);
+}
+
+std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+    std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
+    std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+  const std::vector<records::Block> blocks = document_blocks(document);
   ClassifiedItems classified = classify_items(items, blocks, mode);
-  if (const TextLines* text = document->text_lines()) {
+  if (const TextLines* text = document.text_lines()) {
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
-  return mask_package(*document->package(), std::move(classified), mode);
+  return mask_package(*document.package(), std::move(classified), mode);
 }
 
 }  // namespace vq::office

@@ -36,7 +36,8 @@ PropertyParts find_property_parts(std::span<const PackageEntry> entries) {
   const auto rels = find_entry(entries, "_rels/.rels");
   if (!rels) return parts;
   const auto& data = entries[*rels].data;
-  const auto events = read_side_events(text::lossy_utf8({reinterpret_cast<const char*>(data.data()), data.size()}));
+  const std::string text = text::lossy_utf8({reinterpret_cast<const char*>(data.data()), data.size()});
+  const auto events = read_side_events(text);
   if (!events) return parts;
   for (const XmlEvent& event : *events) {
     if (!is_open_tag(event) || event.local_name() != "Relationship") continue;

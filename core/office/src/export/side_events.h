@@ -2,6 +2,7 @@
 // event, for the rules that scrub them. Pure functions; any thread.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,12 @@
 namespace vq::office {
 
 // The events of the whole text, or nothing at a fault of the markup or a
-// document type declaration.
+// document type declaration. The events view `text`.
 [[nodiscard]] std::optional<std::vector<XmlEvent>> read_side_events(std::string_view text);
+// A temporary string would go before its events.
+template <class Text>
+  requires std::same_as<Text, std::string>
+std::optional<std::vector<XmlEvent>> read_side_events(Text&& text) = delete;
 
 // Whether the event is a start or empty-element tag.
 [[nodiscard]] bool is_open_tag(const XmlEvent& event);

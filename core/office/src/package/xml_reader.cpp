@@ -22,7 +22,7 @@ std::expected<std::optional<XmlEvent>, std::string> XmlReader::next() {
   if (bytes_[pos_] != '<') {
     const std::size_t end = bytes_.find('<', pos_);
     const std::size_t stop = end == std::string_view::npos ? bytes_.size() : end;
-    XmlEvent text{XmlEventKind::Text, std::string(bytes_.substr(pos_, stop - pos_)), 0};
+    XmlEvent text{XmlEventKind::Text, bytes_.substr(pos_, stop - pos_), 0};
     pos_ = stop;
     return text;
   }
@@ -55,7 +55,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_delimited(XmlEventKind kind
   const std::size_t start = pos_;
   const std::size_t end = bytes_.find(close, start + open_length);
   if (end == std::string_view::npos) return std::unexpected(at(what, start));
-  XmlEvent event{kind, std::string(bytes_.substr(start + open_length, end - start - open_length)), 0};
+  XmlEvent event{kind, bytes_.substr(start + open_length, end - start - open_length), 0};
   pos_ = end + close.size();
   return event;
 }
@@ -77,7 +77,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_doctype() {
     } else if (c == ']') {
       in_subset = false;
     } else if (c == '>' && !in_subset) {
-      XmlEvent event{XmlEventKind::Doctype, std::string(bytes_.substr(start + 2, i - start - 2)), 0};
+      XmlEvent event{XmlEventKind::Doctype, bytes_.substr(start + 2, i - start - 2), 0};
       pos_ = i + 1;
       return event;
     }
@@ -102,7 +102,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_end_tag() {
   }
   open_.pop_back();
   pos_ = end + 1;
-  return XmlEvent{XmlEventKind::EndTag, std::string(name), static_cast<std::uint32_t>(name.size())};
+  return XmlEvent{XmlEventKind::EndTag, name, static_cast<std::uint32_t>(name.size())};
 }
 
 // A tag ends at the first '>' outside quoted attribute values; the
@@ -127,7 +127,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_tag() {
       const std::size_t content_end = empty ? i - 1 : i;
       const std::string_view name = bytes_.substr(start + 1, name_end - start - 1);
       XmlEvent event{empty ? XmlEventKind::EmptyTag : XmlEventKind::StartTag,
-                     std::string(bytes_.substr(start + 1, content_end - start - 1)),
+                     bytes_.substr(start + 1, content_end - start - 1),
                      static_cast<std::uint32_t>(name.size())};
       if (!empty) open_.push_back(name);
       pos_ = i + 1;

@@ -1,6 +1,6 @@
 // A small pull reader over the bytes of one XML part that hands out every
 // event with its bytes as written, so that unchanged events can be written
-// back exactly. It expands nothing: text keeps its references, and a
+// back exactly; the events view the reader's bytes. It expands nothing: text keeps its references, and a
 // document type declaration is handed out as one event for the caller to
 // judge. It checks only what keeps the event list well nested: an end tag
 // must close the innermost open element, and the input may not end inside
@@ -10,6 +10,7 @@
 // One reader per part and thread; it borrows the bytes, which must outlive it.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -25,6 +26,10 @@ class XmlReader {
  public:
   // A UTF-8 byte-order mark at the start is skipped.
   explicit XmlReader(std::string_view bytes);
+  // A temporary string would go before the reader and its events.
+  template <class Bytes>
+    requires std::same_as<Bytes, std::string>
+  explicit XmlReader(Bytes&& bytes) = delete;
 
   // The next event; nothing at the end of the input; a French description of
   // the fault (with its byte offset) when the markup cannot be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vq/office/office_document.h"
@@ -140,7 +141,8 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
                                                   std::vector<TextSegment>& segments) {
   const bool workbook = kind == kExcelKind;
   const bool external_link = is_external_link_part(kind, name);
-  XmlPart part{std::string(name), {}};
+  // The events view the part's own copy of its bytes.
+  XmlPart part{std::string(name), {}, std::make_shared<const std::string>(bytes)};
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
   // Above 0 inside a workbook's print header or footer element.
@@ -174,7 +176,19 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
     if (!deleted.pieces.empty()) deleted.pieces.push_back(std::move(piece));
   };
 
-  XmlReader reader(bytes);
+  // The events are counted first, so that the list is allocated once at its
+  // size: counting costs less than the copies and the spare room of a list
+  // that grows, and the count is of events actually read, never one the
+  // part declares.
+  std::size_t event_count = 0;
+  for (XmlReader counter(*part.bytes);;) {
+    const auto next = counter.next();
+    if (!next || !*next) break;
+    ++event_count;
+  }
+  part.events.reserve(event_count);
+
+  XmlReader reader(*part.bytes);
   while (true) {
     auto next = reader.next();
     if (!next) {

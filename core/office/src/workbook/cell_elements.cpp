@@ -9,16 +9,38 @@
 #include "vq/office/cell_values.h"
 #include "package/package_parts.h"
 #include "vq/text/unicode.h"
+#include "package/xml_attributes.h"
 #include "package/xml_reader.h"
 
 namespace vq::office {
 namespace {
 
+// One pass over the tag's attributes for the three a cell needs, each taken
+// from its first attribute as get_attribute would: every cell of a sheet
+// comes through here, several times an export.
 CellElement open_cell(const XmlEvent& tag, std::uint32_t position) {
   CellElement cell;
-  cell.reference = get_attribute(tag, "r").value_or("");
-  cell.cell_type = get_attribute(tag, "t").value_or("");
-  if (const auto style = get_attribute(tag, "s")) cell.style = read_unsigned(*style).value_or(0);
+  bool reference = false;
+  bool type = false;
+  bool style = false;
+  std::size_t pos = tag.name_length;
+  while (!(reference && type && style)) {
+    const auto attribute = next_attribute(tag.content, pos);
+    if (!attribute) break;
+    const std::size_t colon = attribute->name.rfind(':');
+    const std::string_view local = colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
+    const auto named = [&](std::string_view name) { return attribute->name == name || local == name; };
+    if (!reference && named("r")) {
+      reference = true;
+      cell.reference = resolve_references(attribute->value).value_or("");
+    } else if (!type && named("t")) {
+      type = true;
+      cell.cell_type = resolve_references(attribute->value).value_or("");
+    } else if (!style && named("s")) {
+      style = true;
+      if (const auto value = resolve_references(attribute->value)) cell.style = read_unsigned(*value).value_or(0);
+    }
+  }
   cell.start_event = position;
   if (const auto at = parse_cell_reference(cell.reference)) {
     cell.row = at->first;
@@ -59,6 +81,15 @@ std::vector<XmlEvent> parse_xml_events(std::string_view bytes) {
 
 std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events) {
   std::vector<CellElement> cells;
+  for_each_sheet_cell(events, [&cells](CellElement& cell) { cells.push_back(std::move(cell)); });
+  return cells;
+}
+
+void for_each_sheet_cell(std::span<const XmlEvent> events, const std::function<void(CellElement&)>& visit) {
+  // A cell without a readable reference is no cell of the grid.
+  const auto emit = [&visit](CellElement& cell) {
+    if (cell.row != 0) visit(cell);
+  };
   std::optional<CellElement> open;
   bool in_value = false;
   for (std::uint32_t i = 0; i < events.size(); ++i) {
@@ -72,7 +103,8 @@ std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events) {
           if (start) {
             open = open_cell(event, i);
           } else {
-            cells.push_back(open_cell(event, i));
+            CellElement empty = open_cell(event, i);
+            emit(empty);
           }
         } else if (local == "f") {
           if (open) open->has_formula = true;
@@ -86,7 +118,7 @@ std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events) {
         if (local == "v") {
           in_value = false;
         } else if (local == "c" && open) {
-          cells.push_back(std::move(*open));
+          emit(*open);
           open.reset();
         }
         break;
@@ -101,8 +133,6 @@ std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events) {
         break;
     }
   }
-  std::erase_if(cells, [](const CellElement& cell) { return cell.row == 0; });
-  return cells;
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std::string_view reference) {

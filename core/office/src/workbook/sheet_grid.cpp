@@ -21,16 +21,16 @@ void keep(records::Sheet& sheet, records::Cell cell) {
 
 void read_workbook_cells(const Package& workbook, std::uint32_t part, const SegmentIndex& index,
                          const DateStyles& date_styles, const RowWindow& window, records::Sheet& sheet) {
-  for (const CellElement& cell : parse_sheet_cells(workbook.parts[part].events)) {
+  for_each_sheet_cell(workbook.parts[part].events, [&](const CellElement& cell) {
     auto shown = cell_display_text(cell, part, index, workbook.segments, date_styles);
-    if (!shown) continue;
+    if (!shown) return;
     sheet.total_rows = std::max(sheet.total_rows, cell.row);
     if (outside(window, cell.row) || cell.column > kMaxColumns) {
       sheet.truncated = true;
-      continue;
+      return;
     }
     keep(sheet, {cell.row, cell.column, std::move(shown->text), shown->segment, std::nullopt, std::nullopt});
-  }
+  });
 }
 
 }  // namespace

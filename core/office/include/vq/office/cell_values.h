@@ -7,6 +7,7 @@
 // any number of threads at once; results own their texts.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,12 +84,20 @@ struct CellText {
 
 // The events of an XML part that is not a text part, read like a text part;
 // reading stops at the first fault, or at a document type declaration, and
-// keeps what was read before it.
+// keeps what was read before it. The events view `bytes`.
 [[nodiscard]] std::vector<XmlEvent> parse_xml_events(std::string_view bytes);
+// A temporary string would go before its events.
+template <class Bytes>
+  requires std::same_as<Bytes, std::string>
+std::vector<XmlEvent> parse_xml_events(Bytes&& bytes) = delete;
 
 // The cells of a worksheet part; cells without a readable reference are left
 // out.
 [[nodiscard]] std::vector<CellElement> parse_sheet_cells(std::span<const XmlEvent> events);
+
+// The same cells, in the same order, handed to `visit` one at a time as they
+// close, for a reader that needs no list of them; `visit` may take the cell.
+void for_each_sheet_cell(std::span<const XmlEvent> events, const std::function<void(CellElement&)>& visit);
 
 // (row, column) of a reference such as "B12"; nothing for "$B$12", "B",
 // "12", "B0" or "R1C1".

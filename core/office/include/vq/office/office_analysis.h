@@ -15,6 +15,7 @@
 #include <string>
 
 #include "vq/detect/options.h"
+#include "vq/office/office_document.h"
 #include "vq/records/analysis.h"
 
 namespace vq::office {
@@ -25,5 +26,10 @@ namespace vq::office {
 // message unchanged; text and CSV files always give an analysis.
 [[nodiscard]] std::expected<records::Analysis, std::string> analyse_office_document(
     std::span<const std::byte> bytes, std::uint8_t kind, const detect::TermList& terms);
+
+// The same analysis, of `document` as open_office_document read it with
+// `kind`, for a caller that has read it already.
+[[nodiscard]] records::Analysis analyse_read_office_document(const OfficeDocument& document, std::uint8_t kind,
+                                                             const detect::TermList& terms);
 
 }  // namespace vq::office

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vq/office/office_document.h"
 #include "vq/records/output.h"
 
 namespace vq::office {
@@ -37,6 +38,12 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
     records::ExportMode mode);
+
+// The same output, from `document` as open_office_document read it from
+// `bytes` with `kind`, for a caller that has read them already.
+[[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+    std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
+    std::span<const records::ReplacementItem> items, records::ExportMode mode);
 
 // At most `count` characters (Unicode scalar values) of the text from
 // character `start` on; shorter or empty where the text ends first.

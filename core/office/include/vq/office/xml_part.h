@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,24 @@ enum class XmlEventKind : std::uint8_t {
 // - EndTag: the qualified name;
 // - Text: the character data, references unresolved;
 // - the other kinds: what stands between their delimiters.
+//
+// An event views the bytes it was read from and owns none: a part's events
+// view the copy its XmlPart keeps, the events of a text read alone view that
+// text, which must outlive them. A temporary string is refused at compile
+// time, since the event would outlive it.
 struct XmlEvent {
-  XmlEventKind kind = XmlEventKind::Text;
-  std::string content;
+  std::string_view content;
   std::uint32_t name_length = 0;
+  XmlEventKind kind = XmlEventKind::Text;
+
+  XmlEvent() = default;
+  XmlEvent(XmlEventKind of, const char* bytes, std::uint32_t name_size = 0)
+      : content(bytes), name_length(name_size), kind(of) {}
+  XmlEvent(XmlEventKind of, std::string_view bytes, std::uint32_t name_size = 0)
+      : content(bytes), name_length(name_size), kind(of) {}
+  XmlEvent(XmlEventKind of, const std::string& bytes, std::uint32_t name_size = 0)
+      : content(bytes), name_length(name_size), kind(of) {}
+  XmlEvent(XmlEventKind of, std::string&& bytes, std::uint32_t name_size = 0) = delete;
 
   // The qualified name of a tag; empty for the kinds that have none.
   [[nodiscard]] std::string_view qualified_name() const;
@@ -52,12 +67,15 @@ struct XmlEvent {
 };
 
 // The events of one part, in document order; an event's number is its
-// position here. The end of the part is not an event.
+// position here. The end of the part is not an event. The part keeps one copy
+// of its bytes, shared by its copies, which its events view.
 struct XmlPart {
   std::string name;
   std::vector<XmlEvent> events;
+  std::shared_ptr<const std::string> bytes = {};
 
-  bool operator==(const XmlPart&) const = default;
+  // Parts are equal when their names and events are.
+  bool operator==(const XmlPart& other) const { return name == other.name && events == other.events; }
 };
 
 struct TextPiece {

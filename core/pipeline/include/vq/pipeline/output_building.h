@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "vq/detect/options.h"
 #include "vq/pdf/engine.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/pseudonym_numbering.h"
@@ -50,5 +51,18 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
                                                      std::span<const records::Detection> detections,
                                                      const std::unordered_set<std::string>& selected,
                                                      records::ExportMode mode, PseudonymMemory& memory);
+
+struct AnalysedOutput {
+  records::Analysis analysis;
+  BuildOutput output;
+};
+
+// A document whose findings nobody reviews (the command-line export): its
+// analysis with `terms`, then build_output of the findings that start
+// ticked, in one operation, so that the document's family may read the
+// source once for both. Errors: the analysis's, then build_output's.
+[[nodiscard]] std::expected<AnalysedOutput, std::string> analyse_and_build_output(
+    pdf::EngineSession& session, const LoadedDocument& document, const detect::TermList& terms,
+    records::ExportMode mode, PseudonymMemory& memory);
 
 }  // namespace vq::pipeline
