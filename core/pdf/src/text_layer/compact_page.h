@@ -1,7 +1,7 @@
 // A page's characters as the analysis keeps them from reading to detection:
 // the page text, where each character starts in it, and each character's box
 // and whether it is blank. A PageChar list costs some 80 bytes and a string
-// per character; this keeps about 6: the characters of a line mostly share
+// per character; this keeps about 7: the characters of a line mostly share
 // the bottom and top of their boxes, which are then kept once for the run,
 // and most start exactly where the one before ends, whose right edge then
 // gives their left one. So a document of hundreds of pages stays within a
