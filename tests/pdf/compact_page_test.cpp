@@ -72,7 +72,13 @@ std::vector<PageChar> random_page(std::mt19937& rng, std::size_t count) {
       float y0 = baseline, y1 = baseline + 10;
       if (roll < 20) y1 += static_cast<float>(rng() % 3);  // a taller glyph in the line
       if (roll == 20) y0 = std::nanf("");
-      c.box = records::PageRect{x, y0, x + 5, y1};
+      // Most characters start where the one before ends; some a space
+      // further, a hair further (one bit apart) or at a NaN.
+      float x0 = x;
+      if (roll >= 21 && roll < 30) x0 += 1.5f;
+      if (roll == 30) x0 = std::nextafter(x, 1e9f);
+      if (roll == 31) x0 = std::nanf("");
+      c.box = records::PageRect{x0, y0, x + 5, y1};
     }
     x += 5;
     chars.push_back(std::move(c));
@@ -92,6 +98,14 @@ TEST(CompactPage, GivesWhatTheFullRecordsGive) {
        {PageChar{.text = ""}, PageChar{.text = "b", .box = records::PageRect{1, 2, 3, 4}}, PageChar{.text = ""}}},
       {"a character longer than a flag byte can tell",
        {PageChar{.text = std::string(300, 'x'), .box = records::PageRect{0, 0, 9, 9}}, PageChar{.text = "é"}}},
+      {"a character of 40 bytes",
+       {PageChar{.text = "a", .box = records::PageRect{0, 0, 1, 9}},
+        PageChar{.text = std::string(40, 'x'), .box = records::PageRect{1, 0, 9, 9}}, PageChar{.text = "é"}}},
+      {"left edges equal in value but not in bits, and a NaN after a NaN",
+       {PageChar{.text = "a", .box = records::PageRect{-1, 0, 0.0f, 9}},
+        PageChar{.text = "b", .box = records::PageRect{-0.0f, 0, std::nanf(""), 9}},
+        PageChar{.text = "c", .box = records::PageRect{std::nanf(""), 0, 3, 9}},
+        PageChar{.text = "d", .box = records::PageRect{3, 0, 4, 9}}}},
   };
   for (const Case& c : cases) expect_same_as_full(c.chars, c.why);
 

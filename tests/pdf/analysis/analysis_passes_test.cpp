@@ -206,5 +206,25 @@ TEST(DetectPages, ANameWithoutABoxLendsNoKey) {
   EXPECT_EQ(detections[0].key, "PERSONNE:jeandurand");
 }
 
+// Letting each page go once its detections are made must change none of
+// them, nor their order across pages, nor the page's info.
+TEST(DetectPages, LettingThePagesGoGivesTheSameDetections) {
+  std::vector<PageReading> pages{
+      page_of(0, {{"Madame Camille QUESSAC, née le 12/03/1980", 700}}),
+      page_of(1, {{"Monsieur Jean DURAND", 700}}, false, false),
+      page_of(2, {{"Rien à signaler.", 700}}),
+      page_of(3, {{"Courrier de QUESSAC et de Jean DURAND reçu à Lyon", 700}, {"Lyon, le 3 mai", 680}}),
+  };
+  const detect::TermList terms{"lieu\x1f" "Lyon"};
+  const DetectedPages kept = detect_pages(pages, terms);
+  const DetectedPages let_go = detect_pages_letting_go(pages, terms);
+  ASSERT_GT(kept.detections.size(), 3u);
+  EXPECT_EQ(let_go.detections, kept.detections);
+  for (std::size_t position = 0; position < pages.size(); ++position) {
+    EXPECT_EQ(pages[position].info.index, position);
+    EXPECT_EQ(pages[position].chars.size(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vq::pdf

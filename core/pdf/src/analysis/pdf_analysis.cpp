@@ -300,7 +300,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
     if (unreadable[position]) unreadable_pages.push_back(number);
   }
 
-  DetectedPages detected = detect_pages(pages, terms);
+  DetectedPages detected = detect_pages_letting_go(pages, terms);
 
   records::Analysis analysis;
   analysis.detections = std::move(detected.detections);

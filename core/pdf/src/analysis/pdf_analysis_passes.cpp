@@ -1,7 +1,9 @@
 #include "analysis/pdf_analysis_passes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <fmt/core.h>
+#include <malloc.h>
 #include <optional>
 #include <string_view>
 
@@ -114,52 +116,94 @@ records::PageRect widen_ocr_box(const records::PageRect& box) {
   return {box.x0 - 0.12f * h, box.y0 - 0.1f * h, box.x1 + 0.3f * h, box.y1 + 0.1f * h};
 }
 
-std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
-                                                std::vector<std::vector<detect::Finding>> findings) {
+namespace {
+
+// The detections of one page, in the order of its findings, which are let
+// go with it.
+std::vector<records::Detection> detections_of_page(const PageReading& page, std::size_t position,
+                                                   std::vector<detect::Finding> findings) {
   std::vector<records::Detection> detections;
-  // Reserved once: grown by doubling, the list of a long document was held
-  // twice over while it moved.
-  std::size_t most = 0;
-  for (const auto& page_findings : findings) most += page_findings.size();
-  detections.reserve(most);
-  for (std::size_t position = 0; position < pages.size(); ++position) {
-    const PageReading& page = pages[position];
-    // A value the page's own reading already shows is not made again from
-    // the second reading, nor twice there: each is covered wherever OCR
-    // reads it.
-    std::vector<std::string> made_keys;
-    if (page.second_from)
-      for (const detect::Finding& finding : findings[position])
-        if (!in_second_reading(page, finding)) made_keys.push_back(text::match_key(finding.value));
-    std::size_t number = 0;
-    for (detect::Finding& finding : findings[position]) {
-      ++number;
-      if (in_second_reading(page, finding)) {
-        std::string key = text::match_key(finding.value);
-        if (std::ranges::find(made_keys, key) != made_keys.end()) continue;
-        made_keys.push_back(std::move(key));
-        detections.push_back(second_reading_detection(page, position, number, std::move(finding)));
-        continue;
-      }
-      if (auto detection = page_detection(page, position, number, std::move(finding))) {
-        detections.push_back(std::move(*detection));
-      }
+  detections.reserve(findings.size());
+  // A value the page's own reading already shows is not made again from
+  // the second reading, nor twice there: each is covered wherever OCR
+  // reads it.
+  std::vector<std::string> made_keys;
+  if (page.second_from)
+    for (const detect::Finding& finding : findings)
+      if (!in_second_reading(page, finding)) made_keys.push_back(text::match_key(finding.value));
+  std::size_t number = 0;
+  for (detect::Finding& finding : findings) {
+    ++number;
+    if (in_second_reading(page, finding)) {
+      std::string key = text::match_key(finding.value);
+      if (std::ranges::find(made_keys, key) != made_keys.end()) continue;
+      made_keys.push_back(std::move(key));
+      detections.push_back(second_reading_detection(page, position, number, std::move(finding)));
+      continue;
+    }
+    if (auto detection = page_detection(page, position, number, std::move(finding))) {
+      detections.push_back(std::move(*detection));
     }
   }
   return detections;
 }
 
-DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms) {
+// The pages' lists end to end, in one reservation, each list let go once
+// moved: grown by doubling, the list of a long document was held twice over
+// while it moved.
+std::vector<records::Detection> joined(std::vector<std::vector<records::Detection>> per_page) {
+  std::size_t total = 0;
+  for (const auto& page : per_page) total += page.size();
+  std::vector<records::Detection> detections;
+  detections.reserve(total);
+  for (auto& page : per_page) {
+    std::move(page.begin(), page.end(), std::back_inserter(detections));
+    page = {};
+  }
+  return detections;
+}
+
+// A finding without a box becomes no detection: it must not lend its
+// name's key to the others either.
+detect::DocumentFindings find_in_pages(std::span<const PageReading> pages, const detect::TermList& terms) {
   std::vector<std::string_view> texts;
   texts.reserve(pages.size());
   for (const PageReading& page : pages) texts.emplace_back(page.chars.text());
-  // A finding without a box becomes no detection: it must not lend its
-  // name's key to the others either.
-  detect::DocumentFindings found = detect::detect_document(
-      texts, terms, [pages](std::size_t page, const detect::Finding& finding) {
-        return covers_a_box(pages[page], finding);
-      });
+  return detect::detect_document(texts, terms, [pages](std::size_t page, const detect::Finding& finding) {
+    return covers_a_box(pages[page], finding);
+  });
+}
+
+}  // namespace
+
+std::vector<records::Detection> page_detections(std::span<const PageReading> pages,
+                                                std::vector<std::vector<detect::Finding>> findings) {
+  std::vector<std::vector<records::Detection>> per_page(pages.size());
+  for (std::size_t position = 0; position < pages.size(); ++position)
+    per_page[position] = detections_of_page(pages[position], position, std::move(findings[position]));
+  return joined(std::move(per_page));
+}
+
+DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms) {
+  detect::DocumentFindings found = find_in_pages(pages, terms);
   return {page_detections(pages, std::move(found.blocks)), std::move(found.classification)};
+}
+
+DetectedPages detect_pages_letting_go(std::span<PageReading> pages, const detect::TermList& terms) {
+  detect::DocumentFindings found = find_in_pages(pages, terms);
+  std::vector<std::vector<records::Detection>> per_page(pages.size());
+  for (std::size_t position = 0; position < pages.size(); ++position) {
+    PageReading& page = pages[position];
+    per_page[position] = detections_of_page(page, position, std::move(found.blocks[position]));
+    page.chars = CompactPage();
+    page.picture_words = {};
+    page.ocr_words = {};
+  }
+  // What the pages held lies in small pieces all over the heap, which the
+  // allocator keeps: handed back to the system, it makes room for the
+  // joined list instead of lying beside it.
+  malloc_trim(0);
+  return {joined(std::move(per_page)), std::move(found.classification)};
 }
 
 }  // namespace vq::pdf

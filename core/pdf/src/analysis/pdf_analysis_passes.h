@@ -66,6 +66,11 @@ struct DetectedPages {
 // over the findings that cover a box, then page_detections.
 [[nodiscard]] DetectedPages detect_pages(std::span<const PageReading> pages, const detect::TermList& terms);
 
+// detect_pages, each page's characters and picture words let go as soon as
+// its detections are made (its info stays): the characters of a long
+// document and its detections are then never all held at once.
+[[nodiscard]] DetectedPages detect_pages_letting_go(std::span<PageReading> pages, const detect::TermList& terms);
+
 // A rectangle of a page read by OCR grown around the recognised word, whose
 // estimated box is tight: 12 % of its height to the left, 30 % to the right,
 // 10 % above and below.

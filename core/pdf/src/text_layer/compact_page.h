@@ -1,9 +1,11 @@
 // A page's characters as the analysis keeps them from reading to detection:
 // the page text, where each character starts in it, and each character's box
 // and whether it is blank. A PageChar list costs some 80 bytes and a string
-// per character; this keeps about 10: the characters of a line mostly share
-// the bottom and top of their boxes, which are then kept once for the run.
-// So a document of hundreds of pages stays within a few times its file size.
+// per character; this keeps about 7: the characters of a line mostly share
+// the bottom and top of their boxes, which are then kept once for the run,
+// and most start exactly where the one before ends, whose right edge then
+// gives their left one. So a document of hundreds of pages stays within a
+// few times its file size.
 //
 // A plain value: const methods may be called from any number of threads.
 #pragma once
@@ -42,11 +44,15 @@ class CompactPage {
  private:
   static constexpr std::uint8_t kHasBox = 1;
   static constexpr std::uint8_t kBlank = 2;
+  // The box's left edge is, bit for bit, the right edge of the character
+  // before, which has a box too.
+  static constexpr std::uint8_t kLeftIsPreviousRight = 4;
   // The rest of a flag byte holds the character's length in bytes.
-  static constexpr unsigned kLengthShift = 2;
+  static constexpr unsigned kLengthShift = 3;
   static constexpr std::size_t kLongest = 0xFF >> kLengthShift;
   // A start is kept for every kStride-th character; the others are found
-  // from it by their lengths.
+  // from it by their lengths. So is how many left edges are kept apart
+  // before it.
   static constexpr std::size_t kStride = 64;
 
   [[nodiscard]] std::size_t length(std::size_t i) const { return flags_[i] >> kLengthShift; }
@@ -58,10 +64,14 @@ class CompactPage {
   };
 
   std::string text_;
-  std::vector<float> x_edges_;  // x0 and x1 of each character; read only where kHasBox
+  std::vector<float> right_edges_;  // x1 of each character; read only where kHasBox
+  // x0 of each boxed character without kLeftIsPreviousRight, in order.
+  std::vector<float> left_edges_;
   std::vector<Band> bands_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::size_t> strided_starts_;
+  // For every kStride-th character, how many left edges come before it.
+  std::vector<std::uint32_t> strided_lefts_;
   // Every start, only when a character is longer than a flag byte can say.
   std::vector<std::size_t> all_starts_;
 };
