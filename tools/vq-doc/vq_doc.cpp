@@ -145,7 +145,7 @@ std::expected<std::string, std::string> do_export(const Arguments& args) {
   if (!analysis) return std::unexpected(analysis.error());
 
   vq::pipeline::PseudonymMemory memory;
-  auto output = vq::pipeline::build_output(session, *document, analysis->detections,
+  auto output = vq::pipeline::build_output(session, *document, analysis->detections, *terms,
                                            vq::pipeline::enabled_ids(analysis->detections), export_mode, memory);
   if (!output) return std::unexpected(output.error());
 

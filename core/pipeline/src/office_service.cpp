@@ -87,13 +87,15 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
 
 std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
-std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
-  return office_checked_values(selected);
+std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected,
+                                                       std::span<const std::string> terms) {
+  return office_checked_values(selected, terms);
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
-    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode) {
-  return office::mask_office_package(document.bytes, office_kind(document), items, mode);
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    std::span<const std::string> terms) {
+  return office::mask_office_package(document.bytes, office_kind(document), items, mode, terms);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,

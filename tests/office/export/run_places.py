@@ -224,6 +224,25 @@ def places_outside_zones(folder):
     return path, ["Aurèle Vintrac", "Ninon Quessard", "ninon.quessard@exemple.fr"], ["texte témoin", "contrôle"]
 
 
+def term_outside_text(folder):
+    """A surname given as a term that the text never shows, repeated in an
+    alt text, a tooltip and a document variable: no finding holds it, so it
+    is treated as a term. With no pseudonym of its own, it is masked in both
+    modes, and no restore gives it back."""
+    path = os.path.join(folder, "terme-hors-texte.docx")
+    wp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+    drawing = ('<w:r><w:drawing><wp:inline xmlns:wp="%s"><wp:extent cx="914400" cy="914400"/>'
+               '<wp:docPr id="1" name="Image 1" descr="Photo de M. Vintrac"/></wp:inline></w:drawing></w:r>' % wp)
+    body = ('<w:p>' + run("Le dossier suivi par Ninon Quessard est complet : texte témoin.") + '</w:p>'
+            '<w:p>' + drawing + '</w:p>'
+            '<w:p><w:hyperlink w:anchor="_top" w:tooltip="Dossier Vintrac">' + run("contrôle") + '</w:hyperlink></w:p>')
+    settings = (XML + '<w:settings xmlns:w="%s"><w:docVars><w:docVar w:name="Client" w:val="Vintrac"/>'
+                '</w:docVars></w:settings>' % W)
+    word(path, body, [("word/settings.xml", settings)],
+         [("word/settings.xml", CT + "wordprocessingml.settings+xml")], [("rIdSettings", "settings", "settings.xml")])
+    return path, ["Vintrac", "Ninon Quessard"], ["texte témoin", "contrôle"]
+
+
 def bookmark_name(folder):
     """A bookmark named after a client and a link to it: both renamed."""
     path = os.path.join(folder, "signet.docx")
@@ -265,6 +284,9 @@ def defined_name(folder):
     return path, ["Vintrac"], ["Statut", "COUNTA(Nom_1)", "Feuil1!$A$2"]
 
 
+# Values that a case's pseudonymisation masks, which no restore gives back.
+MASKED_ONLY = {"word-term-outside-text": ["Vintrac"]}
+
 # Cases whose export is refused, and the place its message must name.
 REFUSED = {"xlsx-table-column": "dans le nom d'une colonne de tableau"}
 
@@ -274,6 +296,7 @@ CASES = {
     "xlsx-print-headers": print_headers,
     "xlsx-phonetic-runs": phonetic_runs,
     "word-outside-text": places_outside_zones,
+    "word-term-outside-text": term_outside_text,
     "word-bookmark-name": bookmark_name,
     "xlsx-defined-name": defined_name,
     "xlsx-table-column": table_column,
@@ -366,7 +389,7 @@ def main():
                     fail("%s : restauration %s" % (case, outcome))
                 back = written_text(restored)
                 for value in values:
-                    if value not in back:
+                    if value not in back and value not in MASKED_ONLY.get(case, []):
                         fail("%s : « %s » n'est pas restauré" % (case, value))
                 if PSEUDONYM.search(folded(back)):
                     fail("%s : un pseudonyme reste lisible après restauration" % case)

@@ -97,8 +97,38 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
   }
 }
 
+// The user's terms as pairs of their own, after `pairs` (sorted longest
+// first), so that a value treated as such keeps its replacement: a term
+// takes the replacement of the first, thus longest, value that holds it as
+// whole words, else the mask.
+void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementPair>& pairs) {
+  std::unordered_map<std::string, std::string_view> values;  // folded term -> the term
+  std::vector<std::string> folded;
+  for (const std::string& term : terms) {
+    const std::string_view value = text::trim(term);
+    if (text::char_count(value) < 2) continue;
+    std::string key = text::fold_case(value);
+    if (values.emplace(key, value).second) folded.push_back(std::move(key));
+  }
+  if (folded.empty()) return;
+  const TermsMatcher matcher = TermsMatcher::build(folded);
+  std::unordered_map<std::string, std::string> replacements;
+  for (const ReplacementPair& pair : pairs) {
+    for (const TermMatch& match : matcher.find_words(pair.value)) {
+      replacements.emplace(text::fold_case(std::string_view(pair.value).substr(match.start, match.end - match.start)),
+                           pair.replacement);
+    }
+  }
+  for (const std::string& key : folded) {
+    const auto found = replacements.find(key);
+    pairs.push_back({std::string(values.at(key)), found != replacements.end() ? found->second : std::string(kMaskText)});
+  }
+  std::ranges::stable_sort(pairs, std::greater{},
+                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+}
+
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
-                                                         records::ExportMode mode) {
+                                                         records::ExportMode mode, std::span<const std::string> user_terms) {
   records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
@@ -121,6 +151,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   // holds.
   std::ranges::stable_sort(pairs, std::greater{},
                            [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
   std::vector<ReplacementPair> long_pairs;
   for (const ReplacementPair& pair : pairs) {
@@ -176,7 +207,7 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
 
 std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
-    records::ExportMode mode) {
+    records::ExportMode mode, std::span<const std::string> terms) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
   const std::vector<records::Block> blocks = document_blocks(*document);
@@ -188,7 +219,7 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
-  return mask_package(*document->package(), std::move(classified), mode);
+  return mask_package(*document->package(), std::move(classified), mode, terms);
 }
 
 }  // namespace vq::office
