@@ -35,7 +35,8 @@ W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 S = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 CT = "application/vnd.openxmlformats-officedocument."
 MASK = "\u2588" * 6
-PSEUDONYM = re.compile(r"\[[a-z_]+_\d+\]")  # in the folded text
+# In the folded text; not a column of a structured reference ("tableau_1[colonne_1]").
+PSEUDONYM = re.compile(r"(?<![\w\[,])\[[a-z_]+_\d+\]")
 
 
 def folded(text):
@@ -78,7 +79,7 @@ def word(path, body, extra_entries=(), extra_overrides=(), extra_rels=()):
     ] + list(extra_entries))
 
 
-def workbook(path, sheet, shared, extra_entries=()):
+def workbook(path, sheet, shared, extra_entries=(), extra_overrides=()):
     """One sheet, its rows `sheet` (inner XML of sheetData and what follows
     it), the shared-string items `shared` (inner XML of each si)."""
     items = "".join("<si>%s</si>" % item for item in shared)
@@ -86,13 +87,13 @@ def workbook(path, sheet, shared, extra_entries=()):
         ("[Content_Types].xml", content_types([
             ("xl/workbook.xml", CT + "spreadsheetml.sheet.main+xml"),
             ("xl/worksheets/sheet1.xml", CT + "spreadsheetml.worksheet+xml"),
-            ("xl/sharedStrings.xml", CT + "spreadsheetml.sharedStrings+xml")])),
+            ("xl/sharedStrings.xml", CT + "spreadsheetml.sharedStrings+xml")] + list(extra_overrides))),
         ("_rels/.rels", rels(("rId1", "officeDocument", "xl/workbook.xml"))),
         ("xl/_rels/workbook.xml.rels", rels(("rId1", "worksheet", "worksheets/sheet1.xml"),
                                             ("rId2", "sharedStrings", "sharedStrings.xml"))),
         ("xl/workbook.xml", XML + '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Feuil1" sheetId="1" '
          'r:id="rId1"/></sheets></workbook>' % (S, R)),
-        ("xl/worksheets/sheet1.xml", XML + '<worksheet xmlns="%s">%s</worksheet>' % (S, sheet)),
+        ("xl/worksheets/sheet1.xml", XML + '<worksheet xmlns="%s" xmlns:r="%s">%s</worksheet>' % (S, R, sheet)),
         ("xl/sharedStrings.xml", XML + '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' %
          (S, len(shared), len(shared), items)),
     ] + list(extra_entries))
@@ -258,14 +259,25 @@ def bookmark_name(folder):
 
 
 def table_column(folder):
-    """A table whose column is named after a client, as its header cell: no
-    export renames it, so the export is refused with a message naming it."""
+    """A table named after a client, with a column named after him, as its
+    header cell, and formulas that use both: the table is renamed, the
+    column and its header cell get one new label, the formulas follow."""
     path = os.path.join(folder, "tableau.xlsx")
-    sheet = cell_rows([(1, [("A", 0)]), (2, [("A", 1)])])
-    table = (XML + '<table xmlns="%s" id="1" name="Tableau1" displayName="Tableau1" ref="A1:A2"><tableColumns '
-             'count="1"><tableColumn id="1" name="Vintrac"/></tableColumns></table>' % S)
-    workbook(path, sheet, ["<t>Vintrac</t>", "<t>témoin</t>"], [("xl/tables/table1.xml", table)])
-    return path, ["Vintrac"], ["témoin"]
+    sheet = ('<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>2</v></c>'
+             '<c r="D1"><f>COUNTA(Clients_Vintrac[Vintrac])</f><v>1</v></c>'
+             '<c r="E1"><f>SUM(Clients_Vintrac[[#Data],[Montant]])</f><v>12</v></c></row>'
+             '<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><v>12</v></c></row>'
+             '<row r="3"><c r="A3" t="s"><v>0</v></c></row></sheetData>'
+             '<tableParts count="1"><tablePart r:id="rId1"/></tableParts>')
+    table = (XML + '<table xmlns="%s" id="1" name="Clients_Vintrac" displayName="Clients_Vintrac" ref="A1:B3">'
+             '<autoFilter ref="A1:B3"/><tableColumns count="2"><tableColumn id="1" name="Vintrac"/>'
+             '<tableColumn id="2" name="Montant"/></tableColumns></table>' % S)
+    workbook(path, sheet, ["<t>Vintrac</t>", "<t>témoin</t>", "<t>Montant</t>"],
+             [("xl/tables/table1.xml", table),
+              ("xl/worksheets/_rels/sheet1.xml.rels", rels(("rId1", "table", "../tables/table1.xml")))],
+             [("xl/tables/table1.xml", CT + "spreadsheetml.table+xml")])
+    return path, ["Vintrac"], ["témoin", "Colonne_1", "COUNTA(Tableau_1[Colonne_1])",
+                               "SUM(Tableau_1[[#Data],[Montant]])"]
 
 
 def defined_name(folder):
@@ -288,7 +300,7 @@ def defined_name(folder):
 MASKED_ONLY = {"word-term-outside-text": ["Vintrac"]}
 
 # Cases whose export is refused, and the place its message must name.
-REFUSED = {"xlsx-table-column": "dans le nom d'une colonne de tableau"}
+REFUSED = {}
 
 CASES = {
     "csv-records": csv_records,

@@ -17,6 +17,7 @@
 #include "export/part_rewriting.h"
 #include "export/side_parts.h"
 #include "export/sheet_renames.h"
+#include "export/table_renames.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -170,7 +171,15 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
     name_renames = plan_bookmark_renames(package, terms);
     rename_field_codes(package, name_renames, edits);
   }
-  for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
+  // Tables, and their columns with the header cells that show them; after
+  // the cell items, so that a header cell shows its column's new name.
+  const TablePlan tables = plan_table_renames(package, terms, name_renames, edits);
+  name_renames.insert(name_renames.end(), tables.names.begin(), tables.names.end());
+  for (PartEdits& part_edits : edits) {
+    part_edits.name_renames = name_renames;
+    part_edits.table_renames = tables.tables;
+  }
+  for (const TableRename& table : tables.tables) edits[table.part].own_columns = table.columns;
 
   NewEntries new_entries;
   std::unordered_set<std::string_view> text_parts;
