@@ -19,6 +19,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -296,6 +297,49 @@ def defined_name(folder):
     return path, ["Vintrac"], ["Statut", "COUNTA(Nom_1)", "Feuil1!$A$2"]
 
 
+def emf_with_comment(text):
+    """An EMF picture whose comment record holds `text`, as a preview that
+    shows it would."""
+    data = text.encode("utf-16le")
+    data += b"\0" * (-len(data) % 4)
+    comment = struct.pack("<III", 70, 12 + len(data), len(data)) + data
+    eof = struct.pack("<IIIII", 14, 20, 0, 16, 20)
+    size = 88 + len(comment) + len(eof)
+    header = struct.pack("<II4i4iIIIIHHIII2i2i", 1, 88, 0, 0, 99, 49, 0, 0, 2600, 1300, 0x464D4520, 0x10000,
+                         size, 3, 1, 0, 0, 0, 0, 1024, 768, 320, 240)
+    return header + comment + eof
+
+
+def embedded_preview(folder):
+    """A workbook embedded in a letter, with the preview picture Word shows in
+    its place: the workbook is masked, its preview blanked."""
+    path = os.path.join(folder, "apercu.docx")
+    inner = os.path.join(folder, "interne.xlsx")
+    workbook(inner, cell_rows([(1, [("A", 0)]), (2, [("A", 1)])]), ["<t>Vintrac</t>", "<t>témoin interne</t>"])
+    with open(inner, "rb") as source:
+        package = source.read()
+    v = "urn:schemas-microsoft-com:vml"
+    o = "urn:schemas-microsoft-com:office:office"
+    body = ('<w:p>' + run("Le classeur de Vintrac suit : texte témoin.") + '</w:p>'
+            '<w:p><w:r><w:object xmlns:v="%s" xmlns:o="%s" w:dxaOrig="1440" w:dyaOrig="720">'
+            '<v:shape id="_x0000_i1025" style="width:72pt;height:36pt"><v:imagedata r:id="rIdPreview" o:title=""/>'
+            '</v:shape><o:OLEObject Type="Embed" ProgID="Excel.Sheet.12" ShapeID="_x0000_i1025" '
+            'DrawAspect="Content" ObjectID="_1000000001" r:id="rIdPackage"/></w:object></w:r></w:p>' % (v, o) +
+            '<w:p>' + run("contrôle") + '</w:p>')
+    word(path, body,
+         [("word/media/image1.emf", emf_with_comment("Vintrac")), ("word/embeddings/Classeur.xlsx", package)],
+         [],
+         [("rIdPreview", "image", "media/image1.emf"), ("rIdPackage", "package", "embeddings/Classeur.xlsx")])
+    with zipfile.ZipFile(path) as archive:
+        entries = [(name, archive.read(name)) for name in archive.namelist()]
+    entries = [(name, data.replace(b"</Types>", b'<Default Extension="emf" ContentType="image/x-emf"/>'
+                                                b'<Default Extension="xlsx" ContentType="application/'
+                                                b'vnd.openxmlformats-officedocument.spreadsheetml.sheet"/></Types>'))
+               if name == "[Content_Types].xml" else (name, data) for name, data in entries]
+    write_zip(path, entries)
+    return path, ["Vintrac"], ["texte témoin", "contrôle"]
+
+
 # Values that a case's pseudonymisation masks, which no restore gives back.
 MASKED_ONLY = {"word-term-outside-text": ["Vintrac"]}
 
@@ -309,6 +353,7 @@ CASES = {
     "xlsx-phonetic-runs": phonetic_runs,
     "word-outside-text": places_outside_zones,
     "word-term-outside-text": term_outside_text,
+    "word-embedded-preview": embedded_preview,
     "word-bookmark-name": bookmark_name,
     "xlsx-defined-name": defined_name,
     "xlsx-table-column": table_column,

@@ -9,6 +9,7 @@
 #include "package/byte_copies.h"
 #include "workbook/decimal_numbers.h"
 #include "export/defined_names.h"
+#include "export/embedded_previews.h"
 #include "export/item_classification.h"
 #include "export/text_masking.h"
 #include "vq/office/cell_rewriting.h"
@@ -191,7 +192,8 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   }
 
   const PropertyParts properties = find_property_parts(package.entries);
-  const SideEdits side{properties, terms, targets, renames};
+  const std::vector<std::string> previews = embedded_package_previews(package);
+  const SideEdits side{properties, terms, targets, renames, previews};
   for (const PackageEntry& entry : package.entries) {
     if (text_parts.contains(entry.name)) continue;
     if (auto scrubbed = scrub_side_entry(entry, side)) new_entries.insert_or_assign(entry.name, std::move(*scrubbed));
