@@ -8,6 +8,7 @@
 // header cell, which must show the same text. Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,6 +36,7 @@ struct TablePlan {
 // entered into the edits of their worksheet part, found through the sheet's
 // relationships; a table with a header row that no sheet's relationships
 // reach keeps its columns' names.
+// Requires: `edits` holds one entry per part of the package.
 [[nodiscard]] TablePlan plan_table_renames(const Package& package, const TermsPattern& terms,
                                            std::span<const NameRename> taken, std::vector<PartEdits>& edits);
 
