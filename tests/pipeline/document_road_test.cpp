@@ -221,7 +221,7 @@ TEST_F(BatchRoad, AFamilyWithoutAWriterRefusesBeforeAnyNumberIsTaken) {
   auto document = load_with(services, "/in/notes.txt", files);
   ASSERT_TRUE(document) << document.error();
   const std::vector<records::Detection> detections = {person("b1-1", "Jean Zorbec")};
-  auto output = build_output_with(services, *document, detections, {"b1-1"}, Mode::pseudonymise, memory);
+  auto output = build_output_with(services, *document, detections, {}, {"b1-1"}, Mode::pseudonymise, memory);
   ASSERT_FALSE(output);
   EXPECT_EQ(output.error(), "Pas d'export.");
   EXPECT_EQ(memory, PseudonymMemory{}) << "an export shared by several documents keeps its numbering";

@@ -66,12 +66,12 @@ TEST(OfficeService, WritesFromTheBytesItIsGiven) {
     if (c.analysed != nullptr) {
       ASSERT_TRUE(service.analyse(*c.analysed, terms)) << c.why;
     }
-    const auto written = service.write(paul, items, records::ExportMode::mask);
+    const auto written = service.write(paul, items, records::ExportMode::mask, {});
     ASSERT_TRUE(written) << c.why << ": " << written.error();
     EXPECT_EQ(written->bytes, expected->bytes) << c.why;
     EXPECT_EQ(written->report, expected->report) << c.why;
     // The reading served one writing only: a second one reads again.
-    const auto again = service.write(paul, items, records::ExportMode::mask);
+    const auto again = service.write(paul, items, records::ExportMode::mask, {});
     ASSERT_TRUE(again) << c.why;
     EXPECT_EQ(again->bytes, expected->bytes) << c.why;
   }

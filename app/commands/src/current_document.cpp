@@ -76,6 +76,7 @@ Answer definir_termes(CommandContext& context, Arguments& arguments) {
   // The hand selections stay as they are, after the new findings. The old
   // analysis is released before the answer is written.
   records::drop_analysis(std::exchange((*document)->analysis, std::move(analysis)));
+  (*document)->terms = std::move(cleaned);
   return or_out_of_memory([&]() -> Answer { return document_analysis_json(**document, AnalysisScope::whole); });
 }
 

@@ -109,7 +109,7 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     built = or_out_of_memory([&] {
       const std::unordered_set<std::string> selected(ids->begin(), ids->end());
       std::vector<records::Detection> joined;
-      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), selected,
+      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), d.terms, selected,
                                     *mode, memory);
     });
   }

@@ -216,8 +216,8 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
         [&](pipeline::PseudonymMemory& memory) -> std::expected<pipeline::BuildOutput, std::string> {
           auto engine = take_engine(context.state);
           if (!engine) return std::unexpected(engine.error());
-          return pipeline::build_output(engine->session(), d.loaded, analysis.detections, selected, run_choices.mode,
-                                        memory);
+          return pipeline::build_output(engine->session(), d.loaded, analysis.detections, d.terms, selected,
+                                        run_choices.mode, memory);
         },
         run.memory, env,
         [&](const std::filesystem::path& output, const pipeline::BuildOutput& built) {

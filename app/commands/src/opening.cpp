@@ -119,6 +119,7 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
   document.path = path;
   document.loaded = std::move(loaded);
   document.analysis = std::move(analysis);
+  document.terms = terms;
   document.id = documents->last_id + 1;
   document.example = example;
   const OpenFacts facts = facts_of(document, false, path);

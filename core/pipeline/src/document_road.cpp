@@ -11,6 +11,7 @@
 
 #include "engine_services.h"
 #include "file_kind.h"
+#include "treated_terms.h"
 #include "vq/pipeline/batch_item.h"
 #include "vq/pipeline/document_analysis.h"
 #include "export_verification.h"
@@ -90,6 +91,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 
 std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services, const LoadedDocument& document,
                                                           std::span<const records::Detection> detections,
+                                                          const detect::TermList& terms,
                                                           const std::unordered_set<std::string>& selected,
                                                           records::ExportMode mode, PseudonymMemory& memory) {
   DocumentService& service = services.service(family_of(document.source_format));
@@ -97,10 +99,11 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   if (auto refusal = service.output_refusal(document)) return std::unexpected(std::move(*refusal));
 
   NumberedSelection numbered = number_selection(detections, selected, mode, memory);
+  const std::vector<std::string> treated = treated_terms(terms, detections, selected);
   BuildOutput output;
-  output.checked_values = service.checked_values(numbered.selected);
+  output.checked_values = service.checked_values(numbered.selected, treated);
 
-  auto written = service.write(document, numbered.replacements, mode);
+  auto written = service.write(document, numbered.replacements, mode, treated);
   if (!written) return std::unexpected(written.error());
   output.report = std::move(written->report);
   auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages, numbered.finding_pages);
@@ -118,10 +121,11 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 
 std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
+                                                     const detect::TermList& terms,
                                                      const std::unordered_set<std::string>& selected,
                                                      records::ExportMode mode, PseudonymMemory& memory) {
   EngineServices services(session);
-  return build_output_with(services, document, detections, selected, mode, memory);
+  return build_output_with(services, document, detections, terms, selected, mode, memory);
 }
 
 std::expected<AnalysedOutput, std::string> analyse_and_build_output(pdf::EngineSession& session,
@@ -131,8 +135,8 @@ std::expected<AnalysedOutput, std::string> analyse_and_build_output(pdf::EngineS
   EngineServices services(session);
   auto analysis = analyse_with(services, document, terms);
   if (!analysis) return std::unexpected(std::move(analysis.error()));
-  auto output = build_output_with(services, document, analysis->detections, enabled_ids(analysis->detections), mode,
-                                  memory);
+  auto output = build_output_with(services, document, analysis->detections, terms,
+                                  enabled_ids(analysis->detections), mode, memory);
   if (!output) return std::unexpected(std::move(output.error()));
   return AnalysedOutput{std::move(*analysis), std::move(*output)};
 }
@@ -202,7 +206,8 @@ TreatedFile process_with(DocumentServices& services, const BatchFile& file, Pseu
   auto written = export_to_folder(
       request,
       [&](PseudonymMemory& numbering) {
-        return build_output_with(services, *document, analysis->detections, selected, file.mode, numbering);
+        return build_output_with(services, *document, analysis->detections, file.terms, selected, file.mode,
+                                 numbering);
       },
       memory, env);
   if (!written) {

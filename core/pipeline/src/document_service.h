@@ -69,14 +69,20 @@ class DocumentService {
   // is numbered; nothing when the family writes outputs.
   [[nodiscard]] virtual std::optional<std::string> output_refusal(const LoadedDocument& document) = 0;
 
+  // `terms` are the user's terms the export treats wherever the output
+  // stores them (treated_terms.h); a family whose writer reaches only its
+  // findings' places leaves them to those findings.
   [[nodiscard]] virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                           std::span<const records::ReplacementItem> items,
-                                                          records::ExportMode mode) = 0;
+                                                          records::ExportMode mode,
+                                                          std::span<const std::string> terms) = 0;
 
   // The values the output must no longer show: checked_values of the
   // selected findings (export_verification.h). A family whose outputs
-  // replace cells whole adds the texts those cells showed.
-  [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected);
+  // replace cells whole adds the texts those cells showed, one whose writer
+  // treats `terms` adds them.
+  [[nodiscard]] virtual std::vector<std::string> checked_values(std::span<const records::Detection* const> selected,
+                                                                std::span<const std::string> terms);
 
   // What the output written for `document` still shows; `ocr_pages` (from
   // 0) are the pages whose treated findings were read by OCR in the source,

@@ -200,7 +200,8 @@ std::vector<std::string> significant_values(std::span<const std::string> values)
   return kept;
 }
 
-std::vector<std::string> DocumentService::checked_values(std::span<const records::Detection* const> selected) {
+std::vector<std::string> DocumentService::checked_values(std::span<const records::Detection* const> selected,
+                                                         std::span<const std::string>) {
   return pipeline::checked_values(selected);
 }
 

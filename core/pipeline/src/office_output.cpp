@@ -6,11 +6,13 @@
 
 namespace vq::pipeline {
 
-std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected) {
+std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected,
+                                               std::span<const std::string> terms) {
   std::vector<std::string> values = checked_values(selected);
   for (const records::Detection* detection : selected) {
     if (detection->cell && !detection->area) values.push_back(normalize_for_match(detection->text));
   }
+  for (const std::string& term : terms) values.push_back(normalize_for_match(term));
   return values;
 }
 

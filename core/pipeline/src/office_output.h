@@ -15,9 +15,11 @@
 
 namespace vq::pipeline {
 
-// checked_values, and the text each treated cell showed: a cell replaced
-// whole must no longer show it anywhere, the shared-string table included.
-[[nodiscard]] std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected);
+// checked_values, the text each treated cell showed (a cell replaced whole
+// must no longer show it anywhere, the shared-string table included) and
+// the terms the writer treated.
+[[nodiscard]] std::vector<std::string> office_checked_values(std::span<const records::Detection* const> selected,
+                                                             std::span<const std::string> terms);
 
 // The output read back as a document of `kind`: its blocks, then every
 // entry of a package (its texts and attribute values, the other entries'

@@ -92,21 +92,23 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
 
 std::optional<std::string> OfficeService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
-std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected) {
-  return office_checked_values(selected);
+std::vector<std::string> OfficeService::checked_values(std::span<const records::Detection* const> selected,
+                                                       std::span<const std::string> terms) {
+  return office_checked_values(selected, terms);
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
-    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    std::span<const std::string> terms) {
   const std::uint8_t kind = office_kind(document);
   // The kept source goes when the writing ends, before its output is read
   // back.
   std::optional<ReadSource> read = std::exchange(read_, std::nullopt);
   if (read && read->kind == kind && std::ranges::equal(read->bytes, document.bytes)) {
-    return office::mask_read_office_document(document.bytes, read->document, kind, items, mode);
+    return office::mask_read_office_document(document.bytes, read->document, kind, items, mode, terms);
   }
   read.reset();
-  return office::mask_office_package(document.bytes, kind, items, mode);
+  return office::mask_office_package(document.bytes, kind, items, mode, terms);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,

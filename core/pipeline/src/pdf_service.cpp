@@ -100,7 +100,8 @@ std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { r
 
 std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
                                                             std::span<const records::ReplacementItem> items,
-                                                            records::ExportMode mode) {
+                                                            records::ExportMode mode,
+                                                            std::span<const std::string>) {
   return pdf::write_redacted_pdf(session_, document.bytes, items, mode);
 }
 

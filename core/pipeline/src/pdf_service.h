@@ -21,7 +21,8 @@ class PdfService final : public DocumentService {
   [[nodiscard]] std::optional<std::string> output_refusal(const LoadedDocument& document) override;
   [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
                                                   std::span<const records::ReplacementItem> items,
-                                                  records::ExportMode mode) override;
+                                                  records::ExportMode mode,
+                                                  std::span<const std::string> terms) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,
                                                                  std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages,

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "command_harness.h"
+#include "package_fixtures.h"
+#include "vq/office/office_document.h"
 #include "vq/test/files.h"
 #include "vq/test/temporary_folder.h"
 
@@ -195,6 +197,45 @@ TEST(ExportName, BesideTheDocumentAndForTheSampleInHomeDocuments) {
   h.ok("exporter", export_args({}, "pseudonymiser", proposed));
   EXPECT_EQ(h.ok("nom_par_defaut", R"({"mode":"pseudonymiser"})"),
             (folder / "maison" / "Documents" / "Exemple fictif-pseudonymise 2.pdf").string());
+}
+
+// A term the text never shows, repeated in a picture's alt text: the
+// export treats the terms the document was last analysed with.
+TEST(ExportTerms, TheTermsOfTheLastAnalysisAreTreatedOutsideTheText) {
+  const std::string document =
+      "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>"
+      "<w:p><w:r><w:t>Dossier complet.</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline>"
+      "<wp:docPr id=\"1\" name=\"Image 1\" descr=\"Photo de M. Vintrac\"/></wp:inline></w:drawing></w:r></w:p>"
+      "</w:body></w:document>";
+  const struct {
+    const char* opened_with;
+    std::optional<std::string> set_again;
+    bool kept;
+    const char* why;
+  } cases[] = {
+      {R"(["Vintrac"])", std::nullopt, false, "the opening's terms"},
+      {"null", R"(["personne\u001fVintrac"])", false, "terms given again, with a category"},
+      {R"(["Vintrac"])", "[]", true, "terms taken away are no longer treated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    vq::test::TemporaryFolder folder;
+    Harness h;
+    const fs::path source = folder / "lettre.docx";
+    vq::test::write_file(source, office::testing::word_package(document));
+    nlohmann::json analysis = h.open(source, c.opened_with).at("analysis");
+    if (c.set_again) analysis = h.ok("definir_termes", "{\"terms\":" + *c.set_again + "}");
+    const fs::path output = folder / "sortie.docx";
+    ASSERT_TRUE(h.call("exporter", export_args(detection_ids(analysis), "masquer", output)));
+    const auto written = office::open_office_document(vq::test::read_file_bytes(output), office::kWordKind);
+    ASSERT_TRUE(written) << written.error();
+    const auto& entries = written->package()->entries;
+    const auto main = std::ranges::find(entries, std::string("word/document.xml"), &office::PackageEntry::name);
+    ASSERT_NE(main, entries.end());
+    const std::string_view text(reinterpret_cast<const char*>(main->data.data()), main->data.size());
+    EXPECT_EQ(text.find("Vintrac") != std::string_view::npos, c.kept) << text;
+  }
 }
 
 TEST(ExportConcurrency, SwitchingDuringAnExportAnswersAfterIt) {

@@ -19,6 +19,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,7 +36,8 @@ W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 S = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 CT = "application/vnd.openxmlformats-officedocument."
 MASK = "\u2588" * 6
-PSEUDONYM = re.compile(r"\[[a-z_]+_\d+\]")  # in the folded text
+# In the folded text; not a column of a structured reference ("tableau_1[colonne_1]").
+PSEUDONYM = re.compile(r"(?<![\w\[,])\[[a-z_]+_\d+\]")
 
 
 def folded(text):
@@ -78,7 +80,7 @@ def word(path, body, extra_entries=(), extra_overrides=(), extra_rels=()):
     ] + list(extra_entries))
 
 
-def workbook(path, sheet, shared, extra_entries=()):
+def workbook(path, sheet, shared, extra_entries=(), extra_overrides=()):
     """One sheet, its rows `sheet` (inner XML of sheetData and what follows
     it), the shared-string items `shared` (inner XML of each si)."""
     items = "".join("<si>%s</si>" % item for item in shared)
@@ -86,13 +88,13 @@ def workbook(path, sheet, shared, extra_entries=()):
         ("[Content_Types].xml", content_types([
             ("xl/workbook.xml", CT + "spreadsheetml.sheet.main+xml"),
             ("xl/worksheets/sheet1.xml", CT + "spreadsheetml.worksheet+xml"),
-            ("xl/sharedStrings.xml", CT + "spreadsheetml.sharedStrings+xml")])),
+            ("xl/sharedStrings.xml", CT + "spreadsheetml.sharedStrings+xml")] + list(extra_overrides))),
         ("_rels/.rels", rels(("rId1", "officeDocument", "xl/workbook.xml"))),
         ("xl/_rels/workbook.xml.rels", rels(("rId1", "worksheet", "worksheets/sheet1.xml"),
                                             ("rId2", "sharedStrings", "sharedStrings.xml"))),
         ("xl/workbook.xml", XML + '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Feuil1" sheetId="1" '
          'r:id="rId1"/></sheets></workbook>' % (S, R)),
-        ("xl/worksheets/sheet1.xml", XML + '<worksheet xmlns="%s">%s</worksheet>' % (S, sheet)),
+        ("xl/worksheets/sheet1.xml", XML + '<worksheet xmlns="%s" xmlns:r="%s">%s</worksheet>' % (S, R, sheet)),
         ("xl/sharedStrings.xml", XML + '<sst xmlns="%s" count="%d" uniqueCount="%d">%s</sst>' %
          (S, len(shared), len(shared), items)),
     ] + list(extra_entries))
@@ -224,6 +226,25 @@ def places_outside_zones(folder):
     return path, ["Aurèle Vintrac", "Ninon Quessard", "ninon.quessard@exemple.fr"], ["texte témoin", "contrôle"]
 
 
+def term_outside_text(folder):
+    """A surname given as a term that the text never shows, repeated in an
+    alt text, a tooltip and a document variable: no finding holds it, so it
+    is treated as a term. With no pseudonym of its own, it is masked in both
+    modes, and no restore gives it back."""
+    path = os.path.join(folder, "terme-hors-texte.docx")
+    wp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+    drawing = ('<w:r><w:drawing><wp:inline xmlns:wp="%s"><wp:extent cx="914400" cy="914400"/>'
+               '<wp:docPr id="1" name="Image 1" descr="Photo de M. Vintrac"/></wp:inline></w:drawing></w:r>' % wp)
+    body = ('<w:p>' + run("Le dossier suivi par Ninon Quessard est complet : texte témoin.") + '</w:p>'
+            '<w:p>' + drawing + '</w:p>'
+            '<w:p><w:hyperlink w:anchor="_top" w:tooltip="Dossier Vintrac">' + run("contrôle") + '</w:hyperlink></w:p>')
+    settings = (XML + '<w:settings xmlns:w="%s"><w:docVars><w:docVar w:name="Client" w:val="Vintrac"/>'
+                '</w:docVars></w:settings>' % W)
+    word(path, body, [("word/settings.xml", settings)],
+         [("word/settings.xml", CT + "wordprocessingml.settings+xml")], [("rIdSettings", "settings", "settings.xml")])
+    return path, ["Vintrac", "Ninon Quessard"], ["texte témoin", "contrôle"]
+
+
 def bookmark_name(folder):
     """A bookmark named after a client and a link to it: both renamed."""
     path = os.path.join(folder, "signet.docx")
@@ -239,14 +260,25 @@ def bookmark_name(folder):
 
 
 def table_column(folder):
-    """A table whose column is named after a client, as its header cell: no
-    export renames it, so the export is refused with a message naming it."""
+    """A table named after a client, with a column named after him, as its
+    header cell, and formulas that use both: the table is renamed, the
+    column and its header cell get one new label, the formulas follow."""
     path = os.path.join(folder, "tableau.xlsx")
-    sheet = cell_rows([(1, [("A", 0)]), (2, [("A", 1)])])
-    table = (XML + '<table xmlns="%s" id="1" name="Tableau1" displayName="Tableau1" ref="A1:A2"><tableColumns '
-             'count="1"><tableColumn id="1" name="Vintrac"/></tableColumns></table>' % S)
-    workbook(path, sheet, ["<t>Vintrac</t>", "<t>témoin</t>"], [("xl/tables/table1.xml", table)])
-    return path, ["Vintrac"], ["témoin"]
+    sheet = ('<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>2</v></c>'
+             '<c r="D1"><f>COUNTA(Clients_Vintrac[Vintrac])</f><v>1</v></c>'
+             '<c r="E1"><f>SUM(Clients_Vintrac[[#Data],[Montant]])</f><v>12</v></c></row>'
+             '<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><v>12</v></c></row>'
+             '<row r="3"><c r="A3" t="s"><v>0</v></c></row></sheetData>'
+             '<tableParts count="1"><tablePart r:id="rId1"/></tableParts>')
+    table = (XML + '<table xmlns="%s" id="1" name="Clients_Vintrac" displayName="Clients_Vintrac" ref="A1:B3">'
+             '<autoFilter ref="A1:B3"/><tableColumns count="2"><tableColumn id="1" name="Vintrac"/>'
+             '<tableColumn id="2" name="Montant"/></tableColumns></table>' % S)
+    workbook(path, sheet, ["<t>Vintrac</t>", "<t>témoin</t>", "<t>Montant</t>"],
+             [("xl/tables/table1.xml", table),
+              ("xl/worksheets/_rels/sheet1.xml.rels", rels(("rId1", "table", "../tables/table1.xml")))],
+             [("xl/tables/table1.xml", CT + "spreadsheetml.table+xml")])
+    return path, ["Vintrac"], ["témoin", "Colonne_1", "COUNTA(Tableau_1[Colonne_1])",
+                               "SUM(Tableau_1[[#Data],[Montant]])"]
 
 
 def defined_name(folder):
@@ -265,8 +297,54 @@ def defined_name(folder):
     return path, ["Vintrac"], ["Statut", "COUNTA(Nom_1)", "Feuil1!$A$2"]
 
 
+def emf_with_comment(text):
+    """An EMF picture whose comment record holds `text`, as a preview that
+    shows it would."""
+    data = text.encode("utf-16le")
+    data += b"\0" * (-len(data) % 4)
+    comment = struct.pack("<III", 70, 12 + len(data), len(data)) + data
+    eof = struct.pack("<IIIII", 14, 20, 0, 16, 20)
+    size = 88 + len(comment) + len(eof)
+    header = struct.pack("<II4i4iIIIIHHIII2i2i", 1, 88, 0, 0, 99, 49, 0, 0, 2600, 1300, 0x464D4520, 0x10000,
+                         size, 3, 1, 0, 0, 0, 0, 1024, 768, 320, 240)
+    return header + comment + eof
+
+
+def embedded_preview(folder):
+    """A workbook embedded in a letter, with the preview picture Word shows in
+    its place: the workbook is masked, its preview blanked."""
+    path = os.path.join(folder, "apercu.docx")
+    inner = os.path.join(folder, "interne.xlsx")
+    workbook(inner, cell_rows([(1, [("A", 0)]), (2, [("A", 1)])]), ["<t>Vintrac</t>", "<t>témoin interne</t>"])
+    with open(inner, "rb") as source:
+        package = source.read()
+    v = "urn:schemas-microsoft-com:vml"
+    o = "urn:schemas-microsoft-com:office:office"
+    body = ('<w:p>' + run("Le classeur de Vintrac suit : texte témoin.") + '</w:p>'
+            '<w:p><w:r><w:object xmlns:v="%s" xmlns:o="%s" w:dxaOrig="1440" w:dyaOrig="720">'
+            '<v:shape id="_x0000_i1025" style="width:72pt;height:36pt"><v:imagedata r:id="rIdPreview" o:title=""/>'
+            '</v:shape><o:OLEObject Type="Embed" ProgID="Excel.Sheet.12" ShapeID="_x0000_i1025" '
+            'DrawAspect="Content" ObjectID="_1000000001" r:id="rIdPackage"/></w:object></w:r></w:p>' % (v, o) +
+            '<w:p>' + run("contrôle") + '</w:p>')
+    word(path, body,
+         [("word/media/image1.emf", emf_with_comment("Vintrac")), ("word/embeddings/Classeur.xlsx", package)],
+         [],
+         [("rIdPreview", "image", "media/image1.emf"), ("rIdPackage", "package", "embeddings/Classeur.xlsx")])
+    with zipfile.ZipFile(path) as archive:
+        entries = [(name, archive.read(name)) for name in archive.namelist()]
+    entries = [(name, data.replace(b"</Types>", b'<Default Extension="emf" ContentType="image/x-emf"/>'
+                                                b'<Default Extension="xlsx" ContentType="application/'
+                                                b'vnd.openxmlformats-officedocument.spreadsheetml.sheet"/></Types>'))
+               if name == "[Content_Types].xml" else (name, data) for name, data in entries]
+    write_zip(path, entries)
+    return path, ["Vintrac"], ["texte témoin", "contrôle"]
+
+
+# Values that a case's pseudonymisation masks, which no restore gives back.
+MASKED_ONLY = {"word-term-outside-text": ["Vintrac"]}
+
 # Cases whose export is refused, and the place its message must name.
-REFUSED = {"xlsx-table-column": "dans le nom d'une colonne de tableau"}
+REFUSED = {}
 
 CASES = {
     "csv-records": csv_records,
@@ -274,6 +352,8 @@ CASES = {
     "xlsx-print-headers": print_headers,
     "xlsx-phonetic-runs": phonetic_runs,
     "word-outside-text": places_outside_zones,
+    "word-term-outside-text": term_outside_text,
+    "word-embedded-preview": embedded_preview,
     "word-bookmark-name": bookmark_name,
     "xlsx-defined-name": defined_name,
     "xlsx-table-column": table_column,
@@ -366,7 +446,7 @@ def main():
                     fail("%s : restauration %s" % (case, outcome))
                 back = written_text(restored)
                 for value in values:
-                    if value not in back:
+                    if value not in back and value not in MASKED_ONLY.get(case, []):
                         fail("%s : « %s » n'est pas restauré" % (case, value))
                 if PSEUDONYM.search(folded(back)):
                     fail("%s : un pseudonyme reste lisible après restauration" % case)

@@ -59,7 +59,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   for (auto& d : analysis.detections)
     if (d.text == "Jean Zorbec") d.key = "NUM_DOSSIER:jeanzorbec";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, Mode::pseudonymise, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, {}, selected, Mode::pseudonymise, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   ASSERT_TRUE(output->verification.ok);
   const std::string masked = test::pdftotext(output->bytes);
@@ -94,7 +94,7 @@ TEST(RestoreDocument, AMaskedPdfHasNothingToRestore) {
   const records::Analysis analysis = test::analyse(document);
   PseudonymMemory memory;
   auto output =
-      build_output(pdf::test::session(), document, analysis.detections, test::ticked_ids(analysis), Mode::mask, memory);
+      build_output(pdf::test::session(), document, analysis.detections, {}, test::ticked_ids(analysis), Mode::mask, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   const fs::path path = folder.path() / "lettre-masque.pdf";
   vq::test::write_file(path, output->bytes);

@@ -52,7 +52,7 @@ TEST(HiddenText, TextUnderAnOpaquePictureGoesWithoutBurningThePicture) {
     ASSERT_TRUE(analysis) << analysis.error();
     for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
       PseudonymMemory memory;
-      auto output = build_output(pdf::test::session(), document, analysis->detections,
+      auto output = build_output(pdf::test::session(), document, analysis->detections, {},
                                  test::ticked_ids(*analysis), export_mode, memory);
       ASSERT_TRUE(output) << output.error();
       EXPECT_TRUE(output->verification.ok) << output->verification.problems[0];

@@ -70,7 +70,7 @@ TEST(LayoutBreaks, ALetterSpacedNameIsNeverWrittenReadable) {
   ASSERT_TRUE(analysis) << analysis.error();
   for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
     PseudonymMemory memory;
-    auto output = build_output(pdf::test::session(), document, analysis->detections, test::ticked_ids(*analysis),
+    auto output = build_output(pdf::test::session(), document, analysis->detections, {}, test::ticked_ids(*analysis),
                                export_mode, memory);
     ASSERT_TRUE(output) << output.error();
     if (!output->verification.ok) continue;

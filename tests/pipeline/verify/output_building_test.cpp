@@ -25,7 +25,7 @@ const std::vector<std::string> kLetter = {
 
 BuildOutput build(const LoadedDocument& document, const records::Analysis& analysis,
                   const std::unordered_set<std::string>& selected, Mode mode, PseudonymMemory& memory) {
-  auto output = build_output(pdf::test::session(), document, analysis.detections, selected, mode, memory);
+  auto output = build_output(pdf::test::session(), document, analysis.detections, {}, selected, mode, memory);
   EXPECT_TRUE(output.has_value()) << output.error();
   return output.has_value() ? std::move(*output) : BuildOutput{};
 }
@@ -158,7 +158,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
                                                       text_finding("b9-1", 9, 0, 6, "Zorbec")};
   PseudonymMemory memory;
 
-  auto output = build_output(pdf::test::session(), document, detections, {"b1-1"}, Mode::pseudonymise, memory);
+  auto output = build_output(pdf::test::session(), document, detections, {}, {"b1-1"}, Mode::pseudonymise, memory);
   ASSERT_TRUE(output.has_value()) << output.error();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(output->bytes.data()), output->bytes.size()),
             "Bonjour [PERSONNE_1]\nÀ bientôt\n");
@@ -169,7 +169,7 @@ TEST(BuildOutput, OfficeTextDocumentsAreWrittenAndReadBack) {
 
   // An item that points past the last line changes nothing: the value read
   // back is reported.
-  auto missed = build_output(pdf::test::session(), document, detections, {"b9-1"}, Mode::mask, memory);
+  auto missed = build_output(pdf::test::session(), document, detections, {}, {"b9-1"}, Mode::mask, memory);
   ASSERT_TRUE(missed.has_value()) << missed.error();
   EXPECT_FALSE(missed->verification.ok);
   EXPECT_EQ(missed->verification.problems,
@@ -181,7 +181,7 @@ TEST(BuildOutput, OfficeReaderErrorsComeBackUnchanged) {
   document.source_format.value = SourceFormat::Office{0};
   document.out_ext = "docx";
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::session(), document, {}, {}, Mode::mask, memory);
+  auto output = build_output(pdf::test::session(), document, {}, {}, {}, Mode::mask, memory);
   ASSERT_FALSE(output.has_value());
   EXPECT_TRUE(output.error().starts_with("Ce fichier n'est pas un document Office valide")) << output.error();
 }

@@ -52,7 +52,7 @@ records::Analysis analyse_naming(const LoadedDocument& document) {
 BuildOutput build(const LoadedDocument& document, std::span<const records::Detection> detections,
                   const std::unordered_set<std::string>& selected) {
   PseudonymMemory memory;
-  auto output = build_output(pdf::test::session(), document, detections, selected, Mode::mask, memory);
+  auto output = build_output(pdf::test::session(), document, detections, {}, selected, Mode::mask, memory);
   EXPECT_TRUE(output.has_value()) << output.error();
   return output.value_or(BuildOutput{});
 }

@@ -56,7 +56,7 @@ void expect_refused_or_gone(const Bytes& pdf, const detect::TermList& terms, std
   ASSERT_TRUE(analysis) << analysis.error();
   for (const records::ExportMode export_mode : {records::ExportMode::mask, records::ExportMode::pseudonymise}) {
     PseudonymMemory memory;
-    auto output = build_output(pdf::test::session(), document, analysis->detections, ticked_ids(*analysis),
+    auto output = build_output(pdf::test::session(), document, analysis->detections, {}, ticked_ids(*analysis),
                                export_mode, memory);
     ASSERT_TRUE(output) << output.error();
     const std::string mode = (export_mode == records::ExportMode::pseudonymise) ? "pseudonymiser" : "masquer";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/table_renames.h"
+
 namespace vq::office {
 namespace {
 
@@ -70,7 +72,8 @@ const std::string* renamed_name(std::string_view name, std::span<const NameRenam
   return nullptr;
 }
 
-std::string rename_names_in_formula(std::string_view formula, std::span<const NameRename> renames) {
+std::string rename_names_in_formula(std::string_view formula, std::span<const NameRename> renames,
+                                    std::span<const TableRename> tables, std::span<const NameRename> own_columns) {
   std::string out;
   out.reserve(formula.size());
   std::size_t i = 0;
@@ -93,6 +96,12 @@ std::string rename_names_in_formula(std::string_view formula, std::span<const Na
       i = end;
       continue;
     }
+    if (c == '[' && !own_columns.empty()) {
+      std::size_t end = i;
+      out += rename_structured_reference(formula, i, own_columns, end);
+      i = end;
+      continue;
+    }
     if (!is_name_byte(c)) {
       out += c;
       ++i;
@@ -103,6 +112,17 @@ std::string rename_names_in_formula(std::string_view formula, std::span<const Na
     const std::string_view word = formula.substr(i, end - i);
     const char after = end < formula.size() ? formula[end] : '\0';
     const bool preceded_by_bracket = i > 0 && formula[i - 1] == '[';
+    const auto table = after == '[' && !preceded_by_bracket
+                           ? std::ranges::find_if(tables, [&](const TableRename& t) { return same_name(t.table, word); })
+                           : tables.end();
+    if (table != tables.end()) {
+      // A renamed table and its structured reference.
+      out += table->new_name;
+      std::size_t past = end;
+      out += rename_structured_reference(formula, end, table->columns, past);
+      i = past;
+      continue;
+    }
     const std::string* renamed =
         after == '(' || after == '!' || after == '[' || preceded_by_bracket ? nullptr : renamed_name(word, renames);
     out += renamed != nullptr ? std::string_view(*renamed) : word;

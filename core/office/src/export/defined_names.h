@@ -34,8 +34,14 @@ namespace vq::office {
 // The formula with every use of a renamed name written with its new name:
 // an identifier outside string literals and quoted sheet names, not called
 // as a function, not a sheet's name before "!" nor a table's before "[".
+// A table of `tables` is written with its new name before "[", and the
+// columns its structured reference names with their new names; a reference
+// that names no table ("[@Dupont]") reads `own_columns`, those of the table
+// whose part holds the formula.
 // Requires: formula is valid UTF-8, references resolved.
-[[nodiscard]] std::string rename_names_in_formula(std::string_view formula, std::span<const NameRename> renames);
+[[nodiscard]] std::string rename_names_in_formula(std::string_view formula, std::span<const NameRename> renames,
+                                                  std::span<const TableRename> tables = {},
+                                                  std::span<const NameRename> own_columns = {});
 
 // A Word field instruction (" REF Dupont \h ", "HYPERLINK \l \"Dupont\"")
 // with every word that is a renamed bookmark, quoted or not, written with

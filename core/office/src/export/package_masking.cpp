@@ -9,6 +9,7 @@
 #include "package/byte_copies.h"
 #include "workbook/decimal_numbers.h"
 #include "export/defined_names.h"
+#include "export/embedded_previews.h"
 #include "export/item_classification.h"
 #include "export/text_masking.h"
 #include "vq/office/cell_rewriting.h"
@@ -17,6 +18,7 @@
 #include "export/part_rewriting.h"
 #include "export/side_parts.h"
 #include "export/sheet_renames.h"
+#include "export/table_renames.h"
 #include "vq/text/unicode.h"
 
 namespace vq::office {
@@ -97,8 +99,38 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
   }
 }
 
+// The user's terms as pairs of their own, after `pairs` (sorted longest
+// first), so that a value treated as such keeps its replacement: a term
+// takes the replacement of the first, thus longest, value that holds it as
+// whole words, else the mask.
+void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementPair>& pairs) {
+  std::unordered_map<std::string, std::string_view> values;  // folded term -> the term
+  std::vector<std::string> folded;
+  for (const std::string& term : terms) {
+    const std::string_view value = text::trim(term);
+    if (text::char_count(value) < 2) continue;
+    std::string key = text::fold_case(value);
+    if (values.emplace(key, value).second) folded.push_back(std::move(key));
+  }
+  if (folded.empty()) return;
+  const TermsMatcher matcher = TermsMatcher::build(folded);
+  std::unordered_map<std::string, std::string> replacements;
+  for (const ReplacementPair& pair : pairs) {
+    for (const TermMatch& match : matcher.find_words(pair.value)) {
+      replacements.emplace(text::fold_case(std::string_view(pair.value).substr(match.start, match.end - match.start)),
+                           pair.replacement);
+    }
+  }
+  for (const std::string& key : folded) {
+    const auto found = replacements.find(key);
+    pairs.push_back({std::string(values.at(key)), found != replacements.end() ? found->second : std::string(kMaskText)});
+  }
+  std::ranges::stable_sort(pairs, std::greater{},
+                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+}
+
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
-                                                         records::ExportMode mode) {
+                                                         records::ExportMode mode, std::span<const std::string> user_terms) {
   records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
@@ -121,6 +153,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   // holds.
   std::ranges::stable_sort(pairs, std::greater{},
                            [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
   std::vector<ReplacementPair> long_pairs;
   for (const ReplacementPair& pair : pairs) {
@@ -139,7 +172,15 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
     name_renames = plan_bookmark_renames(package, terms);
     rename_field_codes(package, name_renames, edits);
   }
-  for (PartEdits& part_edits : edits) part_edits.name_renames = name_renames;
+  // Tables, and their columns with the header cells that show them; after
+  // the cell items, so that a header cell shows its column's new name.
+  const TablePlan tables = plan_table_renames(package, terms, name_renames, edits);
+  name_renames.insert(name_renames.end(), tables.names.begin(), tables.names.end());
+  for (PartEdits& part_edits : edits) {
+    part_edits.name_renames = name_renames;
+    part_edits.table_renames = tables.tables;
+  }
+  for (const TableRename& table : tables.tables) edits[table.part].own_columns = table.columns;
 
   NewEntries new_entries;
   std::unordered_set<std::string_view> text_parts;
@@ -151,7 +192,8 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   }
 
   const PropertyParts properties = find_property_parts(package.entries);
-  const SideEdits side{properties, terms, targets, renames};
+  const std::vector<std::string> previews = embedded_package_previews(package);
+  const SideEdits side{properties, terms, targets, renames, previews};
   for (const PackageEntry& entry : package.entries) {
     if (text_parts.contains(entry.name)) continue;
     if (auto scrubbed = scrub_side_entry(entry, side)) new_entries.insert_or_assign(entry.name, std::move(*scrubbed));
@@ -176,15 +218,15 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
 
 std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
-    records::ExportMode mode) {
+    records::ExportMode mode, std::span<const std::string> terms) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
-  return mask_read_office_document(bytes, *document, kind, items, mode);
+  return mask_read_office_document(bytes, *document, kind, items, mode, terms);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
-    std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
   const std::vector<records::Block> blocks = document_blocks(document);
   ClassifiedItems classified = classify_items(items, blocks, mode);
   if (const TextLines* text = document.text_lines()) {
@@ -194,7 +236,7 @@ std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
-  return mask_package(*document.package(), std::move(classified), mode);
+  return mask_package(*document.package(), std::move(classified), mode, terms);
 }
 
 }  // namespace vq::office

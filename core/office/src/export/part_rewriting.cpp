@@ -140,7 +140,8 @@ class PartWriter {
       needs.preserve = edit != edits_.run_edits.end() && starts_or_ends_with_space(edit->second);
     }
     needs.refresh = exporting && classes_.pivot_cache && local == "pivotCacheDefinition" && terms_.pattern;
-    const TagContext context{classes_, local, in_text_input_, renames_, terms_, exporting, edits_.name_renames};
+    const TagContext context{classes_, local,   in_text_input_,     renames_,
+                             terms_,   exporting, edits_.name_renames, edits_.own_columns};
     if (const auto attributes = rebuilt_attributes(tag, context, needs)) {
       write_rebuilt_tag(out_, tag.qualified_name(), *attributes, !start);
     } else {
@@ -182,7 +183,9 @@ class PartWriter {
           event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
       if (formula) {
         const std::string named =
-            edits_.name_renames.empty() ? text : rename_names_in_formula(text, edits_.name_renames);
+            edits_.name_renames.empty() && edits_.table_renames.empty()
+                ? text
+                : rename_names_in_formula(text, edits_.name_renames, edits_.table_renames, edits_.own_columns);
         if (const auto rewritten = rewrite_formula_text(named, renames_, terms_)) {
           out_ += *rewritten;
           return;

@@ -38,12 +38,28 @@ struct NameRename {
   bool operator==(const NameRename&) const = default;
 };
 
+// A workbook's table that is renamed or has renamed columns
+// (table_renames.h), under the name formulas give it.
+struct TableRename {
+  std::string table;       // the table's displayName as read
+  std::string new_name;    // "Tableau_1", … or `table` when only columns change
+  std::uint32_t part = 0;  // the table's part in the package's parts
+  std::vector<NameRename> columns;
+
+  bool operator==(const TableRename&) const = default;
+};
+
 // What changes in one part.
 struct PartEdits {
   RewriteRoad road = RewriteRoad::export_output;
   // The defined names renamed in the whole workbook, wherever a formula or
   // a definition names them. Requires: outlives the rewriting.
   std::span<const NameRename> name_renames;
+  // The renamed tables, for the structured references of every formula; in
+  // a table's own part, its renamed columns, also for the references that
+  // name no table. Requires: both outlive the rewriting.
+  std::span<const TableRename> table_renames;
+  std::span<const NameRename> own_columns;
   RunEdits run_edits;
   // Start tags of number cells whose shown text was replaced: they become
   // inline-string cells, keeping any formula.

@@ -7,6 +7,7 @@
 
 #include "package/archive_reading.h"
 #include "export/blank_pictures.h"
+#include "export/embedded_previews.h"
 #include "export/markup_values.h"
 #include "export/picture_metadata.h"
 #include "package/part_attributes.h"
@@ -258,6 +259,9 @@ std::optional<std::string> rewrite_embedded_package(const PackageEntry& entry, c
 std::optional<std::string> scrub_entry(const PackageEntry& entry, const SideEdits& edits, int depth) {
   const std::string_view name = entry.name;
   if (is_embedded_package(entry)) return rewrite_embedded_package(entry, edits, depth, scrub_entry);
+  if (std::ranges::binary_search(edits.previews, entry.name)) {
+    if (auto blank = blank_preview(as_text(entry.data))) return blank;
+  }
   const PropertyParts& properties = edits.properties;
   if (name == "docProps/app.xml" || is_listed(name, properties.extended)) {
     return scrub_extended_properties(text::lossy_utf8(as_text(entry.data)), edits);

@@ -42,6 +42,8 @@ struct SideEdits {
   // shorter value would too easily be part of a path or an address.
   const TermsPattern& targets;
   std::span<const SheetRename> renames;
+  // The preview pictures of embedded packages (embedded_previews.h), sorted.
+  std::span<const std::string> previews = {};
 };
 
 // The empty core-properties document every export writes.
@@ -71,6 +73,8 @@ inline constexpr std::string_view kLinkedWorkbookName = "classeur-lie.xlsx";
 //   Id, Type and TargetMode never change;
 // - custom XML items and word/settings.xml: texts and attribute values
 //   (namespace declarations aside) with their treated values replaced;
+// - the preview picture of an embedded package: a blank picture of its
+//   kind (EMF, WMF, PNG or JPEG);
 // - a picture under word/media, xl/media or ppt/media: without its
 //   metadata;
 // - a package under an embeddings folder: each of its entries by these

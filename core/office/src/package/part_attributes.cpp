@@ -163,14 +163,24 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
         continue;
       }
     }
-    // A defined name, the name a pivot table's source gives, a bookmark and
-    // the links to it.
+    // A defined name, a table's names, the name a pivot table's source
+    // gives, a bookmark and the links to it.
     if (!context.name_renames.empty() &&
         (((context.local == "definedName" || context.local == "worksheetSource" ||
-           context.local == "bookmarkStart") && local == "name") ||
+           context.local == "bookmarkStart" || context.local == "table") && local == "name") ||
+         (context.local == "table" && local == "displayName") ||
          (context.local == "hyperlink" && local == "anchor"))) {
       if (const auto decoded = resolve_references(attribute->value)) {
         if (const std::string* renamed = renamed_name(*decoded, context.name_renames)) {
+          attributes.push_back({name, xml_escape(*renamed)});
+          changed = true;
+          continue;
+        }
+      }
+    }
+    if (!context.own_columns.empty() && context.local == "tableColumn" && local == "name") {
+      if (const auto decoded = resolve_references(attribute->value)) {
+        if (const std::string* renamed = renamed_name(*decoded, context.own_columns)) {
           attributes.push_back({name, xml_escape(*renamed)});
           changed = true;
           continue;

@@ -51,6 +51,7 @@ struct TagContext {
   const TermsPattern& terms;
   bool exporting = true;  // false on a restore: no export-only rule applies
   std::span<const NameRename> name_renames = {};
+  std::span<const NameRename> own_columns = {};  // in a table's part, its renamed columns
 };
 
 struct TagNeeds {

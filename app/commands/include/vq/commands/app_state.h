@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vq/commands/locked.h"
+#include "vq/detect/options.h"
 #include "vq/pdf/engine.h"
 #include "vq/pipeline/document_loading.h"
 #include "vq/pipeline/pseudonym_numbering.h"
@@ -32,6 +33,9 @@ struct OpenDocument {
   pipeline::LoadedDocument loaded;
   // The last analysis: the opening's, then each successful re-analysis'.
   records::Analysis analysis;
+  // The terms and settings the last analysis was made with; its exports
+  // treat those terms wherever the output stores them.
+  detect::TermList terms;
   // Added by hand, in the order added; they survive re-analysis.
   std::vector<records::Detection> selections;
   // The number of the next hand selection's id "m<n>"; never lowered.

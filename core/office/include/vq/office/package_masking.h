@@ -33,17 +33,23 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
 // `general`, `block`, `start` and `end`. A generalised value wins over every
 // overlapping item of its block that has none; an item with a cell replaces
 // the whole cell. Items that point nowhere are counted and change nothing.
+// `terms` are values the user asked to treat wherever a package stores
+// them: each takes the replacement of the longest treated value that holds
+// it as whole words ("Vintrac" in "Aurèle Vintrac"), else the mask, and is
+// replaced like the items' values outside the blocks; the blocks themselves
+// change only by the items, and a text file only by them.
 // Fails with the reader's message, or "Archive : …" when the archive cannot
 // be written.
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_office_package(
     std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
-    records::ExportMode mode);
+    records::ExportMode mode, std::span<const std::string> terms = {});
 
 // The same output, from `document` as open_office_document read it from
 // `bytes` with `kind`, for a caller that has read them already.
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
-    std::span<const records::ReplacementItem> items, records::ExportMode mode);
+    std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    std::span<const std::string> terms = {});
 
 // At most `count` characters (Unicode scalar values) of the text from
 // character `start` on; shorter or empty where the text ends first.

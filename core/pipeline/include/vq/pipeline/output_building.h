@@ -41,14 +41,17 @@ struct BuildOutput {
 std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
 
 // Treats the findings of `detections` whose id is in `selected` (none when
-// it is empty) in `mode`, numbering pseudonyms into
-// `memory`. A verification that still finds values is no error: its `ok` is
+// it is empty) in `mode`, numbering pseudonyms into `memory`. `terms` are
+// the terms and settings the document was analysed with: a Word, Excel or
+// PowerPoint output also treats those terms wherever the package stores
+// them, unless a finding left unselected or generalised holds them. A verification that still finds values is no error: its `ok` is
 // false and the caller decides. Errors: those of the writer and of reading
 // the output back, unchanged; "Page introuvable : …", "Rendu : …",
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output. After an
 // error `memory` keeps what was numbered.
 [[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      std::span<const records::Detection> detections,
+                                                     const detect::TermList& terms,
                                                      const std::unordered_set<std::string>& selected,
                                                      records::ExportMode mode, PseudonymMemory& memory);
 
