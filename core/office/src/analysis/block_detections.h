@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,7 +41,8 @@ class DetectionsByBlock {
  private:
   void add(std::size_t position, const records::Detection& d);
 
-  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_block_;
+  // By block index: the blocks of a document are numbered from 0 without gaps.
+  std::vector<std::vector<std::size_t>> by_block_;
   std::vector<bool> dropped_;
 };
 

@@ -20,7 +20,8 @@ namespace {
 using detect::Category;
 using records::Detection;
 
-// Field position -> the category its header names, and the header trimmed.
+// Field position -> the category its header names, and the reason of its
+// findings, written once for the whole column.
 using CsvColumns = std::unordered_map<std::size_t, std::pair<Category, std::string>>;
 
 std::string field_text(const std::vector<char32_t>& chars, const FieldRange& field) {
@@ -34,7 +35,7 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string field = field_text(chars, fields[i]);
     if (const auto category = classify_column_header(field)) {
-      columns.emplace(i, std::pair{*category, std::string(text::trim(field))});
+      columns.emplace(i, std::pair{*category, fmt::format("Colonne « {} »", text::trim(field))});
     }
   }
   return columns;
@@ -43,7 +44,7 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
 // One field of a sensitive column: the engine's detections in it ticked with
 // the column's reason, or a finding of the whole field.
 void add_field(const records::Block& line, const std::vector<char32_t>& chars, const FieldRange& range,
-               Category category, const std::string& header, std::uint32_t& counter,
+               Category category, const std::string& reason, std::uint32_t& counter,
                std::vector<Detection>& detections, DetectionsByBlock& by_block) {
   const std::string field = field_text(chars, range);
   const std::string_view trimmed = text::trim(field);
@@ -51,7 +52,6 @@ void add_field(const records::Block& line, const std::vector<char32_t>& chars, c
   const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
   const std::size_t start = range.start + text::char_count(std::string_view(field).substr(0, lead));
   const std::size_t end = start + text::char_count(trimmed);
-  std::string reason = fmt::format("Colonne « {} »", header);
   std::vector<std::size_t> overlapping;
   for (const std::size_t d : by_block.of(line.index)) {
     if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
@@ -68,13 +68,11 @@ void add_field(const records::Block& line, const std::vector<char32_t>& chars, c
       if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
     }
   }
-  const records::Block cell{line.index, {}, std::string(trimmed)};
-  if (auto d = cell_finding(cell, category, std::move(reason), ++counter)) {
-    d->id = fmt::format("b{}-k{}", line.index + 1, counter);
-    d->char_start = records::CharIndex{start};
-    d->char_end = records::CharIndex{end};
-    by_block.append(detections, std::move(*d));
-  }
+  Detection d = value_finding(trimmed, line.index, category, reason);
+  d.id = fmt::format("b{}-k{}", line.index + 1, ++counter);
+  d.char_start = records::CharIndex{start};
+  d.char_end = records::CharIndex{end};
+  by_block.append(detections, std::move(d));
 }
 
 void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
@@ -83,6 +81,9 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
   if (header == blocks.end()) return;
   const CsvColumns columns = classify_header(*header, separator);
   if (columns.empty()) return;
+  // At most one finding per field of a sensitive column: one allocation
+  // instead of a move of every record at each growth.
+  detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
   DetectionsByBlock by_block(detections);
   std::uint32_t counter = 0;
   for (auto line = header + 1; line != blocks.end(); ++line) {
@@ -91,8 +92,8 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const auto column = columns.find(i);
       if (column == columns.end()) continue;
-      const auto& [category, header_text] = column->second;
-      add_field(*line, chars, fields[i], category, header_text, counter, detections, by_block);
+      const auto& [category, reason] = column->second;
+      add_field(*line, chars, fields[i], category, reason, counter, detections, by_block);
     }
   }
   by_block.compact(detections);

@@ -56,6 +56,9 @@ std::expected<records::Analysis, std::string> analyse_office_document(std::span<
   for (const records::Block& block : analysis.blocks) texts.emplace_back(block.text);
   detect::DocumentFindings found = detect::detect_document(texts, terms);
   analysis.classification = std::move(found.classification);
+  std::size_t found_count = 0;
+  for (const std::vector<detect::Finding>& block : found.blocks) found_count += block.size();
+  analysis.detections.reserve(found_count);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) {
     const records::Block& block = analysis.blocks[b];
     const text::CharOffsets offsets(block.text);
