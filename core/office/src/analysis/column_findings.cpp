@@ -132,9 +132,10 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
     if (holders == nullptr) continue;
     const bool spaced = source.text.find(' ') != std::string::npos;
     std::optional<std::string> reason;  // the same for every occurrence of the value
+    const detect::NameOccurrences search(source.text);
     for (const std::uint32_t b : *holders) {
       const std::string& text = blocks[b].text;
-      const std::vector<text::ByteSpan> occurrences = detect::propagate_names(text, source.text);
+      const std::vector<text::ByteSpan> occurrences = search.in(text);
       if (occurrences.empty()) continue;
       const text::CharOffsets offsets(text);
       for (const text::ByteSpan& occurrence : occurrences) {
