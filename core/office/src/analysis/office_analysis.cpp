@@ -67,6 +67,8 @@ std::expected<records::Analysis, std::string> analyse_office_document(std::span<
       analysis.detections.push_back(from_finding(std::move(finding), block, ++n, offsets));
     }
   }
+  // Released before the sheet passes, whose records can take its room.
+  { [[maybe_unused]] const auto released = std::move(found.blocks); }
 
   if (kind == kExcelKind) {
     const Package& workbook = *document->package();
