@@ -154,6 +154,7 @@ TEST(Propagation, PropagateNamesReadings) {
       {"white space between words collapses", "Jean\n   DUPONT", "jean dupont", {"Jean\n   DUPONT"}},
       {"a line break between letters of different case stays", "Jean\nDUPONT", "jeandupont", {}},
       {"short needles never join lines", "DU\nPO", "dupo", {}},
+      {"a word cut by a line break is read joined", "vu DUPO\nNT ici", "Dupont", {"DUPO\nNT"}},
       {"the right quotation mark reads as an apostrophe", "l’Étang", "L'ETANG", {"l’Étang"}},
       {"trailing white space of the text is left out", "vu DUPONT  ", "Dupont", {"DUPONT"}},
       {"candidates never overlap", "aaa aa", "aa", {"aa"}},
@@ -163,6 +164,17 @@ TEST(Propagation, PropagateNamesReadings) {
     EXPECT_EQ(texts_of(row.text, propagate_names(row.text, row.value)), row.found)
         << row.why << "\ntext: " << row.text << "\nvalue: " << row.value;
   }
+}
+
+// One value searched in many texts, one after the other: the reading of
+// words cut by a line break still serves the texts that have a line feed.
+TEST(Propagation, OneValueOverManyTexts) {
+  const NameOccurrences search("Dupont");
+  const std::string one_line = "M. Dupont et DUPONT";
+  const std::string cut = "vu DUPO\nNT ici";
+  EXPECT_EQ(texts_of(one_line, search.in(one_line)), (std::vector<std::string>{"Dupont", "DUPONT"}));
+  EXPECT_EQ(texts_of(cut, search.in(cut)), std::vector<std::string>{"DUPO\nNT"});
+  EXPECT_TRUE(search.in("").empty());
 }
 
 // propagate_findings reads many values through an index of the text's words;

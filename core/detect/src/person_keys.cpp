@@ -55,12 +55,20 @@ PersonNameParts person_name_parts(std::string_view text) {
 std::vector<std::optional<std::string>> unified_person_keys(std::span<const PersonKeySource> sources) {
   std::vector<std::optional<std::string>> out(sources.size());
 
+  // A name written many times (a column of a large spreadsheet) is read once.
+  std::unordered_map<std::string_view, PersonNameParts> read;
+  const auto parts_of = [&read](std::string_view text) -> const PersonNameParts& {
+    const auto [it, fresh] = read.try_emplace(text);
+    if (fresh) it->second = person_name_parts(text);
+    return it->second;
+  };
+
   std::vector<PersonVariant> variants;
   for (const PersonKeySource& s : sources) {
     if (s.category != Category::personne) continue;
-    PersonNameParts parts = person_name_parts(s.text);
+    const PersonNameParts& parts = parts_of(s.text);
     if (parts.given_names.empty()) continue;
-    variants.push_back(PersonVariant{std::move(*parts.surname_key), std::move(parts.given_names), s.key});
+    variants.push_back(PersonVariant{*parts.surname_key, parts.given_names, s.key});
   }
   // The most complete forms make the groups; the shorter ones join them.
   std::stable_sort(variants.begin(), variants.end(), [](const PersonVariant& a, const PersonVariant& b) {
@@ -97,7 +105,7 @@ std::vector<std::optional<std::string>> unified_person_keys(std::span<const Pers
     }
     // A surname written alone goes to the most frequent full name with that
     // surname; on equal counts, to the group made later.
-    const PersonNameParts parts = person_name_parts(s.text);
+    const PersonNameParts& parts = parts_of(s.text);
     if (!parts.given_names.empty() || !parts.surname_key) continue;
     const auto same_surname = groups_by_surname.find(*parts.surname_key);
     if (same_surname == groups_by_surname.end()) continue;

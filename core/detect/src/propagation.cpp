@@ -171,13 +171,20 @@ std::vector<text::ByteSpan> find_word_matches(std::string_view text, std::string
   return detail::scan_word_matches(text, form, needle);
 }
 
-std::vector<text::ByteSpan> propagate_names(std::string_view text, std::string_view value) {
+NameOccurrences::NameOccurrences(std::string_view value)
+    : needle_(detail::normalised_needle(value)), tolerant_(detail::wants_tolerant_reading(needle_)) {}
+
+std::vector<text::ByteSpan> NameOccurrences::in(std::string_view text) const {
   // One value: a plain scan of each reading, no index to build.
-  const std::string needle = detail::normalised_needle(value);
-  if (needle.empty()) return {};
-  std::vector<text::ByteSpan> ranges = find_word_matches(text, needle, false);
-  if (!detail::wants_tolerant_reading(needle)) return ranges;
-  return detail::merge_readings(std::move(ranges), find_word_matches(text, needle, true));
+  if (needle_.empty()) return {};
+  std::vector<text::ByteSpan> ranges = find_word_matches(text, needle_, false);
+  // Without a line feed both readings are the same text.
+  if (!tolerant_ || text.find('\n') == std::string_view::npos) return ranges;
+  return detail::merge_readings(std::move(ranges), find_word_matches(text, needle_, true));
+}
+
+std::vector<text::ByteSpan> propagate_names(std::string_view text, std::string_view value) {
+  return NameOccurrences(value).in(text);
 }
 
 std::optional<std::string> pick_surname(std::string_view value) {

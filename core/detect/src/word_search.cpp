@@ -302,7 +302,8 @@ std::vector<text::ByteSpan> WordSearch::occurrences(std::string_view value) {
   const std::string needle = normalised_needle(value);
   if (needle.empty()) return {};
   std::vector<text::ByteSpan> ranges = word_matches(needle, false);
-  if (!wants_tolerant_reading(needle)) return ranges;
+  // Without a line feed both readings are the same text.
+  if (!wants_tolerant_reading(needle) || text_.find('\n') == std::string_view::npos) return ranges;
   return merge_readings(std::move(ranges), word_matches(needle, true));
 }
 

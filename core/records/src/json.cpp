@@ -71,6 +71,36 @@ std::string one(const T& record, F write) {
   return out.take();
 }
 
+// Room for a detection's keys, punctuation and numbers, and for a
+// rectangle or a box; generous, as room reserved and never written costs
+// nothing.
+constexpr std::size_t kDetectionFrame = 320;
+constexpr std::size_t kRectFrame = 96;
+
+std::size_t detection_size_hint(const Detection& d) {
+  std::size_t size = kDetectionFrame + d.id.size() + d.text.size() + d.category_label.size() + d.reason.size() +
+                     d.key.size() + (d.rects.size() + d.boxes.size()) * kRectFrame;
+  if (d.cell) size += d.cell->size();
+  if (d.general) size += d.general->size();
+  return size;
+}
+
+// About the size of the analysis' JSON text, so that the text of a large
+// analysis is written into one buffer rather than moved at each doubling.
+std::size_t analysis_size_hint(const Analysis& a, std::span<const Detection> added) {
+  std::size_t size = 1024 + a.pages.size() * 128 + a.format.size();
+  for (const Detection& d : a.detections) size += detection_size_hint(d);
+  for (const Detection& d : added) size += detection_size_hint(d);
+  for (const std::string& w : a.warnings) size += w.size() + 8;
+  size += a.ocr_pages.size() * 8;
+  for (const Block& b : a.blocks) size += 48 + b.label.size() + b.text.size() + b.text.size() / 8;
+  for (const Sheet& s : a.sheets) {
+    size += 128 + s.name.size();
+    for (const Cell& c : s.cells) size += 80 + c.text.size();
+  }
+  return size;
+}
+
 }  // namespace
 
 void serialize_detection(const Detection& d, JsonWriter& out) {
@@ -215,6 +245,7 @@ void serialize_sheets(std::span<const Sheet> sheets, JsonWriter& out) {
 void serialize_analysis(const Analysis& a, JsonWriter& out) { serialize_analysis(a, {}, out); }
 
 void serialize_analysis(const Analysis& a, std::span<const Detection> added, JsonWriter& out) {
+  out.reserve_more(analysis_size_hint(a, added));
   out.begin_object();
   out.key("pages");
   list(a.pages, out, page);

@@ -37,13 +37,6 @@ void append_escaped(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
-bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // The shortest digits of `value` and the power of ten of the first digit:
 // value = d.ddd × 10^exponent. Requires: finite and not zero.
 void shortest_digits(float value, std::string& digits, int& exponent) {
@@ -115,7 +108,16 @@ std::string float_json(float value) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  if (is_ascii(text) || text::is_valid_utf8(text)) {
+  // Most texts (every key among them) are plain ASCII with nothing to
+  // escape: one scan, one copy.
+  std::size_t plain = 0;
+  for (; plain < text.size(); ++plain) {
+    const auto c = static_cast<unsigned char>(text[plain]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+  }
+  if (plain == text.size()) {
+    out.append(text);
+  } else if (text::is_valid_utf8(text.substr(plain))) {  // the bytes before are ASCII
     append_escaped(out, text);
   } else {
     append_escaped(out, text::lossy_utf8(text));

@@ -8,12 +8,15 @@
 namespace vq::office {
 
 DetectionsByBlock::DetectionsByBlock(const std::vector<records::Detection>& detections) {
+  dropped_.reserve(detections.size());
   for (std::size_t i = 0; i < detections.size(); ++i) add(i, detections[i]);
 }
 
 void DetectionsByBlock::add(std::size_t position, const records::Detection& d) {
   if (dropped_.size() <= position) dropped_.resize(position + 1, false);
-  if (d.block) by_block_[*d.block].push_back(position);
+  if (!d.block) return;
+  if (by_block_.size() <= *d.block) by_block_.resize(std::size_t{*d.block} + 1);
+  by_block_[*d.block].push_back(position);
 }
 
 void DetectionsByBlock::append(std::vector<records::Detection>& detections, records::Detection d) {
@@ -23,12 +26,16 @@ void DetectionsByBlock::append(std::vector<records::Detection>& detections, reco
 
 std::vector<std::size_t> DetectionsByBlock::of(std::uint32_t block) const {
   std::vector<std::size_t> out;
-  const auto it = by_block_.find(block);
-  if (it == by_block_.end()) return out;
-  for (const std::size_t i : it->second) {
+  of(block, out);
+  return out;
+}
+
+void DetectionsByBlock::of(std::uint32_t block, std::vector<std::size_t>& out) const {
+  out.clear();
+  if (block >= by_block_.size()) return;
+  for (const std::size_t i : by_block_[block]) {
     if (!dropped_[i]) out.push_back(i);
   }
-  return out;
 }
 
 void DetectionsByBlock::compact(std::vector<records::Detection>& detections) const {

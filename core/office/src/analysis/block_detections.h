@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +32,9 @@ class DetectionsByBlock {
 
   // The positions of the block's detections still in the list.
   [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;
+  // The same, into `out` (cleared first), which keeps its room from one
+  // call to the next.
+  void of(std::uint32_t block, std::vector<std::size_t>& out) const;
 
   void drop(std::size_t position) { dropped_[position] = true; }
 
@@ -42,7 +44,8 @@ class DetectionsByBlock {
  private:
   void add(std::size_t position, const records::Detection& d);
 
-  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_block_;
+  // By block index: the blocks of a document are numbered from 0 without gaps.
+  std::vector<std::vector<std::size_t>> by_block_;
   std::vector<bool> dropped_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fmt/core.h>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -69,22 +70,27 @@ bool meets_any(std::span<const Range> taken, Range r) {
 
 }  // namespace
 
-std::optional<Detection> cell_finding(const records::Block& block, Category category, std::string reason,
-                                      std::uint32_t n) {
-  const std::string_view trimmed = text::trim(block.text);
-  if (trimmed.empty()) return std::nullopt;
-  const auto lead = static_cast<std::size_t>(trimmed.data() - block.text.data());
+Detection value_finding(std::string_view trimmed, std::uint32_t block, Category category, std::string reason) {
   Detection d;
-  d.id = fmt::format("b{}-c{}", block.index + 1, n);
   d.text = std::string(trimmed);
   d.category = category;
   d.category_label = std::string(detect::category_label(category));
   d.reason = std::move(reason);
   d.key = cell_key(category, trimmed);
-  d.block = block.index;
+  d.block = block;
+  d.enabled = true;
+  return d;
+}
+
+std::optional<Detection> cell_finding(const records::Block& block, Category category, std::string reason,
+                                      std::uint32_t n) {
+  const std::string_view trimmed = text::trim(block.text);
+  if (trimmed.empty()) return std::nullopt;
+  const auto lead = static_cast<std::size_t>(trimmed.data() - block.text.data());
+  Detection d = value_finding(trimmed, block.index, category, std::move(reason));
+  d.id = fmt::format("b{}-c{}", block.index + 1, n);
   d.char_start = records::CharIndex{text::char_count(std::string_view(block.text).substr(0, lead))};
   d.char_end = records::CharIndex{d.char_start.value + text::char_count(trimmed)};
-  d.enabled = true;
   return d;
 }
 
@@ -108,9 +114,10 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   const std::vector<Detection> sources = spreading_sources(detections);
   if (sources.empty()) return;
   const auto index = word_index(blocks);
-  std::unordered_map<std::uint32_t, std::vector<Range>> taken;
+  // The ranges taken in each block, by block index.
+  std::vector<std::vector<Range>> taken(blocks.size());
   for (const Detection& d : detections) {
-    if (d.block) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
+    if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
   }
 
   std::vector<Detection> added;
@@ -124,10 +131,14 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
     }
     if (holders == nullptr) continue;
     const bool spaced = source.text.find(' ') != std::string::npos;
+    std::optional<std::string> reason;  // the same for every occurrence of the value
+    const detect::NameOccurrences search(source.text);
     for (const std::uint32_t b : *holders) {
       const std::string& text = blocks[b].text;
+      const std::vector<text::ByteSpan> occurrences = search.in(text);
+      if (occurrences.empty()) continue;
       const text::CharOffsets offsets(text);
-      for (const text::ByteSpan& occurrence : detect::propagate_names(text, source.text)) {
+      for (const text::ByteSpan& occurrence : occurrences) {
         if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
         const std::size_t cs = offsets.char_index(occurrence.start);
         const std::size_t ce = offsets.char_index(occurrence.end);
@@ -138,10 +149,11 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
         if (meets_any(block_taken, {cs, ce})) continue;
         block_taken.emplace_back(cs, ce);
         ++counter;
+        if (!reason) reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
         Detection d = clone_detection(source);
         d.id = fmt::format("b{}-v{}", b + 1, counter);
         d.text = std::string(occurrence.in(text));
-        d.reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
+        d.reason = *reason;
         d.block = b;
         d.char_start = records::CharIndex{cs};
         d.char_end = records::CharIndex{ce};

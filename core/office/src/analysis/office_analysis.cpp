@@ -60,6 +60,9 @@ records::Analysis analyse_read_office_document(const OfficeDocument& document, s
   for (const records::Block& block : analysis.blocks) texts.emplace_back(block.text);
   detect::DocumentFindings found = detect::detect_document(texts, terms);
   analysis.classification = std::move(found.classification);
+  std::size_t found_count = 0;
+  for (const std::vector<detect::Finding>& block : found.blocks) found_count += block.size();
+  analysis.detections.reserve(found_count);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) {
     const records::Block& block = analysis.blocks[b];
     const text::CharOffsets offsets(block.text);
@@ -68,6 +71,8 @@ records::Analysis analyse_read_office_document(const OfficeDocument& document, s
       analysis.detections.push_back(from_finding(std::move(finding), block, ++n, offsets));
     }
   }
+  // Released before the sheet passes, whose records can take its room.
+  { [[maybe_unused]] const auto released = std::move(found.blocks); }
 
   if (kind == kExcelKind) {
     const Package& workbook = *document.package();

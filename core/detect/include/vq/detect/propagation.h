@@ -40,6 +40,18 @@ void propagate_findings(std::string_view text, std::vector<Finding>& findings, s
 // inside a word.
 [[nodiscard]] std::vector<text::ByteSpan> propagate_names(std::string_view text, std::string_view value);
 
+// propagate_names of one value over many texts, the value read once.
+class NameOccurrences {
+ public:
+  explicit NameOccurrences(std::string_view value);
+  // What propagate_names(text, value) gives.
+  [[nodiscard]] std::vector<text::ByteSpan> in(std::string_view text) const;
+
+ private:
+  std::string needle_;
+  bool tolerant_ = false;
+};
+
 // One search pass of propagate_names for a needle already folded and with its
 // words joined by single blanks.
 [[nodiscard]] std::vector<text::ByteSpan> find_word_matches(std::string_view text, std::string_view needle,

@@ -29,27 +29,30 @@ struct PageInfo {
   bool operator==(const PageInfo&) const = default;
 };
 
+// The members are laid out largest first, so that the million records of a
+// large spreadsheet carry no padding between them; the JSON form keeps its
+// own order (json.h).
 struct Detection {
   std::string id;  // "p<page>-<n>", "b<block>…" or "m<n>"
-  std::uint16_t page = 0;
+  std::string text;
+  std::string category_label;
+  std::string reason;
+  std::string key;
+  std::vector<ViewRect> rects;  // highlights, as the interface draws them
+  std::vector<PageRect> boxes;  // areas to cover on pages read by OCR
+  std::optional<std::string> cell;     // "<sheet index>!<column letters><row>"
+  std::optional<std::string> general;  // generalised value replacing the cell
   // Characters, never bytes: into the page's list of characters for PDF and
   // image findings, Unicode scalar values of the block's text for Office,
   // text and CSV findings; 0 and 0 for a zone drawn by hand.
   CharIndex char_start;
   CharIndex char_end;
-  std::string text;
-  detect::Category category = detect::Category::terme;
-  std::string category_label;
-  std::string reason;
-  std::string key;
-  std::vector<ViewRect> rects;  // highlights, as the interface draws them
-  bool enabled = true;
   std::optional<PageRect> area;  // a zone drawn by hand
-  std::vector<PageRect> boxes;   // areas to cover on pages read by OCR
-  bool ocr = false;
   std::optional<std::uint32_t> block;
-  std::optional<std::string> cell;     // "<sheet index>!<column letters><row>"
-  std::optional<std::string> general;  // generalised value replacing the cell
+  std::uint16_t page = 0;
+  detect::Category category = detect::Category::terme;
+  bool enabled = true;
+  bool ocr = false;
 
   bool operator==(const Detection&) const = default;
 };

@@ -51,6 +51,11 @@ class JsonWriter {
   // Requires: `json` is one complete, compact JSON value.
   void raw(std::string_view json);
 
+  // Room for `bytes` more, so that a large text about to be written is not
+  // moved at each growth; what is reserved and never written costs no
+  // memory the process touches.
+  void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   [[nodiscard]] const std::string& text() const { return out_; }
   [[nodiscard]] std::string take() { return std::move(out_); }
 
