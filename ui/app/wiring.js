@@ -178,10 +178,17 @@ function cycleTab(back) {
 }
 
 // The shortcut a key stands for, or null. Ctrl and the Meta key both count.
+// The Tab key, with or without Shift: under X11 Shift+Tab comes as
+// ISO_Left_Tab, which the view reports with the key "Unidentified" and the
+// code "Tab".
+function isTabKey(event) {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+}
+
 function shortcut(event) {
   const ctrl = event.ctrlKey || event.metaKey;
   if (!ctrl || event.altKey) return null;
-  if (event.key === "Tab" && event.ctrlKey) {
+  if (isTabKey(event) && event.ctrlKey) {
     return () => cycleTab(event.shiftKey);
   }
   const key = event.key;
@@ -197,7 +204,7 @@ window.addEventListener("keydown", (event) => {
   if (!$("modal").hidden || pageBlocked()) return;
   const act = shortcut(event);
   if (!act) return;
-  if (event.key === "Tab" && state.tabs.length < 2) return;
+  if (isTabKey(event) && state.tabs.length < 2) return;
   event.preventDefault();
   act();
 });
