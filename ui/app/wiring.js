@@ -178,13 +178,6 @@ function cycleTab(back) {
 }
 
 // The shortcut a key stands for, or null. Ctrl and the Meta key both count.
-// The Tab key, with or without Shift: under X11 Shift+Tab comes as
-// ISO_Left_Tab, which the view reports with the key "Unidentified" and the
-// code "Tab".
-function isTabKey(event) {
-  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
-}
-
 function shortcut(event) {
   const ctrl = event.ctrlKey || event.metaKey;
   if (!ctrl || event.altKey) return null;
