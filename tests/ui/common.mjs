@@ -37,5 +37,5 @@ export function commandLog(page) {
 
 // Resolves when `predicate` evaluated in the page holds.
 export async function until(page, predicate, arg) {
-  await page.waitForFunction(predicate, arg, { timeout: 30000, polling: 50 });
+  await page.waitForFunction(predicate, arg, { timeout: 60000, polling: 50 });
 }

@@ -234,19 +234,19 @@ test("busy: while a slow command runs, nothing behind the overlay takes a key or
     const scan = path.join(work, "scan.pdf");
     execFileSync("python3", [process.env.VQ_SCAN_MAKER, "4", scan, "30", "200"]);
     const { page, problems } = await suite.open();
+    // The opening is held back until the checks behind the overlay are
+    // done, so it is still running whatever the machine's speed.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route("**/invoke", async (route) => {
+      if (JSON.parse(route.request().postData()).name === "ouvrir_document") await held;
+      return route.continue();
+    });
     await page.evaluate(() => {
       window.keysBehind = [];
       document.addEventListener("keydown", (e) => window.keysBehind.push(e.key));
       document.getElementById("btnOpen2").addEventListener("click", () => window.keysBehind.push("click"));
       modal("<h3>Ouverture</h3><p>Les documents choisis s'ouvrent.</p>", [{ label: "Fermer", primary: true }]);
-    });
-    // The opening reaches the commands only once the keys and the click are
-    // done: it cannot end before them, however fast the machine.
-    let release;
-    const held = new Promise((resolve) => { release = resolve; });
-    await page.route("**/invoke", async (route) => {
-      if (JSON.parse(route.request().postData()).name === "ouvrir_document") await held;
-      await route.continue();
     });
     await page.evaluate((p) => {
       busy("Lecture du texte des pages scannées…");
@@ -283,8 +283,8 @@ test("busy: while a slow command runs, nothing behind the overlay takes a key or
     await page.mouse.click(660, 490);
     assert.deepEqual(await page.evaluate(() => window.keysBehind), [], "a key or a click acted behind the overlay");
     assert.equal(await page.evaluate(() => window.done), false, "the command was still running");
-
     release();
+
     const result = await page.evaluate(() => window.opening);
     assert.deepEqual(result, { ok: 4 });
     await page.evaluate(() => busy());

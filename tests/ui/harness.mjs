@@ -103,7 +103,8 @@ export async function startSuite() {
       for (const script of before) await context.addInitScript(script);
       await context.addInitScript({ content: shim });
       const page = await context.newPage();
-      page.setDefaultTimeout(20000);
+      // Generous: the commands behind a wait run on a loaded two-core machine in CI.
+      page.setDefaultTimeout(60000);
       const problems = [];
       page.on("pageerror", (error) => problems.push(`script error: ${error.message}`));
       page.on("console", (message) => {

@@ -284,7 +284,9 @@ test("text view: one paragraph, passages that show a pseudonym, a CSV cell, a si
   const args = sent(calls, "selection_texte").at(-1).args;
   assert.deepEqual([args.bloc, args.debut, args.fin], [0, own.indexOf("habite"), own.indexOf("habite") + 6]);
   await page.keyboard.press("Escape");
-  await until(page, () => !document.querySelector(".catmenu") && !isBusy());
+  // Escape files it as a term: the re-analysis ends, then its notice.
+  await until(page, () => !document.querySelector(".catmenu") && !isBusy() &&
+    document.getElementById("toast").textContent.startsWith("Ajout : « habite »"));
 
   // A selection touching the pseudonym.
   const n = sent(calls, "selection_texte").length;

@@ -310,7 +310,15 @@ test("a 100-page PDF: time to the first page drawn, one render per page scrollin
       v.scrollTop += v.clientHeight;
       return v.scrollTop + v.clientHeight >= v.scrollHeight - 1;
     });
-    await settle(30);
+    // Every page in sight drawn before the next step, however slow the machine.
+    await page.waitForFunction(() => {
+      const box = document.getElementById("viewer").getBoundingClientRect();
+      return [...document.querySelectorAll(".page")].every((p) => {
+        const r = p.getBoundingClientRect();
+        const inSight = r.bottom > box.top && r.top < box.bottom;
+        return !inSight || p.querySelector("img")?.src?.startsWith("data:");
+      });
+    }, null, { polling: 20 });
     if (end) break;
   }
   await rendered(page);
