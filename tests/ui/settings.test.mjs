@@ -48,7 +48,7 @@ test("a failing catalogue leaves both lists empty and the page working", async (
     }
   });
   await page.reload();
-  await page.waitForTimeout(500);
+  await page.evaluate(() => cataloguesLoaded);
   const got = await page.evaluate(() => ({ p: PROFESSIONS.length, d: DOCTYPES.length, options: $("docType").options.length }));
   assert.deepEqual(got, { p: 0, d: 0, options: 0 });
   await page.locator("#btnSettings").click();
@@ -268,7 +268,7 @@ test("update check: progress, newer version with notes as text, download link, n
   assert.equal(await out.locator("b, img").count(), 0);
   await suite.shot(page, "settings-update");
   await out.getByRole("button", { name: "Télécharger la version 0.7.0" }).click();
-  for (let i = 0; i < 50 && opened.length === 0; i++) await new Promise((r) => setTimeout(r, 20));
+  while (opened.length === 0) await new Promise((r) => setTimeout(r, 20));
   assert.deepEqual(opened, [{ url: "https://exemple.invalid/telecharger" }]);
 
   await check({ message: "Vous avez la dernière version.", nouvelle: false, disponible: "0.6.0", notes: "rien", telechargement: null });

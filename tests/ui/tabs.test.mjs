@@ -91,10 +91,9 @@ test("two unreadable files: two error dialogs one after the other, then the good
   assert.notEqual(messages[0], messages[1], "two different messages, so the test tells them apart");
   const lot = page.evaluate((paths) => openLot(paths).then(() => state.tabs.map((t) => t.doc.name)), [...bad, f("one.pdf")]);
   for (const message of messages) {
-    await until(page, () => !document.getElementById("modal").hidden);
-    await new Promise((r) => setTimeout(r, 300));
-    const text = await modalText(page);
-    assert.ok(text.includes(message), `${text} shows ${message}`);
+    // The dialog box of this file, not the one of the file before it.
+    await until(page, (m) => !document.getElementById("modal").hidden &&
+      document.getElementById("modalBody").innerText.includes(m), message);
     await clickModal(page, "Fermer");
   }
   assert.deepEqual(await lot, ["one.pdf"]);
@@ -203,7 +202,9 @@ test("closing: the right-hand neighbour, then the new last, then home; a hand se
   const logStart = (await dialogLog(suite.bridge)).length;
   await answerDialogs(suite.bridge, false);
   await closeShownByClick();
-  await new Promise((r) => setTimeout(r, 300));
+  // The question answered, and what follows it done.
+  while ((await dialogLog(suite.bridge)).length === logStart) await new Promise((r) => setTimeout(r, 50));
+  await until(page, () => !isBusy());
   assert.equal(await page.evaluate(() => state.tabs.length), 1, "Annuler keeps the tab");
   const asked = (await dialogLog(suite.bridge)).slice(logStart)[0];
   assert.deepEqual([asked.dialog, asked.title, asked.kind, asked.labels, asked.text],

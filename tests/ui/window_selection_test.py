@@ -69,6 +69,12 @@ def main():
             made = d.evaluate("return state.analysis.detections.filter((d) => d.category === 'manuel')"
                               ".map((d) => ({text: d.text, start: d.char_start, end: d.char_end, rects: d.rects}));")
             check(len(made) == 1 and made[0]["text"] == "Zorblax Quintal", f"the hand selection: {made}")
+            # Shift+Tab by the real key from the menu's first entry goes round
+            # to its last (the view reports it as the key "Unidentified").
+            d.evaluate("document.querySelector('.catmenu button').focus(); return null;")
+            session.key(session.wait_window("Velmorandique")[5], "shift+Tab")
+            wait_for(d, "const b = [...document.querySelectorAll('.catmenu button')];"
+                        "return document.activeElement === b[b.length - 1];", "Shift+Tab round to the menu's last entry")
             d.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));")
             wait_for(d, "return !document.querySelector('.catmenu') && !isBusy();", "the menu closed")
 

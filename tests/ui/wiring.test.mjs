@@ -3,6 +3,9 @@
 // The screens' operations are replaced by recorders; drops come through the
 // bridge as the shell sends them.
 import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import { bridgeFetch, startSuite } from "./harness.mjs";
 import { calls, clearCalls, fakeDocument, record } from "./pagekit.mjs";
@@ -107,6 +110,59 @@ test("nothing is routed nor highlighted while busy or while a batch runs", async
   }
   await page.keyboard.press("Control+o");
   assert.deepEqual(await calls(page), [["chooseFile"]]);
+});
+
+test("a drop during a real batch run opens nothing, and opens once the run ended", async () => {
+  const { page, problems } = await fresh();
+  const work = mkdtempSync(path.join(tmpdir(), "vq-ui-wiring-"));
+  try {
+    const out = path.join(work, "sortie");
+    mkdirSync(out);
+    const files = ["a.txt", "b.txt"].map((name) => {
+      const file = path.join(work, name);
+      writeFileSync(file, "Courrier de M. Jean Zorbec, jean.zorbec@exemple.fr.\n");
+      return file;
+    });
+    // The run's command waits until the test lets it go.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    let asked = false;
+    await page.route("**/invoke", async (route) => {
+      if (JSON.parse(route.request().postData()).name === "lancer_lot") {
+        asked = true;
+        await held;
+      }
+      await route.continue();
+    });
+    // Heard after the page's own listener: the drop has been handled by then.
+    await page.evaluate(() => {
+      window.dropsHeard = 0;
+      vq.listen("drag-drop", () => { window.dropsHeard++; });
+    });
+    await page.evaluate(({ files, out }) => startBatch(files).then(() => { batch.dest = out; batchSetup(); }), { files, out });
+    await page.click("#modalActions .btn.primary");
+    await page.waitForFunction(() => document.getElementById("modalBody")?.innerText.includes("Traitement en cours…"));
+    while (!asked) await new Promise((r) => setTimeout(r, 20));
+
+    await clearCalls(page);
+    await page.evaluate(() => { window.overSeen = []; });
+    await bridgeFetch(suite.bridge, "/test/drop", { method: "POST", body: { paths: [path.join(work, "c.pdf")] } });
+    await page.waitForFunction(() => window.dropsHeard === 1);
+    assert.deepEqual(await calls(page), [], "routed during the run");
+    assert.equal(await page.evaluate(() => window.overSeen.some((v) => v)), false, "highlighted during the run");
+    assert.equal(await page.evaluate(() => document.getElementById("modalBody").innerText.includes("Traitement en cours…")),
+      true, "the progress screen replaced");
+
+    release();
+    await page.waitForFunction(() => document.getElementById("modalBody")?.innerText.includes("Lot terminé"), null,
+      { timeout: 120000 });
+    await bridgeFetch(suite.bridge, "/test/drop", { method: "POST", body: { paths: [path.join(work, "c.pdf")] } });
+    await page.waitForFunction(() => window.dropsHeard === 2);
+    assert.deepEqual(await calls(page), [["openLot", [path.join(work, "c.pdf")]]]);
+    assert.deepEqual(problems, []);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test("shortcuts on the home screen, with a document, and under the dialog box", async () => {

@@ -396,6 +396,13 @@ function updateInert() {
   }
 }
 
+// The Tab key, with or without Shift: under X11 Shift+Tab comes as
+// ISO_Left_Tab, which the view reports with the key "Unidentified" and the
+// code "Tab".
+function isTabKey(event) {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+}
+
 function focusable(root) {
   return [...root.querySelectorAll("button, input, select, textarea, a[href], [tabindex]")].filter((el) =>
     !el.disabled && el.tabIndex >= 0 && !el.closest("[hidden]") && el.getClientRects().length > 0);

@@ -368,7 +368,7 @@ function showMenu(html, className, at, gap, onKey) {
       e.preventDefault();
       e.stopPropagation();
       record.close(undefined);
-    } else if (e.key === "Tab") {
+    } else if (isTabKey(e)) {
       const items = [...menu.querySelectorAll("button")];
       const i = items.indexOf(document.activeElement);
       const next = e.shiftKey ? (i <= 0 ? items.length - 1 : i - 1) : (i + 1) % items.length;

@@ -181,7 +181,7 @@ function cycleTab(back) {
 function shortcut(event) {
   const ctrl = event.ctrlKey || event.metaKey;
   if (!ctrl || event.altKey) return null;
-  if (event.key === "Tab" && event.ctrlKey) {
+  if (isTabKey(event) && event.ctrlKey) {
     return () => cycleTab(event.shiftKey);
   }
   const key = event.key;
@@ -197,7 +197,7 @@ window.addEventListener("keydown", (event) => {
   if (!$("modal").hidden || pageBlocked()) return;
   const act = shortcut(event);
   if (!act) return;
-  if (event.key === "Tab" && state.tabs.length < 2) return;
+  if (isTabKey(event) && state.tabs.length < 2) return;
   event.preventDefault();
   act();
 });

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "asset_scheme.h"
 #include "channel.h"
@@ -294,6 +295,7 @@ int run(int argc, char** argv) {
   shell.options = parse_options(argc, argv);
   if (!gtk_init_check(nullptr, nullptr)) fail_to_start("aucun écran n'est disponible (DISPLAY ou WAYLAND_DISPLAY)");
 
+  commands::Settings settings;
   if (shell.options.automation) {
     // Its own instance with folders of its own, removed at the end.
     gchar* folder = g_dir_make_tmp("velmorandique-automation-XXXXXX", nullptr);
@@ -305,10 +307,15 @@ int run(int argc, char** argv) {
     if (const auto answers = environment_path("VQ_DIALOG_ANSWERS")) {
       shell.dialogs = scripted_dialogs(answers, environment_path("VQ_DIALOG_LOG"));
     }
+    // The test's own update server and link opener. curl still checks the
+    // server's certificate, against the authorities it is given
+    // (CURL_CA_BUNDLE).
+    if (const char* host = g_getenv("VQ_UPDATE_HOST"); host != nullptr && *host != '\0') settings.update_host = host;
+    if (const auto opener = environment_path("VQ_LINK_OPENER")) settings.opener = *opener;
   } else {
     shell.data = data_folder();
   }
-  shell.dispatcher = std::make_unique<commands::Dispatcher>(shell.state, shell.ports, commands::Settings{});
+  shell.dispatcher = std::make_unique<commands::Dispatcher>(shell.state, shell.ports, std::move(settings));
 
   shell.application = make_application(shell.options.automation);
   g_signal_connect(shell.application, "activate", G_CALLBACK(on_activate), &shell);

@@ -2,7 +2,8 @@
 
 Driver starts WebKitWebDriver on a free port inside a VirtualSession and a
 session on the application, started with `--automation`;
-its methods run scripts in the page and change the window's size.
+its methods run scripts in the page, click its elements and change the
+window's size.
 """
 
 import json
@@ -30,6 +31,38 @@ def wait_for(d, script, what, timeout=60):
             return value
         time.sleep(0.1)
     raise SystemExit(f"FAILED: {what} within {timeout} s")
+
+
+def pixel(png_path, x, y):
+    """The (red, green, blue) of one pixel of a picture."""
+    out = subprocess.run(["convert", png_path, "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, timeout=30, check=True).stdout
+    value = out.rsplit("#", 1)[1][:6]
+    return tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def screenshot_showing(d, session, path, css, timeout=60):
+    """A screenshot of the display once it shows the element `css` (an
+    opaque one), scrolled into view: the view hands its frames to the display
+    late, so the picture is taken again until a point inside the element has
+    the colour the page gives it (read again each time: a pointer resting on
+    it changes it)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        x, y, colour = d.evaluate("""
+            const e = document.querySelector(arguments[0]);
+            e.scrollIntoView({block: "nearest"});
+            const r = e.getBoundingClientRect();
+            return [Math.round(r.left + 4), Math.round(r.top + r.height / 2),
+                    getComputedStyle(e).backgroundColor.match(/\\d+/g).slice(0, 3).map(Number)];""", css)
+        _, _, _, left, top, _ = session.wait_window("Velmorandique")
+        session.screenshot(path)
+        seen = pixel(path, left + x, top + y)
+        if all(abs(a - b) <= 8 for a, b in zip(seen, colour)):
+            return
+        if time.monotonic() > deadline:
+            raise SystemExit(f"FAILED: the display never showed {css} (colour {colour}, seen {seen})")
+        time.sleep(0.2)
 
 
 class WebDriverError(Exception):
@@ -88,6 +121,12 @@ class Driver:
         return self.run("const done = arguments[arguments.length - 1];"
                         "window.vq.invoke(arguments[0], arguments[1]).then("
                         "v => done({ok: v}), e => done({err: e}));", name, args or {}, timeout=timeout)
+
+    def click(self, css):
+        """Clicks the first element the selector finds, as the pointer would."""
+        found = self.command("POST", "/element", {"using": "css selector", "value": css})
+        element = next(iter(found.values()))
+        self.command("POST", f"/element/{element}/click", {})
 
     def url(self):
         return self.command("GET", "/url")

@@ -5,13 +5,14 @@ dialog, Ctrl+Tab between two tabs. Screenshots in the build's test output.
 usage: window_tour_test.py VELMORANDIQUE SCREENSHOT_FOLDER
 """
 
+import json
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from virtual_session import VirtualSession, distinct_colours  # noqa: E402
-from webdriver import Driver  # noqa: E402
+from virtual_session import VirtualSession  # noqa: E402
+from webdriver import Driver, screenshot_showing, wait_for  # noqa: E402
 
 
 def check(condition, message):
@@ -19,29 +20,8 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def wait_for(d, script, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = d.evaluate(script)
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"never true: {script}")
-
-
+CARD_BUTTON = ".tour-card .btn.primary"
 STEP = "return typeof tour !== 'undefined' && tour ? [tour.kind, tour.index, document.querySelector('.tour-card h3').textContent] : null;"
-
-
-def shot(session, path, timeout=15):
-    """A screenshot once the window shows the page (more than a plain fill)."""
-    time.sleep(1)  # the view hands its frames to the display late under load
-    deadline = time.monotonic() + timeout
-    while True:
-        title, width, height, x, y, _ = session.wait_window("Velmorandique")
-        session.screenshot(path)
-        if distinct_colours(path, (width, height, max(x, 0), max(y, 0))) > 8 or time.monotonic() > deadline:
-            return
-        time.sleep(0.2)
 
 
 def main():
@@ -60,45 +40,55 @@ def main():
             f.write('["%s"]\n["%s"]\n' % (texts[0], texts[1]))
         started = time.monotonic()
         with Driver(session, program, {"VQ_DIALOG_ANSWERS": answers, "VQ_DIALOG_LOG": log}) as d:
-            step = wait_for(d, STEP)
+            step = wait_for(d, STEP, "the welcome tour")
             shown_after = time.monotonic() - started
             check(step == ["accueil", 0, "Bienvenue dans Velmorandique"], step)
             window = session.wait_window("Velmorandique")
-            shot(session, os.path.join(shots, "window-tour-welcome.png"))
+            screenshot_showing(d, session, os.path.join(shots, "window-tour-welcome.png"), CARD_BUTTON)
 
             # Walked by keyboard: the arrows, then Enter on the focused "Suivant", then Escape.
-            session.key(window[5], "Right")
-            wait_for(d, "return tour && tour.index === 1;")
-            session.key(window[5], "Return")
-            wait_for(d, "return tour && tour.index === 2;")
-            session.key(window[5], "Left")
-            wait_for(d, "return tour && tour.index === 1;")
-            shot(session, os.path.join(shots, "window-tour-step.png"))
+            walk = [("Right", "return tour && tour.index === 1;", "step 2 by the right arrow"),
+                    ("Return", "return tour && tour.index === 2;", "step 3 by Enter on Suivant"),
+                    ("Left", "return tour && tour.index === 1;", "step 2 again by the left arrow")]
+            for keys, reached, what in walk:
+                session.key(window[5], keys)
+                wait_for(d, reached, what)
+            screenshot_showing(d, session, os.path.join(shots, "window-tour-step.png"), CARD_BUTTON)
             session.key(window[5], "Escape")
-            wait_for(d, "return tour === null;")
+            wait_for(d, "return tour === null;", "the tour ended by Escape")
             check(d.evaluate("return localStorage.getItem('vq.visite.accueil');") == "1", "not marked seen")
 
-            if "--tour-only" in sys.argv:
-                print(f"welcome tour shown {shown_after * 1000:.0f} ms after the program was asked to start")
-                return
-            # Ctrl+O twice through the scripted dialog: two tabs.
+            # Ctrl+O through the scripted dialog: the first document in a tab,
+            # and the document tour once after that first opening.
             session.key(window[5], "ctrl+o")
-            wait_for(d, "return state.tabs.length === 1 && !isBusy();", timeout=60)
-            # The document tour runs once after the first opening; Escape ends it.
-            wait_for(d, "return tour && tour.kind === 'document';")
-            shot(session, os.path.join(shots, "window-tour-document.png"))
+            wait_for(d, "return state.tabs.length === 1 && state.analysis && !isBusy() && tour && tour.kind === 'document';",
+                     "the first document shown, with the document tour", timeout=90)
+            check(d.evaluate("return tour.index;") == 0, "the document tour from its first step")
+            screenshot_showing(d, session, os.path.join(shots, "window-tour-document.png"), CARD_BUTTON)
             session.key(window[5], "Escape")
-            wait_for(d, "return tour === null;")
+            wait_for(d, "return tour === null && localStorage.getItem('vq.visite.document') === '1';",
+                     "the document tour ended and marked seen")
+
+            # The second one: a second tab, shown, and no document tour again.
             session.key(window[5], "ctrl+o")
-            wait_for(d, "return state.tabs.length === 2 && !isBusy();", timeout=60)
-            second = d.evaluate("return state.active;")
-            session.key(window[5], "ctrl+Tab")
-            wait_for(d, "return state.active !== %d && !isBusy();" % second)
-            first = d.evaluate("return state.active;")
-            check(first == d.evaluate("return state.tabs[0].id;"), f"Ctrl+Tab showed {first}")
-            session.key(window[5], "ctrl+Tab")
-            wait_for(d, "return state.active === %d;" % second)
-            shot(session, os.path.join(shots, "window-tabs.png"))
+            wait_for(d, "return state.tabs.length === 2 && state.active === state.tabs[1].id && !isBusy();",
+                     "the second document in a second tab", timeout=90)
+            check(d.evaluate("return tour;") is None, "the document tour shown twice")
+            with open(log) as f:
+                asked = [json.loads(line) for line in f]
+            check([(a["dialog"], a["answer"]) for a in asked] == [("open", [texts[0]]), ("open", [texts[1]])],
+                  f"open dialogs: {asked}")
+            first, second = d.evaluate("return state.tabs.map((t) => t.id);")
+            names = {first: "lettre.txt", second: "note.txt"}
+            for keys, shown in (("ctrl+Tab", first), ("ctrl+Tab", second), ("ctrl+shift+Tab", first),
+                                ("ctrl+shift+Tab", second)):
+                session.key(window[5], keys)
+                wait_for(d, "return state.active === %d && !isBusy() && "
+                            "document.querySelector('.tab.active')?.dataset.id === '%d';" % (shown, shown),
+                         f"{keys} showing tab {shown}")
+                name = d.evaluate("return document.getElementById('docName').textContent;")
+                check(names[shown] in name, f"{keys}: the tab {shown} shows {name!r}")
+            screenshot_showing(d, session, os.path.join(shots, "window-tabs.png"), ".tab.active")
         print(f"welcome tour shown {shown_after * 1000:.0f} ms after the program was asked to start")
 
 
