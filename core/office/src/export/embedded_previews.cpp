@@ -10,11 +10,6 @@
 namespace vq::office {
 namespace {
 
-std::string_view local_of(std::string_view name) {
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 bool is_object_element(std::string_view local) {
   return local == "object" || local == "oleObj" || local == "oleObject" || local == "OLEObject";
 }

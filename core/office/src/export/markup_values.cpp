@@ -4,14 +4,10 @@
 #include <array>
 
 #include "export/side_events.h"
+#include "package/xml_attributes.h"
 
 namespace vq::office {
 namespace {
-
-std::string_view local_of(std::string_view qualified) {
-  const std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
 
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {

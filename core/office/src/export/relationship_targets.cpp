@@ -53,9 +53,7 @@ RelationshipAttributes read_relationship(const XmlEvent& tag) {
   std::size_t pos = tag.name_length;
   std::size_t index = 0;
   while (const auto attribute = next_attribute(tag.content, pos)) {
-    const std::size_t colon = attribute->name.rfind(':');
-    const std::string_view local =
-        colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
+    const std::string_view local = local_of(attribute->name);
     if (local == "Target" && !found.target) {
       found.target = index;
       found.target_value = resolve_references(attribute->value);

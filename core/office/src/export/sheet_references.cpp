@@ -5,6 +5,7 @@
 #include "export/sheet_references.h"
 
 #include "vq/text/unicode.h"
+#include "package/xml_attributes.h"
 
 namespace vq::office {
 namespace {
@@ -194,8 +195,7 @@ std::string rewrite_sheet_references(std::string_view text, std::span<const Shee
 std::optional<std::string> rename_attribute_value(std::string_view element, std::string_view attribute,
                                                   std::string_view value, std::span<const SheetRename> renames) {
   if (renames.empty()) return std::nullopt;
-  const std::size_t colon = attribute.rfind(':');
-  const std::string_view local = colon == std::string_view::npos ? attribute : attribute.substr(colon + 1);
+  const std::string_view local = local_of(attribute);
   const auto exact = [&]() -> std::optional<std::string> {
     if (const std::string* renamed = new_name_of(value, renames)) return *renamed;
     return std::nullopt;

@@ -27,11 +27,6 @@ bool contains_ci(std::string_view text, std::string_view part) {
   return false;
 }
 
-std::string_view local_of(std::string_view qualified) {
-  const std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
   return std::ranges::find(names, name) != names.end();

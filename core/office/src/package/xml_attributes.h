@@ -14,6 +14,9 @@ struct RawAttribute {
   std::string_view value;  // between its quotes, references unresolved
 };
 
+// A qualified name (of a tag or an attribute) after its last ':'.
+[[nodiscard]] std::string_view local_of(std::string_view qualified);
+
 // The next attribute of a tag's content from byte `pos` on, moving `pos`
 // past it; nothing at the end or at a value whose quote is never closed.
 // Words without "=" and a quoted value are skipped. Start `pos` at the

@@ -91,11 +91,12 @@ std::string_view XmlEvent::qualified_name() const {
   }
 }
 
-std::string_view XmlEvent::local_name() const {
-  const std::string_view name = qualified_name();
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+std::string_view local_of(std::string_view qualified) {
+  const std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
+
+std::string_view XmlEvent::local_name() const { return local_of(qualified_name()); }
 
 std::string TextSegment::text() const {
   std::string out;
@@ -133,9 +134,7 @@ std::optional<RawAttribute> next_attribute(std::string_view content, std::size_t
 std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name) {
   std::size_t pos = tag.name_length;
   while (const auto attribute = next_attribute(tag.content, pos)) {
-    const std::size_t colon = attribute->name.rfind(':');
-    const std::string_view local = colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
-    if (attribute->name == name || local == name) return resolve_references(attribute->value);
+    if (attribute->name == name || local_of(attribute->name) == name) return resolve_references(attribute->value);
   }
   return std::nullopt;
 }

@@ -27,8 +27,7 @@ CellElement open_cell(const XmlEvent& tag, std::uint32_t position) {
   while (!(reference && type && style)) {
     const auto attribute = next_attribute(tag.content, pos);
     if (!attribute) break;
-    const std::size_t colon = attribute->name.rfind(':');
-    const std::string_view local = colon == std::string_view::npos ? attribute->name : attribute->name.substr(colon + 1);
+    const std::string_view local = local_of(attribute->name);
     const auto named = [&](std::string_view name) { return attribute->name == name || local == name; };
     if (!reference && named("r")) {
       reference = true;
