@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "package/archive_reading.h"
+#include "package/package_parts.h"
 #include "export/markup_values.h"
 #include "export/side_events.h"
 #include "package/text_decoding.h"
@@ -20,16 +21,6 @@ constexpr int kEmbeddedDepth = 2;
 
 std::string_view as_text(const std::vector<std::byte>& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
-}
-
-bool ends_with_ci(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[text.size() - suffix.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
 }
 
 bool is_xml_entry(std::string_view name) {

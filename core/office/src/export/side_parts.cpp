@@ -43,10 +43,6 @@ bool is_listed(std::string_view name, std::span<const std::string> names) {
   return std::ranges::any_of(names, [&](const std::string& listed) { return same_entry_name(name, listed); });
 }
 
-bool ends_with_ci(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && same_entry_name(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // Elements of the extended properties that name people, organisations or
 // the folder links start from.
 bool is_identifying_property(std::string_view local) {

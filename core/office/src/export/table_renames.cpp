@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::string_view kTablesFolder = "xl/tables/";
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_entry_name(text.substr(0, prefix.size()), prefix);
-}
-
 // The worksheet part each table part belongs to, read from the sheets'
 // relationships: table part -> worksheet part, both positions in `parts`.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> table_sheets(const Package& package) {

@@ -9,14 +9,6 @@
 namespace vq::office {
 namespace {
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_entry_name(text.substr(0, prefix.size()), prefix);
-}
-
-bool ends_with_ci(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && same_entry_name(text.substr(text.size() - suffix.size()), suffix);
-}
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string_view file_name(std::string_view name) {
@@ -92,6 +84,14 @@ std::optional<std::string> resolve_target(std::string_view source_folder, std::s
 
 bool same_entry_name(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return text::ascii_lower(x) == text::ascii_lower(y); });
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && same_entry_name(text.substr(0, prefix.size()), prefix);
+}
+
+bool ends_with_ci(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && same_entry_name(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::optional<std::size_t> find_entry(std::span<const PackageEntry> entries, std::string_view name) {

@@ -21,6 +21,9 @@ namespace vq::office {
 
 // Whether two entry names are equal, ASCII letters compared without case.
 [[nodiscard]] bool same_entry_name(std::string_view a, std::string_view b);
+// Whether `text` starts or ends with `prefix` / `suffix`, compared the same way.
+[[nodiscard]] bool starts_with_ci(std::string_view text, std::string_view prefix);
+[[nodiscard]] bool ends_with_ci(std::string_view text, std::string_view suffix);
 
 // The first entry, in archive order, whose name is `name` in any ASCII case.
 // Every lookup of a part by its name goes through here.

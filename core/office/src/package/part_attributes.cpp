@@ -12,14 +12,6 @@
 namespace vq::office {
 namespace {
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_entry_name(text.substr(0, prefix.size()), prefix);
-}
-
-bool ends_with_ci(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && same_entry_name(text.substr(text.size() - suffix.size()), suffix);
-}
-
 bool contains_ci(std::string_view text, std::string_view part) {
   for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
     if (same_entry_name(text.substr(i, part.size()), part)) return true;
