@@ -327,10 +327,16 @@ async function exportAll() {
   if (dossier === null || dossier === undefined) return;
   const choix = state.tabs.filter((t) => chosen.includes(t.id)).map((t) => ({ id: t.id, ids: tickedIds(t) }));
   const request = { choix, mode, dossier, tables };
-  busy(`Création et vérification de ${choix.length} documents…`);
+  await runLotExport(`Création et vérification de ${choix.length} documents…`, request, request);
+}
+
+// Runs one export of several documents behind the busy overlay and shows
+// its result; `request` is the first run's, which a forced run goes back to.
+async function runLotExport(text, args, request) {
+  busy(text);
   let items;
   try {
-    items = await vq.invoke("exporter_tous", request);
+    items = await vq.invoke("exporter_tous", args);
   } catch (error) {
     busy();
     errorModal("Export non réalisé", String(error));
@@ -500,17 +506,7 @@ async function forceLot(blocked, request) {
   if (!await confirmForce(lines, blocked.length)) return;
   const ids = new Set(blocked.map((i) => i.id));
   const choix = request.choix.filter((c) => ids.has(c.id));
-  busy(`Création de ${choix.length} document(s)…`);
-  let items;
-  try {
-    items = await vq.invoke("exporter_tous", {
-      choix, mode: request.mode, dossier: request.dossier, tables: request.tables, forcer: true,
-    });
-  } catch (error) {
-    busy();
-    errorModal("Export non réalisé", String(error));
-    return;
-  }
-  busy();
-  showLotResult(items, request);
+  await runLotExport(`Création de ${choix.length} document(s)…`, {
+    choix, mode: request.mode, dossier: request.dossier, tables: request.tables, forcer: true,
+  }, request);
 }
