@@ -23,13 +23,6 @@ std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocument
   return std::unexpected(std::string(kClosedDocument));
 }
 
-records::Analysis current_analysis(const OpenDocument& document) {
-  records::Analysis copy = document.analysis;
-  copy.detections.reserve(copy.detections.size() + document.selections.size());
-  copy.detections.insert(copy.detections.end(), document.selections.begin(), document.selections.end());
-  return copy;
-}
-
 std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
                                                        std::vector<records::Detection>& storage) {
   if (document.selections.empty()) return document.analysis.detections;

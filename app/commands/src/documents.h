@@ -1,7 +1,7 @@
 // The steps every command uses on the open documents: the current one, the
 // analysis an answer is made of, and the answer's JSON.
 //
-// current_document, current_analysis and document_analysis_json are called
+// current_document, detections_to_treat and document_analysis_json are called
 // with the `documents` lock held; analysis_to_json after it was released.
 #pragma once
 
@@ -32,11 +32,6 @@ inline constexpr std::string_view kClosedDocument = "Document fermé.";
 // still acts on that tab's document.
 [[nodiscard]] std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocuments& documents,
                                                                                   std::optional<std::uint32_t> doc);
-
-// A copy of the document's analysis whose detections are followed by copies
-// of its hand selections, in the order added. The kept analysis is never
-// handed out.
-[[nodiscard]] records::Analysis current_analysis(const OpenDocument& document);
 
 // The detections an export treats: the analysis' own followed by the hand
 // selections. The kept list itself when there is no hand selection, else a

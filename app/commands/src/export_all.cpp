@@ -206,7 +206,8 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
     item.id = d.id;
     item.name = display_name(d.path);
     const std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
-    const records::Analysis analysis = current_analysis(d);
+    std::vector<records::Detection> joined;
+    const std::span<const records::Detection> detections = detections_to_treat(d, joined);
     if (tables.separate) run.memory = {};
 
     const pipeline::FolderExport request{run_choices.folder, d.path, d.loaded.out_ext, run_choices.mode,
@@ -216,7 +217,7 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
         [&](pipeline::PseudonymMemory& memory) -> std::expected<pipeline::BuildOutput, std::string> {
           auto engine = take_engine(context.state);
           if (!engine) return std::unexpected(engine.error());
-          return pipeline::build_output(engine->session(), d.loaded, analysis.detections, d.terms, selected,
+          return pipeline::build_output(engine->session(), d.loaded, detections, d.terms, selected,
                                         run_choices.mode, memory);
         },
         run.memory, env,
@@ -229,7 +230,7 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
       continue;
     }
 
-    fill_written_item(item, *written, treated_count(selected, analysis.detections));
+    fill_written_item(item, *written, treated_count(selected, detections));
     if (!written->table && run_choices.mode == records::ExportMode::pseudonymise) {
       table::merge_into_table(run.entries, written->built.entries);
     }

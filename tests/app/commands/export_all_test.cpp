@@ -108,6 +108,21 @@ TEST_F(ExportAll, SeparateTablesNumberEachDocumentFromOneAndWriteEveryTable) {
   EXPECT_FALSE(fs::exists(out / "deux-pseudonymise 3.txt"));
 }
 
+// The hand selections of a document are treated with its findings, and only
+// in that document.
+TEST_F(ExportAll, HandSelectionsAreTreatedInTheirOwnDocument) {
+  auto one = open("un.txt", "Madame Camille Zorbec range le dossier Kestrel.\n");
+  const auto two = open("deux.txt", "Le dossier Kestrel est clos.\n");
+  const auto picked = h.ok("selection_texte", R"({"bloc":0,"debut":39,"fin":46,"doc":1})");
+  ASSERT_EQ(picked.at(1).size(), 1u) << picked.dump();
+  one.push_back(picked.at(1).at(0));
+  const auto items = h.ok("exporter_tous", all_args({{1, one}, {2, two}}, out));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].at("message"), "2 donnée(s) traitée(s), vérifié.");
+  EXPECT_EQ(vq::test::read_file(out / "un-pseudonymise.txt"), "Madame [PERSONNE_1] range le dossier [TEXTE_1].\n");
+  EXPECT_EQ(vq::test::read_file(out / "deux-pseudonymise.txt"), "Le dossier Kestrel est clos.\n");
+}
+
 // A table that cannot be written leaves an output that could never be
 // restored: the output goes too and the document fails.
 TEST_F(ExportAll, AFailingTableWriteRemovesItsOutput) {
