@@ -288,6 +288,37 @@ test("sheet grid: pages of a thousand rows, the hidden and the wide sheet, a CSV
   assert.deepEqual(problems, []);
 });
 
+test("a CSV longer than a page of rows: no line drawn outside the grid, its tab counts every line", async () => {
+  const { writeFileSync } = await import("node:fs");
+  const f = fixtures();
+  const lines = ["Nom;Courriel;Ville"];
+  for (let i = 1; i <= 1500; i++) lines.push(`Zorbec${i};client${i}@exemple.fr;Lyon`);
+  writeFileSync(f("grand.csv"), lines.join("\n") + "\n");
+  const { page, problems } = await suite.open();
+  await page.evaluate((p) => openPath(p), f("grand.csv"));
+  const shown = await page.evaluate(() => ({
+    pager: document.querySelector("#docView .pager-text")?.textContent.replace(/\s/g, " "),
+    rows: document.querySelectorAll("#docView .grid tbody tr").length,
+    outside: document.querySelectorAll("#docView .outside .block-text").length,
+    badge: document.querySelector("#docView .sheet-tab .badge")?.textContent,
+    ticked: state.analysis.detections.filter((d) => isOn(d)).length,
+    lastLine: state.analysis.detections.some((d) => d.text === "client1500@exemple.fr"),
+  }));
+  assert.equal(shown.pager, "Lignes 1 à 1 000 sur 1 501");
+  assert.equal(shown.rows, 1000);
+  assert.equal(shown.outside, 0, "the lines past the first page are the grid's next pages");
+  assert.ok(shown.lastLine && shown.ticked >= 3000, `${shown.ticked} ticked`);
+  assert.equal(shown.badge, String(shown.ticked));
+
+  // The list's row of the last line's e-mail shows it on the grid's second page.
+  await page.locator(".group[data-g=email] .group-name").click();
+  await page.locator(".group[data-g=email] .item", { hasText: "client1500@exemple.fr" }).locator(".item-text").click();
+  await page.locator("#docView .grid .hl", { hasText: "client1500@exemple.fr" }).waitFor();
+  const pager = await page.evaluate(() => document.querySelector("#docView .pager-text").textContent.replace(/\s/g, " "));
+  assert.equal(pager, "Lignes 1 001 à 1 501 sur 1 501");
+  assert.deepEqual(problems, []);
+});
+
 test("a 100-page PDF: time to the first page drawn, one render per page scrolling it end to end at 100 %", async (t) => {
   const { execFileSync } = await import("node:child_process");
   const path = await import("node:path");

@@ -224,6 +224,21 @@ function entityRow(entity, e, doubt) {
   return html + "</div>";
 }
 
+// The rows of a group's entities; an entity of several occurrences gets its
+// number in `shownEntities`.
+function groupRows(group, doubt) {
+  let html = "";
+  for (const entity of group.entities.values()) {
+    if (entity.dets.length === 1) {
+      html += itemRowAt(entity.dets[0], entity.index[0], false, doubt);
+    } else {
+      shownEntities.push(entity);
+      html += entityRow(entity, shownEntities.length - 1, doubt);
+    }
+  }
+  return html;
+}
+
 function renderGroups() {
   const list = $("groups");
   const active = document.activeElement;
@@ -273,16 +288,11 @@ function renderGroups() {
       checkbox("group", on === group.dets.length, on > 0 && on < group.dets.length, name, `gb:${esc(g)}`) +
       `<span class="dot"></span><span class="group-name">${esc(name)}</span>` +
       `<span class="group-count" title="${entities.length} élément(s) différent(s), ${group.dets.length} occurrence(s) dans le document">` +
-      `${onEntities}/${entities.length}</span></div><div class="items">`;
-    for (const entity of entities) {
-      if (entity.dets.length === 1) {
-        html += itemRowAt(entity.dets[0], entity.index[0], false, doubt);
-      } else {
-        shownEntities.push(entity);
-        html += entityRow(entity, shownEntities.length - 1, doubt);
-      }
-    }
-    html += "</div></div>";
+      `${onEntities}/${entities.length}</span></div>` +
+      // A large sheet gives a group tens of thousands of rows: those of a
+      // folded group are drawn when it is first unfolded.
+      (closed ? '<div class="items" data-later>' : `<div class="items">${groupRows(group, doubt)}`) +
+      "</div></div>";
   }
   list.innerHTML = html;
   for (const box of list.querySelectorAll("input[data-mixed]")) box.indeterminate = true;
@@ -355,6 +365,12 @@ function onGroupsActivate(event, target) {
       const closed = !state.closed.has(g);
       if (closed) state.closed.add(g);
       else state.closed.delete(g);
+      const items = head.parentElement.querySelector(":scope > .items[data-later]");
+      if (!closed && items) {
+        items.removeAttribute("data-later");
+        items.innerHTML = groupRows(group, g === "doute");
+        for (const box of items.querySelectorAll("input[data-mixed]")) box.indeterminate = true;
+      }
       head.parentElement.classList.toggle("closed", closed);
       head.setAttribute("aria-expanded", String(!closed));
     }
@@ -450,6 +466,9 @@ function focusDetection(d) {
       callIf("renderText");
     }
   }
+  // A line of a CSV file past the rows shown is on another page of rows,
+  // shown once read.
+  if (d.category !== undefined && typeof showCsvLineOf === "function" && showCsvLineOf(d)) return;
   const id = String(d.id);
   const el = [...document.querySelectorAll(".zone[data-id], .hl[data-id]")].find((z) => z.dataset.id === id);
   if (!el) return;

@@ -510,11 +510,34 @@ function fetchRows(tab, index, page, first, last) {
     fetchingRows.delete(pendingKey);
     tab.pageCells ??= new Map();
     tab.pageCells.set(key, cells);
-    if (state.active === tab.id) renderText();
+    if (state.active !== tab.id) return;
+    renderText();
+    const waiting = tab.focusLater;
+    tab.focusLater = null;
+    if (waiting) focusDetection((state.analysis?.detections ?? []).find((d) => d.id === waiting));
   }, (error) => {
     fetchingRows.delete(pendingKey);
     if (state.active === tab.id) errorModal("Lecture impossible", String(error));
   });
+}
+
+// Shows the page of rows that holds the line of a CSV detection (line n is
+// row n + 1). Answers true when that page is still to be read: the
+// detection is shown once it has come.
+function showCsvLineOf(d) {
+  const tab = tabOf(state.active);
+  if (!tab || state.analysis?.format !== "csv" || !isSheetView() || d.block === null || d.block === undefined) return false;
+  const index = sheetIdx();
+  const page = Math.floor(Number(d.block) / PAGE_ROWS);
+  tab.focusLater = null;
+  if ((tab.sheetPage?.get(index) ?? 0) !== page) {
+    tab.sheetPage ??= new Map();
+    tab.sheetPage.set(index, page);
+    renderText();
+  }
+  if (page === 0 || tab.pageCells?.has(`${index}:${page}`)) return false;
+  tab.focusLater = d.id;
+  return true;
 }
 
 function renderSheets(view) {
@@ -655,6 +678,9 @@ function gridCell(cell, row, col, picked, chosen, byBlock) {
 // its cells show or of its name block.
 function sheetTicked(index, byBlock) {
   const sheet = state.analysis.sheets[index];
+  // A CSV file is its one sheet, every line a row of it, the lines past the
+  // first page of rows too.
+  const csv = state.analysis.format === "csv";
   const blocks = new Set(sheet.cells.filter((c) => c.block !== undefined).map((c) => c.block));
   const nameBlock = sheetNameBlock(index);
   if (nameBlock) blocks.add(nameBlock.index);
@@ -663,7 +689,7 @@ function sheetTicked(index, byBlock) {
     if (!isOn(d)) continue;
     if (d.cell) {
       if (d.cell.startsWith(`${index}!`)) count++;
-    } else if (d.block !== null && d.block !== undefined && blocks.has(d.block)) {
+    } else if (d.block !== null && d.block !== undefined && (csv || blocks.has(d.block))) {
       count++;
     }
   }
@@ -671,9 +697,11 @@ function sheetTicked(index, byBlock) {
 }
 
 // The blocks no cell shows (headers, comments, sheet names…), under their
-// labels.
+// labels. Every block of a CSV file is one of its lines, shown in the grid
+// page by page: none is outside.
 function outsideText(byBlock) {
   const analysis = state.analysis;
+  if (analysis.format === "csv") return "";
   const shown = new Set();
   for (const sheet of analysis.sheets) for (const c of sheet.cells) if (c.block !== undefined) shown.add(c.block);
   const names = analysis.blocks.filter((b) => b.label === SHEET_NAMES);
