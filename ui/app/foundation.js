@@ -328,6 +328,8 @@ function sig(d) {
 }
 
 function isOn(d) {
+  // Before the first tick the answer's own choice stands (no key to build).
+  if (state.overrides.size === 0) return !!d.enabled;
   const key = sig(d);
   return state.overrides.has(key) ? state.overrides.get(key) : !!d.enabled;
 }

@@ -228,6 +228,7 @@ function liveOf(tab) {
 function tickedIds(tab) {
   const live = liveOf(tab);
   return (live.analysis?.detections ?? []).filter((d) => {
+    if (live.overrides.size === 0) return !!d.enabled;
     const key = sig(d);
     return live.overrides.has(key) ? live.overrides.get(key) : !!d.enabled;
   }).map((d) => d.id);
