@@ -55,8 +55,11 @@ struct PendingReply {
   std::string text;
 };
 
-void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string& text) {
   JSCValue* value = jsc_value_new_string(context, text.c_str());
+  // The page's value holds its own copy: a large answer is let go before
+  // it is sent.
+  std::string().swap(text);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
@@ -76,11 +79,12 @@ void queue_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::stri
       pending, nullptr);
 }
 
-std::string ok_text(std::string_view answer_json) {
-  std::string text = "{\"ok\":";
-  text += answer_json;
-  text += '}';
-  return text;
+// Wraps the answer where it stands: the analysis of a large document is
+// hundreds of megabytes, written with room to spare.
+std::string ok_text(std::string answer_json) {
+  answer_json.insert(0, "{\"ok\":");
+  answer_json += '}';
+  return answer_json;
 }
 
 std::string err_text(std::string_view message) {
@@ -153,7 +157,7 @@ void Channel::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     commands::Arguments arguments;
     arguments.value = args != message.end() ? std::move(*args) : json::object();
     const bool handled = invoke_(command, std::move(arguments), [reply, context](commands::Answer answer) {
-      queue_reply(reply, context, answer ? ok_text(*answer) : err_text(answer.error()));
+      queue_reply(reply, context, answer ? ok_text(std::move(*answer)) : err_text(answer.error()));
     });
     if (!handled) queue_reply(reply, context, err_text("command " + command + " not found"));
     return;
