@@ -111,6 +111,16 @@ TEST(JsonWriterString, EscapesAtEveryPlaceOfALongText) {
       EXPECT_EQ(out.text(), "{\"k\":\"" + json + "\",\"" + json + "\":null}") << c.json << " at " << at;
     }
   }
+  // A long plain text is not put together on the stack.
+  const std::string long_text(300, 'x');
+  JsonWriter out;
+  out.begin_object();
+  out.key(long_text);
+  out.string(long_text);
+  out.key("k");
+  out.string(long_text);
+  out.end_object();
+  EXPECT_EQ(out.text(), "{\"" + long_text + "\":\"" + long_text + "\",\"k\":\"" + long_text + "\"}");
 }
 
 TEST(JsonWriterStructure, CommasOnlyBetweenMembersAndElements) {

@@ -127,17 +127,27 @@ std::size_t plain_prefix(std::string_view text) {
   return i;
 }
 
-// Appends an optional comma, `text` in quotes and an optional colon, the
-// buffer's room checked once.
+// Appends an optional comma, `text` in quotes and an optional colon: a
+// short text (every key, most values) put together on the stack and copied
+// in once, a longer one in three copies.
 // Requires: `text` is all plain (plain_prefix(text) == text.size()).
 void append_plain(std::string& out, bool comma, std::string_view text, bool colon) {
-  const std::size_t need = (comma ? 1 : 0) + text.size() + 2 + (colon ? 1 : 0);
-  if (out.capacity() - out.size() < need) out.reserve(std::max(out.size() + need, 2 * out.capacity()));
-  if (comma) out.push_back(',');
-  out.push_back('"');
-  out.append(text);
-  out.push_back('"');
-  if (colon) out.push_back(':');
+  constexpr std::size_t kShort = 120;
+  if (text.size() > kShort) {
+    out.append(comma ? ",\"" : "\"");
+    out.append(text);
+    out.append(colon ? "\":" : "\"");
+    return;
+  }
+  char buffer[kShort + 4];
+  char* at = buffer;
+  if (comma) *at++ = ',';
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  *at++ = '"';
+  if (colon) *at++ = ':';
+  out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 // `text` as a JSON string after what `out` holds; for a text that is not

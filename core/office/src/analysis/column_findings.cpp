@@ -35,31 +35,62 @@ bool starts_with_capital(std::string_view occurrence) {
   return (c >= U'A' && c <= U'Z') || text::is_uppercase(c);
 }
 
+// Blocks or findings read ahead at a time by the passes below, on a few
+// threads, and how many a thread should have at least.
+constexpr std::size_t kItemsPerBatch = 8192;
+constexpr std::size_t kItemsPerRange = 128;
+constexpr std::size_t kItemsPerThread = 1024;
+
+// Calls read(i, out[i]) for every i of [first, first + out.size()) on a few
+// threads.
+template <typename T, typename Read>
+void read_ahead(std::size_t first, std::vector<T>& out, const Read& read) {
+  detect::parallel_for(out.size(), kItemsPerRange, detect::thread_count_for(out.size(), kItemsPerThread),
+                       [&](std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i) read(first + i, out[i]);
+                       });
+}
+
 // Column findings worth spreading, first of each folded text.
 std::vector<Detection> spreading_sources(std::span<const Detection> detections) {
   std::vector<Detection> sources;
   std::unordered_set<std::string> seen;
-  for (const Detection& d : detections) {
-    if (!d.reason.starts_with("Colonne ") || d.category == Category::date) continue;
-    if (alphanumeric_count(d.text) < 3) continue;
-    if (!seen.insert(text::fold_text(d.text)).second) continue;
-    sources.push_back(clone_detection(d));
+  // The folded text of each finding worth spreading, none for the others.
+  std::vector<std::optional<std::string>> folded;
+  for (std::size_t first = 0; first < detections.size(); first += kItemsPerBatch) {
+    folded.assign(std::min(kItemsPerBatch, detections.size() - first), std::nullopt);
+    read_ahead(first, folded, [&](std::size_t i, std::optional<std::string>& out) {
+      const Detection& d = detections[i];
+      if (!d.reason.starts_with("Colonne ") || d.category == Category::date) return;
+      if (alphanumeric_count(d.text) < 3) return;
+      out = text::fold_text(d.text);
+    });
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+      if (!folded[i] || !seen.insert(std::move(*folded[i])).second) continue;
+      sources.push_back(clone_detection(detections[first + i]));
+    }
   }
   return sources;
 }
 
-// Folded word -> the blocks holding it, ascending, each once.
 using WordIndex = std::unordered_map<std::string, std::vector<std::uint32_t>>;
 
 WordIndex word_index(std::span<const records::Block> blocks) {
   WordIndex index;
-  for (const records::Block& block : blocks) {
-    if (block.label == kSheetNamesLabel) continue;
-    for (std::string& word : value_words(block.text)) {
-      std::vector<std::uint32_t>& holders = index[std::move(word)];
-      // Blocks come in ascending order: a repeat of a word in the same block
-      // is always the list's last entry.
-      if (holders.empty() || holders.back() != block.index) holders.push_back(block.index);
+  std::vector<std::vector<std::string>> words;
+  for (std::size_t first = 0; first < blocks.size(); first += kItemsPerBatch) {
+    words.assign(std::min(kItemsPerBatch, blocks.size() - first), {});
+    read_ahead(first, words, [&](std::size_t b, std::vector<std::string>& out) {
+      if (blocks[b].label != kSheetNamesLabel) out = value_words(blocks[b].text);
+    });
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::uint32_t block = blocks[first + i].index;
+      for (std::string& word : words[i]) {
+        std::vector<std::uint32_t>& holders = index[std::move(word)];
+        // Blocks come in ascending order: a repeat of a word in the same
+        // block is always the list's last entry.
+        if (holders.empty() || holders.back() != block) holders.push_back(block);
+      }
     }
   }
   return index;

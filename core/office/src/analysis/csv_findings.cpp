@@ -9,6 +9,7 @@
 #include "analysis/column_passes.h"
 #include "analysis/column_findings.h"
 #include "workbook/column_header.h"
+#include "vq/detect/parallel.h"
 #include "vq/office/csv_fields.h"
 #include "vq/office/sheet_grid.h"
 #include "vq/records/person_keys.h"
@@ -41,22 +42,54 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   return columns;
 }
 
+// One field of a sensitive column, read ahead of the pass that decides what
+// becomes of it.
+struct PreparedField {
+  // The trimmed field's characters in its line.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // Its finding if it is taken whole, still without id and range.
+  Detection finding;
+};
+
+// The fields of the sensitive columns of `line`, in order, blank ones left
+// out. `chars` and `starts` are room the caller lends from one line to the
+// next. The field is cut out of the line's own bytes (valid UTF-8, as every
+// analysed block is).
+std::vector<PreparedField> prepare_line(const records::Block& line, const CsvColumns& columns, char32_t separator,
+                                        std::vector<char32_t>& chars, std::vector<std::size_t>& starts) {
+  chars.clear();
+  starts.clear();
+  for (std::size_t pos = 0; pos < line.text.size();) {
+    starts.push_back(pos);
+    chars.push_back(text::next_code_point(line.text, pos));
+  }
+  starts.push_back(line.text.size());
+  std::vector<PreparedField> out;
+  const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto column = columns.find(i);
+    if (column == columns.end()) continue;
+    const auto& [category, reason] = column->second;
+    const FieldRange& range = fields[i];
+    const std::string_view field =
+        std::string_view(line.text).substr(starts[range.start], starts[range.end] - starts[range.start]);
+    const std::string_view trimmed = text::trim(field);
+    if (trimmed.empty()) continue;
+    const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
+    const std::size_t start = range.start + text::char_count(field.substr(0, lead));
+    out.push_back({start, start + text::char_count(trimmed), value_finding(trimmed, line.index, category, reason)});
+  }
+  return out;
+}
+
 // One field of a sensitive column: the engine's detections in it ticked with
-// the column's reason, or a finding of the whole field.
-// `starts` holds where each character of the line starts in its text, and
-// the text's size last: the field is cut out of the line's own bytes (valid
-// UTF-8, as every analysed block is).
+// the column's reason, or the field's own finding.
 // `scratch` is room the caller lends from one field to the next.
-void add_field(const records::Block& line, const std::vector<std::size_t>& starts, const FieldRange& range,
-               Category category, const std::string& reason, std::uint32_t& counter,
+void add_field(const records::Block& line, PreparedField& field, std::uint32_t& counter,
                std::vector<Detection>& detections, DetectionsByBlock& by_block, std::vector<std::size_t>& scratch) {
-  const std::string_view field =
-      std::string_view(line.text).substr(starts[range.start], starts[range.end] - starts[range.start]);
-  const std::string_view trimmed = text::trim(field);
-  if (trimmed.empty()) return;
-  const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
-  const std::size_t start = range.start + text::char_count(field.substr(0, lead));
-  const std::size_t end = start + text::char_count(trimmed);
+  const std::size_t start = field.start;
+  const std::size_t end = field.end;
   by_block.of(line.index, scratch);
   std::vector<std::size_t> overlapping;
   for (const std::size_t d : scratch) {
@@ -64,7 +97,7 @@ void add_field(const records::Block& line, const std::vector<std::size_t>& start
   }
   if (!overlapping.empty()) {
     if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
-      tick_with_reason(detections, overlapping, reason);
+      tick_with_reason(detections, overlapping, field.finding.reason);
       return;
     }
     // Part of the field would stay readable: the field is taken whole, in
@@ -74,12 +107,17 @@ void add_field(const records::Block& line, const std::vector<std::size_t>& start
       if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
     }
   }
-  Detection d = value_finding(trimmed, line.index, category, reason);
+  Detection d = std::move(field.finding);
   d.id = fmt::format("b{}-k{}", line.index + 1, ++counter);
   d.char_start = records::CharIndex{start};
   d.char_end = records::CharIndex{end};
   by_block.append(detections, std::move(d));
 }
+
+// Lines read ahead at a time, and how many a thread should have at least.
+constexpr std::size_t kLinesPerBatch = 4096;
+constexpr std::size_t kLinesPerRange = 64;
+constexpr std::size_t kLinesPerThread = 512;
 
 void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
                          std::vector<Detection>& detections) {
@@ -92,23 +130,25 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
   detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
   DetectionsByBlock by_block(detections);
   std::uint32_t counter = 0;
-  std::vector<char32_t> chars;
-  std::vector<std::size_t> starts;
   std::vector<std::size_t> scratch;
-  for (auto line = header + 1; line != blocks.end(); ++line) {
-    chars.clear();
-    starts.clear();
-    for (std::size_t pos = 0; pos < line->text.size();) {
-      starts.push_back(pos);
-      chars.push_back(text::next_code_point(line->text, pos));
-    }
-    starts.push_back(line->text.size());
-    const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const auto column = columns.find(i);
-      if (column == columns.end()) continue;
-      const auto& [category, reason] = column->second;
-      add_field(*line, starts, fields[i], category, reason, counter, detections, by_block, scratch);
+  // The lines' fields are read on a few threads; what a field becomes
+  // depends on the lines before (the ids count the findings), so it is
+  // decided in the lines' order.
+  const std::span<const records::Block> lines(header + 1, blocks.end());
+  std::vector<std::vector<PreparedField>> prepared;
+  for (std::size_t first = 0; first < lines.size(); first += kLinesPerBatch) {
+    const std::span<const records::Block> batch = lines.subspan(first, std::min(kLinesPerBatch, lines.size() - first));
+    prepared.assign(batch.size(), {});
+    detect::parallel_for(batch.size(), kLinesPerRange, detect::thread_count_for(batch.size(), kLinesPerThread),
+                         [&](std::size_t begin, std::size_t end) {
+                           std::vector<char32_t> chars;
+                           std::vector<std::size_t> starts;
+                           for (std::size_t i = begin; i < end; ++i) {
+                             prepared[i] = prepare_line(batch[i], columns, separator, chars, starts);
+                           }
+                         });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      for (PreparedField& field : prepared[i]) add_field(batch[i], field, counter, detections, by_block, scratch);
     }
   }
   by_block.compact(detections);
