@@ -1,6 +1,11 @@
 #include "vq/records/json.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "vq/detect/parallel.h"
 
 namespace vq::records {
 namespace {
@@ -242,6 +247,42 @@ void serialize_sheets(std::span<const Sheet> sheets, JsonWriter& out) {
   out.end_array();
 }
 
+namespace {
+
+// Detections written apart, then copied into the answer in their order.
+constexpr std::size_t kDetectionsPerPiece = 2048;
+// Pieces written at once: what is written and not yet copied stays small.
+constexpr std::size_t kPiecesPerRound = 32;
+// Below this many detections, threads cost more than they save.
+constexpr std::size_t kDetectionsPerThread = 16384;
+
+// The detections as array elements, in order. A long list is written in
+// pieces on a few threads.
+void write_detections(std::span<const Detection> detections, JsonWriter& out) {
+  const std::size_t threads = detect::thread_count_for(detections.size(), kDetectionsPerThread);
+  if (threads == 1) {
+    for (const Detection& d : detections) serialize_detection(d, out);
+    return;
+  }
+  const std::size_t round = kDetectionsPerPiece * kPiecesPerRound;
+  std::vector<std::string> pieces;
+  for (std::size_t first = 0; first < detections.size(); first += round) {
+    const std::span<const Detection> part = detections.subspan(first, std::min(round, detections.size() - first));
+    pieces.assign((part.size() + kDetectionsPerPiece - 1) / kDetectionsPerPiece, {});
+    detect::parallel_for(part.size(), kDetectionsPerPiece, threads, [&](std::size_t begin, std::size_t end) {
+      JsonWriter piece;
+      for (std::size_t i = begin; i < end; ++i) serialize_detection(part[i], piece);
+      pieces[begin / kDetectionsPerPiece] = piece.take();
+    });
+    for (std::string& piece : pieces) {
+      out.raw(piece);
+      std::string().swap(piece);
+    }
+  }
+}
+
+}  // namespace
+
 void serialize_analysis(const Analysis& a, JsonWriter& out) { serialize_analysis(a, {}, out); }
 
 void serialize_analysis(const Analysis& a, std::span<const Detection> added, JsonWriter& out) {
@@ -251,8 +292,8 @@ void serialize_analysis(const Analysis& a, std::span<const Detection> added, Jso
   list(a.pages, out, page);
   out.key("detections");
   out.begin_array();
-  for (const Detection& d : a.detections) serialize_detection(d, out);
-  for (const Detection& d : added) serialize_detection(d, out);
+  write_detections(a.detections, out);
+  write_detections(added, out);
   out.end_array();
   out.key("warnings");
   texts(a.warnings, out);

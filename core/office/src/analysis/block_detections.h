@@ -28,7 +28,7 @@ class DetectionsByBlock {
   explicit DetectionsByBlock(const std::vector<records::Detection>& detections);
 
   // Appends `d` to the list and to its block.
-  void append(std::vector<records::Detection>& detections, records::Detection d);
+  void append(std::vector<records::Detection>& detections, records::Detection&& d);
 
   // The positions of the block's detections still in the list.
   [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;

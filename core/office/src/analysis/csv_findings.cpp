@@ -107,7 +107,7 @@ void add_field(const records::Block& line, PreparedField& field, std::uint32_t& 
       if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
     }
   }
-  Detection d = std::move(field.finding);
+  Detection& d = field.finding;
   d.id = fmt::format("b{}-k{}", line.index + 1, ++counter);
   d.char_start = records::CharIndex{start};
   d.char_end = records::CharIndex{end};
