@@ -3,7 +3,8 @@
 // they cover every letter and digit of a cell, ticking them with a column's
 // reason, taking them out for a finding of the whole cell.
 //
-// Works on the caller's list on the caller's thread; nothing shared.
+// Works on the caller's list; nothing shared. The const methods of one
+// DetectionsByBlock may be called from several threads while none changes it.
 #pragma once
 
 #include <cstddef>

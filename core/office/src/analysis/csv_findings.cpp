@@ -42,22 +42,24 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   return columns;
 }
 
-// One field of a sensitive column, read ahead of the pass that decides what
-// becomes of it.
-struct PreparedField {
-  // The trimmed field's characters in its line.
-  std::size_t start = 0;
-  std::size_t end = 0;
-  // Its finding if it is taken whole, still without id and range.
+// A field of a sensitive column taken whole: its finding, still without
+// id, and the engine's detections inside it that the finding replaces.
+struct WholeField {
   Detection finding;
+  std::vector<std::size_t> replaced;
 };
 
-// The fields of the sensitive columns of `line`, in order, blank ones left
-// out. `chars` and `starts` are room the caller lends from one line to the
-// next. The field is cut out of the line's own bytes (valid UTF-8, as every
+// Each field of the sensitive columns of `line`: the engine's detections in
+// it ticked with the column's reason, or, when part of the field would stay
+// readable, the field taken whole (returned in the fields' order). Touches
+// only the line's own detections, and changes nothing of `by_block`: the
+// lines can be read on several threads at once.
+// `chars` and `starts` are room the caller lends from one line to the next.
+// The field is cut out of the line's own bytes (valid UTF-8, as every
 // analysed block is).
-std::vector<PreparedField> prepare_line(const records::Block& line, const CsvColumns& columns, char32_t separator,
-                                        std::vector<char32_t>& chars, std::vector<std::size_t>& starts) {
+std::vector<WholeField> read_line(const records::Block& line, const CsvColumns& columns, char32_t separator,
+                                  std::vector<Detection>& detections, const DetectionsByBlock& by_block,
+                                  std::vector<char32_t>& chars, std::vector<std::size_t>& starts) {
   chars.clear();
   starts.clear();
   for (std::size_t pos = 0; pos < line.text.size();) {
@@ -65,7 +67,11 @@ std::vector<PreparedField> prepare_line(const records::Block& line, const CsvCol
     chars.push_back(text::next_code_point(line.text, pos));
   }
   starts.push_back(line.text.size());
-  std::vector<PreparedField> out;
+  std::vector<WholeField> out;
+  // The fields do not overlap: a detection one field replaces, or the
+  // finding it adds, never meets the next one, so the line's detections as
+  // they were serve every field.
+  const std::vector<std::size_t> own = by_block.of(line.index);
   const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto column = columns.find(i);
@@ -78,43 +84,35 @@ std::vector<PreparedField> prepare_line(const records::Block& line, const CsvCol
     if (trimmed.empty()) continue;
     const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
     const std::size_t start = range.start + text::char_count(field.substr(0, lead));
-    out.push_back({start, start + text::char_count(trimmed), value_finding(trimmed, line.index, category, reason)});
+    const std::size_t end = start + text::char_count(trimmed);
+    std::vector<std::size_t> overlapping;
+    for (const std::size_t d : own) {
+      if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
+    }
+    WholeField whole;
+    if (!overlapping.empty()) {
+      if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
+        tick_with_reason(detections, overlapping, reason);
+        continue;
+      }
+      // Part of the field would stay readable: the field is taken whole, in
+      // place of what lies inside it. A detection reaching into the next
+      // field is kept for what it covers there.
+      for (const std::size_t d : overlapping) {
+        if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) {
+          whole.replaced.push_back(d);
+        }
+      }
+    }
+    whole.finding = value_finding(trimmed, line.index, category, reason);
+    whole.finding.char_start = records::CharIndex{start};
+    whole.finding.char_end = records::CharIndex{end};
+    out.push_back(std::move(whole));
   }
   return out;
 }
 
-// One field of a sensitive column: the engine's detections in it ticked with
-// the column's reason, or the field's own finding.
-// `scratch` is room the caller lends from one field to the next.
-void add_field(const records::Block& line, PreparedField& field, std::uint32_t& counter,
-               std::vector<Detection>& detections, DetectionsByBlock& by_block, std::vector<std::size_t>& scratch) {
-  const std::size_t start = field.start;
-  const std::size_t end = field.end;
-  by_block.of(line.index, scratch);
-  std::vector<std::size_t> overlapping;
-  for (const std::size_t d : scratch) {
-    if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
-  }
-  if (!overlapping.empty()) {
-    if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
-      tick_with_reason(detections, overlapping, field.finding.reason);
-      return;
-    }
-    // Part of the field would stay readable: the field is taken whole, in
-    // place of what lies inside it. A detection reaching into the next field
-    // is kept for what it covers there.
-    for (const std::size_t d : overlapping) {
-      if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
-    }
-  }
-  Detection& d = field.finding;
-  d.id = fmt::format("b{}-k{}", line.index + 1, ++counter);
-  d.char_start = records::CharIndex{start};
-  d.char_end = records::CharIndex{end};
-  by_block.append(detections, std::move(d));
-}
-
-// Lines read ahead at a time, and how many a thread should have at least.
+// Lines read at a time, and how many a thread should have at least.
 constexpr std::size_t kLinesPerBatch = 4096;
 constexpr std::size_t kLinesPerRange = 64;
 constexpr std::size_t kLinesPerThread = 512;
@@ -129,26 +127,39 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
   // instead of a move of every record at each growth.
   detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
   DetectionsByBlock by_block(detections);
+  // The lines are read on a few threads, a batch at a time; the findings
+  // they add are numbered and appended in the lines' order.
   std::uint32_t counter = 0;
-  std::vector<std::size_t> scratch;
-  // The lines' fields are read on a few threads; what a field becomes
-  // depends on the lines before (the ids count the findings), so it is
-  // decided in the lines' order.
   const std::span<const records::Block> lines(header + 1, blocks.end());
-  std::vector<std::vector<PreparedField>> prepared;
+  std::vector<std::vector<WholeField>> read;
+  std::vector<std::uint32_t> numbered_before;
   for (std::size_t first = 0; first < lines.size(); first += kLinesPerBatch) {
     const std::span<const records::Block> batch = lines.subspan(first, std::min(kLinesPerBatch, lines.size() - first));
-    prepared.assign(batch.size(), {});
-    detect::parallel_for(batch.size(), kLinesPerRange, detect::thread_count_for(batch.size(), kLinesPerThread),
-                         [&](std::size_t begin, std::size_t end) {
-                           std::vector<char32_t> chars;
-                           std::vector<std::size_t> starts;
-                           for (std::size_t i = begin; i < end; ++i) {
-                             prepared[i] = prepare_line(batch[i], columns, separator, chars, starts);
-                           }
-                         });
+    const std::size_t threads = detect::thread_count_for(batch.size(), kLinesPerThread);
+    read.assign(batch.size(), {});
+    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+      std::vector<char32_t> chars;
+      std::vector<std::size_t> starts;
+      for (std::size_t i = begin; i < end; ++i) {
+        read[i] = read_line(batch[i], columns, separator, detections, by_block, chars, starts);
+      }
+    });
+    numbered_before.resize(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      for (PreparedField& field : prepared[i]) add_field(batch[i], field, counter, detections, by_block, scratch);
+      numbered_before[i] = counter;
+      counter += static_cast<std::uint32_t>(read[i].size());
+    }
+    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        std::uint32_t n = numbered_before[i];
+        for (WholeField& whole : read[i]) whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
+      }
+    });
+    for (std::vector<WholeField>& line : read) {
+      for (WholeField& whole : line) {
+        for (const std::size_t d : whole.replaced) by_block.drop(d);
+        by_block.append(detections, std::move(whole.finding));
+      }
     }
   }
   by_block.compact(detections);
