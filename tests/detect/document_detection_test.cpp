@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -47,7 +48,11 @@ bool is_known_category(Category c) {
 // profile, every block searched with no option at all for the known values
 // (every one kept, repeats included), then detect_block and the spreading of
 // the known values block by block, then the person keys over everything.
-std::vector<std::vector<Finding>> steps_one_by_one(const std::vector<std::string>& blocks, const TermList& terms) {
+// With `distinct_known`, a known value is kept once however many blocks hold
+// it, which the document detection may do (a repeat spreads as its first)
+// and which keeps the steps of a long document quick.
+std::vector<std::vector<Finding>> steps_one_by_one(const std::vector<std::string>& blocks, const TermList& terms,
+                                                   bool distinct_known = false) {
   std::string whole;
   for (std::size_t i = 0; i < blocks.size(); ++i) whole += (i > 0 ? "\n" : "") + blocks[i];
   const DocClassification c = resolve_doctype_and_profile(whole, terms).classification;
@@ -61,7 +66,14 @@ std::vector<std::vector<Finding>> steps_one_by_one(const std::vector<std::string
   std::vector<Finding> known;
   for (const std::string& block : blocks) {
     for (const Finding& f : detect(block, {})) {
-      if (is_known_category(f.category)) known.push_back(f);
+      if (!is_known_category(f.category)) continue;
+      if (distinct_known && std::ranges::any_of(known, [&](const Finding& k) {
+            return k.category == f.category && k.checked == f.checked && k.value == f.value && k.key == f.key &&
+                   k.reason == f.reason;
+          })) {
+        continue;
+      }
+      known.push_back(f);
     }
   }
   std::vector<std::vector<Finding>> out;
@@ -166,6 +178,29 @@ TEST(DetectDocument, SameAsTheStepsOneByOne) {
     }
   }
   EXPECT_GT(findings, 1000u) << "the documents must give the steps something to do";
+}
+
+// A document long enough to be detected on several threads: values found in
+// one block spread into blocks far away, names confirmed and keys unified
+// over all of them, exactly as one by one.
+TEST(DetectDocument, ALongDocumentIsTheSameAsTheStepsOneByOne) {
+  std::vector<std::string> blocks;
+  std::size_t size = 0;
+  for (std::uint32_t seed = 100; size < (std::size_t{256} << 10); ++seed) {
+    for (std::string& page : generated_pages(seed)) {
+      size += page.size();
+      blocks.push_back(std::move(page));
+    }
+  }
+  for (const TermList& terms : {TermList{}, TermList{term("doctype", "auto"), term("profil", "auto")}}) {
+    const DocumentFindings got = detect_document(views(blocks), terms);
+    const std::vector<std::vector<Finding>> expected = steps_one_by_one(blocks, terms, true);
+    ASSERT_EQ(got.blocks.size(), expected.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      ASSERT_EQ(got.blocks[b], expected[b]) << "block " << b << "\ngot:\n"
+                                            << describe({got.blocks[b]}) << "one by one:\n" << describe({expected[b]});
+    }
+  }
 }
 
 // The rewritten option list of the steps one by one names the settled type

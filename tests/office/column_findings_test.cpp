@@ -173,5 +173,40 @@ TEST(AnalyseColumn, WhatDoesNotSpread) {
   }
 }
 
+// More values than are searched at once, so that some are searched on
+// other threads and in later rounds: the ids still count the values in their
+// order, and a value's occurrence inside one spread just before from an
+// earlier round is still left alone.
+TEST(AnalyseColumn, ManyValuesSpreadInTheirOrder) {
+  constexpr std::size_t kValues = 5000;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < kValues; ++i) texts.push_back("Jean Dupont" + std::to_string(i));
+  for (std::size_t i = 0; i < kValues; ++i) texts.push_back("Dupont" + std::to_string(i));
+  for (std::size_t i = 0; i < kValues; ++i) {
+    texts.push_back("Voir Jean Dupont" + std::to_string(i) + " et Dupont" + std::to_string(i) + ".");
+  }
+  texts.push_back("Clients");
+  const auto blocks = make_blocks(texts, 1);
+  std::vector<Detection> detections;
+  for (std::uint32_t b = 0; b < 2 * kValues; ++b) {
+    detections.push_back(column(blocks, b, Category::personne, b + 1));
+  }
+  analyse_column(blocks, detections);
+
+  ASSERT_EQ(detections.size(), 4 * kValues);
+  for (std::size_t i = 0; i < kValues; ++i) {
+    const std::string n = std::to_string(i);
+    const Detection& full = detections[2 * kValues + i];
+    const Detection& surname = detections[3 * kValues + i];
+    const std::string block = std::to_string(2 * kValues + i + 1);
+    EXPECT_EQ(full.id + " " + full.text + " " + std::to_string(full.char_start.value),
+              "b" + block + "-v" + std::to_string(i + 1) + " Jean Dupont" + n + " 5");
+    EXPECT_EQ(surname.id + " " + surname.text + " " + std::to_string(surname.char_start.value),
+              "b" + block + "-v" + std::to_string(kValues + i + 1) + " Dupont" + n + " " +
+                  std::to_string(5 + 11 + n.size() + 4));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace vq::office

@@ -1,8 +1,11 @@
 #include "vq/records/json.h"
+#include "vq/records/json_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace vq::records {
 namespace {
@@ -93,6 +96,31 @@ TEST(RecordsJson, AnalysisTopLevelOrderAndSheetCells) {
             "\"sheets\":[{\"name\":\"Tableau\",\"hidden\":false,\"rows\":1,\"cols\":2,"
             "\"cells\":[{\"row\":1,\"col\":1,\"text\":\"nom\",\"block\":0,\"start\":0,\"end\":3},"
             "{\"row\":1,\"col\":2,\"text\":\"x\"}],\"truncated\":false,\"total_rows\":1}]}");
+}
+
+// A long list of detections is written in pieces: every one in its place,
+// one comma between two, also across the analysis's own and the added ones.
+TEST(RecordsJson, LongDetectionListsAsOneByOne) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{70001}}) {
+    Analysis a;
+    std::vector<Detection> added;
+    std::string expected;
+    for (std::size_t i = 0; i < count + 3; ++i) {
+      Detection d = office_finding();
+      d.id = "b" + std::to_string(i) + "-1";
+      d.char_start = CharIndex{i};
+      (i < count ? a.detections : added).push_back(d);
+      expected += (i > 0 ? "," : "") + to_json(d);
+    }
+    JsonWriter out;
+    serialize_analysis(a, added, out);
+    const std::string& json = out.text();
+    const std::string start = "\"detections\":[";
+    const std::size_t at = json.find(start);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(json.compare(at + start.size(), expected.size() + 12, expected + "],\"warnings\"") == 0)
+        << count << " detections";
+  }
 }
 
 TEST(RecordsJson, ReportAndVerification) {

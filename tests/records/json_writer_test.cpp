@@ -85,6 +85,44 @@ TEST(JsonWriterString, Escapes) {
   }
 }
 
+// Long texts are scanned several bytes at a time: a character to escape (or
+// the space and DEL, which are not) at every place of a text longer than two
+// such steps, also as a key, is written as in a short text.
+TEST(JsonWriterString, EscapesAtEveryPlaceOfALongText) {
+  struct Case {
+    std::string character;
+    std::string json;
+  } cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"}, {" ", " "}, {"\x7f", "\x7f"}, {"\u00e9", "\u00e9"}, {"\xff", "\uFFFD"},
+  };
+  constexpr std::size_t kLength = 20;
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < kLength; ++at) {
+      const std::string text = std::string(at, 'a') + c.character + std::string(kLength - at, 'b');
+      const std::string json = std::string(at, 'a') + c.json + std::string(kLength - at, 'b');
+      JsonWriter out;
+      out.begin_object();
+      out.key("k");
+      out.string(text);
+      out.key(text);
+      out.null();
+      out.end_object();
+      EXPECT_EQ(out.text(), "{\"k\":\"" + json + "\",\"" + json + "\":null}") << c.json << " at " << at;
+    }
+  }
+  // A long plain text is not put together on the stack.
+  const std::string long_text(300, 'x');
+  JsonWriter out;
+  out.begin_object();
+  out.key(long_text);
+  out.string(long_text);
+  out.key("k");
+  out.string(long_text);
+  out.end_object();
+  EXPECT_EQ(out.text(), "{\"" + long_text + "\":\"" + long_text + "\",\"k\":\"" + long_text + "\"}");
+}
+
 TEST(JsonWriterStructure, CommasOnlyBetweenMembersAndElements) {
   JsonWriter out;
   out.begin_array();

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "known_values.h"
 #include "shared_search.h"
 #include "vq/detect/detection_options.h"
+#include "vq/detect/parallel.h"
 #include "vq/detect/person_keys.h"
 #include "word_search.h"
 #include "written_names.h"
@@ -52,6 +54,19 @@ void add_known_values(std::span<const Finding> found, std::vector<Finding>& know
   }
 }
 
+// Below this much text, starting threads costs more than it saves.
+constexpr std::size_t kTextPerThread = std::size_t{64} << 10;
+// Ranges per thread: small enough that a slow block (a dense page) does not
+// leave the other threads idle at the end, large enough to be handed out
+// rarely.
+constexpr std::size_t kRangesPerThread = 16;
+
+std::size_t detection_threads(std::span<const std::string_view> blocks) {
+  std::size_t size = 0;
+  for (const std::string_view block : blocks) size += block.size();
+  return std::min(thread_count_for(size, kTextPerThread), std::max<std::size_t>(1, blocks.size()));
+}
+
 void unify_person_keys(std::vector<std::vector<Finding>>& blocks, const FindingShown& shown) {
   std::vector<Finding*> people;
   std::vector<PersonKeySource> sources;
@@ -82,32 +97,38 @@ DocumentFindings detect_document(std::span<const std::string_view> blocks, const
   // same for the known values and for the block's own detection: they run
   // once per block, and the user's terms and settings cannot decide which
   // values are spread over the document.
-  std::vector<std::vector<Finding>> built_in;
-  built_in.reserve(blocks.size());
+  // Each block's detection is its own: the blocks are spread over threads,
+  // their results kept by block index, and whatever reads one block after
+  // another (the known values, the names confirmed, the person keys) runs
+  // afterwards in the blocks' order, as on one thread.
+  const std::size_t threads = detection_threads(blocks);
+  const std::size_t chunk = std::max<std::size_t>(1, blocks.size() / (threads * kRangesPerThread));
+  std::vector<std::vector<Finding>> built_in(blocks.size());
+  parallel_for(blocks.size(), chunk, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t b = begin; b < end; ++b) built_in[b] = detail::built_in_findings(blocks[b]);
+  });
   std::vector<Finding> known;
   std::unordered_set<std::string> seen;
-  for (const std::string_view block : blocks) {
-    built_in.push_back(detail::built_in_findings(block));
-    add_known_values(built_in.back(), known, seen);
-  }
+  for (const std::vector<Finding>& found : built_in) add_known_values(found, known, seen);
 
   // Each block is handed only the known values that can occur in it: with
   // the whole list every block would read every value of the document.
   const detail::KnownValues known_values(known);
-  out.blocks.reserve(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const std::string_view text = blocks[b];
-    // One folded copy and word index of the block serve its user terms, the
-    // spreading of its own values and that of the document's.
-    detail::WordSearch search(text);
-    std::vector<Finding> findings =
-        detail::detect(text, resolved.options, search, std::move(built_in[b]));
-    findings = detail::settle_block(text, std::move(findings), search);
-    detail::propagate_findings(text, findings, known_values.values_in(text, search), search,
-                               known_values.first_name_keys());
-    sort_findings_by_start(findings);
-    out.blocks.push_back(std::move(findings));
-  }
+  out.blocks.resize(blocks.size());
+  parallel_for(blocks.size(), chunk, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t b = begin; b < end; ++b) {
+      const std::string_view text = blocks[b];
+      // One folded copy and word index of the block serve its user terms, the
+      // spreading of its own values and that of the document's.
+      detail::WordSearch search(text);
+      std::vector<Finding> findings = detail::detect(text, resolved.options, search, std::move(built_in[b]));
+      findings = detail::settle_block(text, std::move(findings), search);
+      detail::propagate_findings(text, findings, known_values.values_in(text, search), search,
+                                 known_values.first_name_keys());
+      sort_findings_by_start(findings);
+      out.blocks[b] = std::move(findings);
+    }
+  });
 
   // A guessed name whose surname the document holds surely is sure.
   std::vector<Finding*> people;

@@ -1,6 +1,13 @@
 #include "vq/records/json.h"
 
+#include <algorithm>
+#include <future>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vq/detect/parallel.h"
 
 namespace vq::records {
 namespace {
@@ -242,6 +249,62 @@ void serialize_sheets(std::span<const Sheet> sheets, JsonWriter& out) {
   out.end_array();
 }
 
+namespace {
+
+// Detections written apart, then copied into the answer in their order.
+constexpr std::size_t kDetectionsPerPiece = 2048;
+// Pieces written at once: what is written and not yet copied stays small.
+constexpr std::size_t kPiecesPerRound = 16;
+// Below this many detections, threads cost more than they save.
+constexpr std::size_t kDetectionsPerThread = 16384;
+
+// The pieces of one round of `detections`, written on `threads` threads.
+std::vector<std::string> written_round(std::span<const Detection> detections, std::size_t threads) {
+  std::vector<std::string> pieces((detections.size() + kDetectionsPerPiece - 1) / kDetectionsPerPiece);
+  detect::parallel_for(detections.size(), kDetectionsPerPiece, threads, [&](std::size_t begin, std::size_t end) {
+    JsonWriter piece;
+    for (std::size_t i = begin; i < end; ++i) serialize_detection(detections[i], piece);
+    pieces[begin / kDetectionsPerPiece] = piece.take();
+  });
+  return pieces;
+}
+
+// The detections as array elements, in order. A long list is written in
+// rounds of pieces on a few threads; while one round is copied into the
+// answer, the next is written.
+void write_detections(std::span<const Detection> detections, JsonWriter& out) {
+  const std::size_t threads = detect::thread_count_for(detections.size(), kDetectionsPerThread);
+  if (threads == 1) {
+    for (const Detection& d : detections) serialize_detection(d, out);
+    return;
+  }
+  const std::size_t round = kDetectionsPerPiece * kPiecesPerRound;
+  const auto round_at = [&](std::size_t first) {
+    return detections.subspan(first, std::min(round, detections.size() - first));
+  };
+  std::vector<std::string> pieces = written_round(round_at(0), threads);
+  for (std::size_t first = 0; first < detections.size(); first += round) {
+    const std::size_t next = first + round;
+    std::future<std::vector<std::string>> following;
+    if (next < detections.size()) {
+      try {
+        following = std::async(std::launch::async, written_round, round_at(next), threads - 1);
+      } catch (const std::system_error&) {
+        // No thread to spare: the next round is written after this one.
+      }
+    }
+    for (std::string& piece : pieces) {
+      out.raw(piece);
+      std::string().swap(piece);
+    }
+    if (next < detections.size()) {
+      pieces = following.valid() ? following.get() : written_round(round_at(next), threads);
+    }
+  }
+}
+
+}  // namespace
+
 void serialize_analysis(const Analysis& a, JsonWriter& out) { serialize_analysis(a, {}, out); }
 
 void serialize_analysis(const Analysis& a, std::span<const Detection> added, JsonWriter& out) {
@@ -251,8 +314,8 @@ void serialize_analysis(const Analysis& a, std::span<const Detection> added, Jso
   list(a.pages, out, page);
   out.key("detections");
   out.begin_array();
-  for (const Detection& d : a.detections) serialize_detection(d, out);
-  for (const Detection& d : added) serialize_detection(d, out);
+  write_detections(a.detections, out);
+  write_detections(added, out);
   out.end_array();
   out.key("warnings");
   texts(a.warnings, out);

@@ -1,8 +1,11 @@
 #include "vq/records/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "vq/text/unicode.h"
@@ -98,6 +101,67 @@ void append_float_json(std::string& out, float value) {
   out.append(buf, static_cast<std::size_t>(result.ptr - buf));
 }
 
+// The length of the longest start of `text` that a JSON string holds as it
+// is: ASCII from the space on, without '"' or '\\'. Eight bytes at a time,
+// as most texts are plain to the end.
+std::size_t plain_prefix(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t quote = word ^ (kOnes * '"');
+    const std::uint64_t backslash = word ^ (kOnes * '\\');
+    // A high bit for a byte below the space (the subtraction wraps), a byte
+    // of 0x80 or more, or a byte equal to '"' or '\\' (the zero-byte test):
+    // a stop may be flagged too early, never missed.
+    const std::uint64_t stops = (word - kOnes * 0x20) | word | ((quote - kOnes) & ~quote) |
+                                ((backslash - kOnes) & ~backslash);
+    if ((stops & kHighs) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+  }
+  return i;
+}
+
+// Appends an optional comma, `text` in quotes and an optional colon: a
+// short text (every key, most values) put together on the stack and copied
+// in once, a longer one in three copies.
+// Requires: `text` is all plain (plain_prefix(text) == text.size()).
+void append_plain(std::string& out, bool comma, std::string_view text, bool colon) {
+  constexpr std::size_t kShort = 120;
+  if (text.size() > kShort) {
+    out.append(comma ? ",\"" : "\"");
+    out.append(text);
+    out.append(colon ? "\":" : "\"");
+    return;
+  }
+  char buffer[kShort + 4];
+  char* at = buffer;
+  if (comma) *at++ = ',';
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  *at++ = '"';
+  if (colon) *at++ = ':';
+  out.append(buffer, static_cast<std::size_t>(at - buffer));
+}
+
+// `text` as a JSON string after what `out` holds; for a text that is not
+// all plain.
+void append_escaped_string(std::string& out, std::string_view text, std::size_t plain) {
+  out += '"';
+  if (text::is_valid_utf8(text.substr(plain))) {  // the bytes before are ASCII
+    append_escaped(out, text);
+  } else {
+    append_escaped(out, text::lossy_utf8(text));
+  }
+  out += '"';
+}
+
 }  // namespace
 
 std::string float_json(float value) {
@@ -107,22 +171,14 @@ std::string float_json(float value) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
   // Most texts (every key among them) are plain ASCII with nothing to
   // escape: one scan, one copy.
-  std::size_t plain = 0;
-  for (; plain < text.size(); ++plain) {
-    const auto c = static_cast<unsigned char>(text[plain]);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-  }
+  const std::size_t plain = plain_prefix(text);
   if (plain == text.size()) {
-    out.append(text);
-  } else if (text::is_valid_utf8(text.substr(plain))) {  // the bytes before are ASCII
-    append_escaped(out, text);
+    append_plain(out, false, text, false);
   } else {
-    append_escaped(out, text::lossy_utf8(text));
+    append_escaped_string(out, text, plain);
   }
-  out += '"';
 }
 
 void JsonWriter::separate() {
@@ -152,15 +208,25 @@ void JsonWriter::end_array() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  separate();
-  append_json_string(out_, name);
-  out_ += ':';
+  const std::size_t plain = plain_prefix(name);
+  if (plain == name.size()) {
+    append_plain(out_, needs_comma_, name, true);
+  } else {
+    separate();
+    append_escaped_string(out_, name, plain);
+    out_ += ':';
+  }
   needs_comma_ = false;
 }
 
 void JsonWriter::string(std::string_view text) {
-  separate();
-  append_json_string(out_, text);
+  const std::size_t plain = plain_prefix(text);
+  if (plain == text.size()) {
+    append_plain(out_, needs_comma_, text, false);
+  } else {
+    separate();
+    append_escaped_string(out_, text, plain);
+  }
   needs_comma_ = true;
 }
 

@@ -19,7 +19,7 @@ void DetectionsByBlock::add(std::size_t position, const records::Detection& d) {
   by_block_[*d.block].push_back(position);
 }
 
-void DetectionsByBlock::append(std::vector<records::Detection>& detections, records::Detection d) {
+void DetectionsByBlock::append(std::vector<records::Detection>& detections, records::Detection&& d) {
   detections.push_back(std::move(d));
   add(detections.size() - 1, detections.back());
 }

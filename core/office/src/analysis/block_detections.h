@@ -3,7 +3,8 @@
 // they cover every letter and digit of a cell, ticking them with a column's
 // reason, taking them out for a finding of the whole cell.
 //
-// Works on the caller's list on the caller's thread; nothing shared.
+// Works on the caller's list; nothing shared. The const methods of one
+// DetectionsByBlock may be called from several threads while none changes it.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,7 @@ class DetectionsByBlock {
   explicit DetectionsByBlock(const std::vector<records::Detection>& detections);
 
   // Appends `d` to the list and to its block.
-  void append(std::vector<records::Detection>& detections, records::Detection d);
+  void append(std::vector<records::Detection>& detections, records::Detection&& d);
 
   // The positions of the block's detections still in the list.
   [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;

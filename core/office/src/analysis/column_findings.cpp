@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "vq/detect/parallel.h"
 #include "vq/detect/propagation.h"
 #include "vq/office/cell_values.h"
 #include "vq/text/unicode.h"
@@ -34,29 +35,62 @@ bool starts_with_capital(std::string_view occurrence) {
   return (c >= U'A' && c <= U'Z') || text::is_uppercase(c);
 }
 
+// Blocks or findings read ahead at a time by the passes below, on a few
+// threads, and how many a thread should have at least.
+constexpr std::size_t kItemsPerBatch = 8192;
+constexpr std::size_t kItemsPerRange = 128;
+constexpr std::size_t kItemsPerThread = 1024;
+
+// Calls read(i, out[i]) for every i of [first, first + out.size()) on a few
+// threads.
+template <typename T, typename Read>
+void read_ahead(std::size_t first, std::vector<T>& out, const Read& read) {
+  detect::parallel_for(out.size(), kItemsPerRange, detect::thread_count_for(out.size(), kItemsPerThread),
+                       [&](std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i) read(first + i, out[i]);
+                       });
+}
+
 // Column findings worth spreading, first of each folded text.
 std::vector<Detection> spreading_sources(std::span<const Detection> detections) {
   std::vector<Detection> sources;
   std::unordered_set<std::string> seen;
-  for (const Detection& d : detections) {
-    if (!d.reason.starts_with("Colonne ") || d.category == Category::date) continue;
-    if (alphanumeric_count(d.text) < 3) continue;
-    if (!seen.insert(text::fold_text(d.text)).second) continue;
-    sources.push_back(clone_detection(d));
+  // The folded text of each finding worth spreading, none for the others.
+  std::vector<std::optional<std::string>> folded;
+  for (std::size_t first = 0; first < detections.size(); first += kItemsPerBatch) {
+    folded.assign(std::min(kItemsPerBatch, detections.size() - first), std::nullopt);
+    read_ahead(first, folded, [&](std::size_t i, std::optional<std::string>& out) {
+      const Detection& d = detections[i];
+      if (!d.reason.starts_with("Colonne ") || d.category == Category::date) return;
+      if (alphanumeric_count(d.text) < 3) return;
+      out = text::fold_text(d.text);
+    });
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+      if (!folded[i] || !seen.insert(std::move(*folded[i])).second) continue;
+      sources.push_back(clone_detection(detections[first + i]));
+    }
   }
   return sources;
 }
 
-// Folded word -> the blocks holding it, ascending, each once.
-std::unordered_map<std::string, std::vector<std::uint32_t>> word_index(std::span<const records::Block> blocks) {
-  std::unordered_map<std::string, std::vector<std::uint32_t>> index;
-  for (const records::Block& block : blocks) {
-    if (block.label == kSheetNamesLabel) continue;
-    for (std::string& word : value_words(block.text)) {
-      std::vector<std::uint32_t>& holders = index[std::move(word)];
-      // Blocks come in ascending order: a repeat of a word in the same block
-      // is always the list's last entry.
-      if (holders.empty() || holders.back() != block.index) holders.push_back(block.index);
+using WordIndex = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
+WordIndex word_index(std::span<const records::Block> blocks) {
+  WordIndex index;
+  std::vector<std::vector<std::string>> words;
+  for (std::size_t first = 0; first < blocks.size(); first += kItemsPerBatch) {
+    words.assign(std::min(kItemsPerBatch, blocks.size() - first), {});
+    read_ahead(first, words, [&](std::size_t b, std::vector<std::string>& out) {
+      if (blocks[b].label != kSheetNamesLabel) out = value_words(blocks[b].text);
+    });
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::uint32_t block = blocks[first + i].index;
+      for (std::string& word : words[i]) {
+        std::vector<std::uint32_t>& holders = index[std::move(word)];
+        // Blocks come in ascending order: a repeat of a word in the same
+        // block is always the list's last entry.
+        if (holders.empty() || holders.back() != block) holders.push_back(block);
+      }
     }
   }
   return index;
@@ -66,6 +100,54 @@ using Range = std::pair<std::size_t, std::size_t>;
 
 bool meets_any(std::span<const Range> taken, Range r) {
   return std::ranges::any_of(taken, [&](const Range& t) { return t.first < r.second && r.first < t.second; });
+}
+
+// An occurrence of a column value that may become a finding of its own.
+struct Occurrence {
+  std::uint32_t block = 0;
+  text::ByteSpan bytes;
+  std::size_t char_start = 0;
+  std::size_t char_end = 0;
+};
+
+// Values searched between two replays, so that what is found but not yet
+// replayed stays small.
+constexpr std::size_t kValuesPerBatch = 4096;
+constexpr std::size_t kValuesPerRange = 32;
+// Below this many values in a batch, threads cost more than they save.
+constexpr std::size_t kValuesPerThread = 256;
+
+// The occurrences of `source`'s value, in the order of the blocks and then of
+// the text, but those inside its own cell and, for a name of one word, those
+// without a capital.
+std::vector<Occurrence> occurrences_of(const Detection& source, std::span<const records::Block> blocks,
+                                       const WordIndex& index) {
+  // Only the blocks holding the value's rarest word can hold the value.
+  const std::vector<std::uint32_t>* holders = nullptr;
+  for (const std::string& word : value_words(source.text)) {
+    const auto it = index.find(word);
+    if (it != index.end() && (holders == nullptr || it->second.size() < holders->size())) holders = &it->second;
+  }
+  std::vector<Occurrence> out;
+  if (holders == nullptr) return out;
+  const bool spaced = source.text.find(' ') != std::string::npos;
+  const detect::NameOccurrences search(source.text);
+  for (const std::uint32_t b : *holders) {
+    const std::string& text = blocks[b].text;
+    const std::vector<text::ByteSpan> occurrences = search.in(text);
+    if (occurrences.empty()) continue;
+    const text::CharOffsets offsets(text);
+    for (const text::ByteSpan& occurrence : occurrences) {
+      if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
+      const std::size_t cs = offsets.char_index(occurrence.start);
+      const std::size_t ce = offsets.char_index(occurrence.end);
+      // Not inside its own cell: the whole block of a workbook cell, the
+      // field of a CSV line, whose other fields are other cells.
+      if (source.block == b && source.char_start.value < ce && cs < source.char_end.value) continue;
+      out.push_back({b, occurrence, cs, ce});
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -120,43 +202,36 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
     if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
   }
 
+  // The search of one value is its own: the values of a batch are searched
+  // on a few threads, then what depends on the values before (the ranges
+  // taken, the counter of the ids) is replayed in their order.
   std::vector<Detection> added;
   std::uint32_t counter = 0;
-  for (const Detection& source : sources) {
-    // Only the blocks holding the value's rarest word can hold the value.
-    const std::vector<std::uint32_t>* holders = nullptr;
-    for (const std::string& word : value_words(source.text)) {
-      const auto it = index.find(word);
-      if (it != index.end() && (holders == nullptr || it->second.size() < holders->size())) holders = &it->second;
-    }
-    if (holders == nullptr) continue;
-    const bool spaced = source.text.find(' ') != std::string::npos;
-    std::optional<std::string> reason;  // the same for every occurrence of the value
-    const detect::NameOccurrences search(source.text);
-    for (const std::uint32_t b : *holders) {
-      const std::string& text = blocks[b].text;
-      const std::vector<text::ByteSpan> occurrences = search.in(text);
-      if (occurrences.empty()) continue;
-      const text::CharOffsets offsets(text);
-      for (const text::ByteSpan& occurrence : occurrences) {
-        if (source.category == Category::personne && !spaced && !starts_with_capital(occurrence.in(text))) continue;
-        const std::size_t cs = offsets.char_index(occurrence.start);
-        const std::size_t ce = offsets.char_index(occurrence.end);
-        // Not inside its own cell: the whole block of a workbook cell, the
-        // field of a CSV line, whose other fields are other cells.
-        if (source.block == b && source.char_start.value < ce && cs < source.char_end.value) continue;
-        std::vector<Range>& block_taken = taken[b];
-        if (meets_any(block_taken, {cs, ce})) continue;
-        block_taken.emplace_back(cs, ce);
+  std::vector<std::vector<Occurrence>> found;
+  for (std::size_t first = 0; first < sources.size(); first += kValuesPerBatch) {
+    const std::span<const Detection> batch =
+        std::span(sources).subspan(first, std::min(kValuesPerBatch, sources.size() - first));
+    found.assign(batch.size(), {});
+    detect::parallel_for(batch.size(), kValuesPerRange, detect::thread_count_for(batch.size(), kValuesPerThread),
+                         [&](std::size_t begin, std::size_t end) {
+                           for (std::size_t i = begin; i < end; ++i) found[i] = occurrences_of(batch[i], blocks, index);
+                         });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const Detection& source = batch[i];
+      std::optional<std::string> reason;  // the same for every occurrence of the value
+      for (const Occurrence& occurrence : found[i]) {
+        std::vector<Range>& block_taken = taken[occurrence.block];
+        if (meets_any(block_taken, {occurrence.char_start, occurrence.char_end})) continue;
+        block_taken.emplace_back(occurrence.char_start, occurrence.char_end);
         ++counter;
         if (!reason) reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
         Detection d = clone_detection(source);
-        d.id = fmt::format("b{}-v{}", b + 1, counter);
-        d.text = std::string(occurrence.in(text));
+        d.id = fmt::format("b{}-v{}", occurrence.block + 1, counter);
+        d.text = std::string(occurrence.bytes.in(blocks[occurrence.block].text));
         d.reason = *reason;
-        d.block = b;
-        d.char_start = records::CharIndex{cs};
-        d.char_end = records::CharIndex{ce};
+        d.block = occurrence.block;
+        d.char_start = records::CharIndex{occurrence.char_start};
+        d.char_end = records::CharIndex{occurrence.char_end};
         added.push_back(std::move(d));
       }
     }

@@ -9,6 +9,7 @@
 #include "analysis/column_passes.h"
 #include "analysis/column_findings.h"
 #include "workbook/column_header.h"
+#include "vq/detect/parallel.h"
 #include "vq/office/csv_fields.h"
 #include "vq/office/sheet_grid.h"
 #include "vq/records/person_keys.h"
@@ -41,45 +42,80 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   return columns;
 }
 
-// One field of a sensitive column: the engine's detections in it ticked with
-// the column's reason, or a finding of the whole field.
-// `starts` holds where each character of the line starts in its text, and
-// the text's size last: the field is cut out of the line's own bytes (valid
-// UTF-8, as every analysed block is).
-// `scratch` is room the caller lends from one field to the next.
-void add_field(const records::Block& line, const std::vector<std::size_t>& starts, const FieldRange& range,
-               Category category, const std::string& reason, std::uint32_t& counter,
-               std::vector<Detection>& detections, DetectionsByBlock& by_block, std::vector<std::size_t>& scratch) {
-  const std::string_view field =
-      std::string_view(line.text).substr(starts[range.start], starts[range.end] - starts[range.start]);
-  const std::string_view trimmed = text::trim(field);
-  if (trimmed.empty()) return;
-  const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
-  const std::size_t start = range.start + text::char_count(field.substr(0, lead));
-  const std::size_t end = start + text::char_count(trimmed);
-  by_block.of(line.index, scratch);
-  std::vector<std::size_t> overlapping;
-  for (const std::size_t d : scratch) {
-    if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
+// A field of a sensitive column taken whole: its finding, still without
+// id, and the engine's detections inside it that the finding replaces.
+struct WholeField {
+  Detection finding;
+  std::vector<std::size_t> replaced;
+};
+
+// Each field of the sensitive columns of `line`: the engine's detections in
+// it ticked with the column's reason, or, when part of the field would stay
+// readable, the field taken whole (returned in the fields' order). Touches
+// only the line's own detections, and changes nothing of `by_block`: the
+// lines can be read on several threads at once.
+// `chars` and `starts` are room the caller lends from one line to the next.
+// The field is cut out of the line's own bytes (valid UTF-8, as every
+// analysed block is).
+std::vector<WholeField> read_line(const records::Block& line, const CsvColumns& columns, char32_t separator,
+                                  std::vector<Detection>& detections, const DetectionsByBlock& by_block,
+                                  std::vector<char32_t>& chars, std::vector<std::size_t>& starts) {
+  chars.clear();
+  starts.clear();
+  for (std::size_t pos = 0; pos < line.text.size();) {
+    starts.push_back(pos);
+    chars.push_back(text::next_code_point(line.text, pos));
   }
-  if (!overlapping.empty()) {
-    if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
-      tick_with_reason(detections, overlapping, reason);
-      return;
+  starts.push_back(line.text.size());
+  std::vector<WholeField> out;
+  // The fields do not overlap: a detection one field replaces, or the
+  // finding it adds, never meets the next one, so the line's detections as
+  // they were serve every field.
+  const std::vector<std::size_t> own = by_block.of(line.index);
+  const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto column = columns.find(i);
+    if (column == columns.end()) continue;
+    const auto& [category, reason] = column->second;
+    const FieldRange& range = fields[i];
+    const std::string_view field =
+        std::string_view(line.text).substr(starts[range.start], starts[range.end] - starts[range.start]);
+    const std::string_view trimmed = text::trim(field);
+    if (trimmed.empty()) continue;
+    const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
+    const std::size_t start = range.start + text::char_count(field.substr(0, lead));
+    const std::size_t end = start + text::char_count(trimmed);
+    std::vector<std::size_t> overlapping;
+    for (const std::size_t d : own) {
+      if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
     }
-    // Part of the field would stay readable: the field is taken whole, in
-    // place of what lies inside it. A detection reaching into the next field
-    // is kept for what it covers there.
-    for (const std::size_t d : overlapping) {
-      if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) by_block.drop(d);
+    WholeField whole;
+    if (!overlapping.empty()) {
+      if (covers_letters_and_digits(line.text, {start, end}, ranges_of(detections, overlapping))) {
+        tick_with_reason(detections, overlapping, reason);
+        continue;
+      }
+      // Part of the field would stay readable: the field is taken whole, in
+      // place of what lies inside it. A detection reaching into the next
+      // field is kept for what it covers there.
+      for (const std::size_t d : overlapping) {
+        if (detections[d].char_start.value >= start && detections[d].char_end.value <= end) {
+          whole.replaced.push_back(d);
+        }
+      }
     }
+    whole.finding = value_finding(trimmed, line.index, category, reason);
+    whole.finding.char_start = records::CharIndex{start};
+    whole.finding.char_end = records::CharIndex{end};
+    out.push_back(std::move(whole));
   }
-  Detection d = value_finding(trimmed, line.index, category, reason);
-  d.id = fmt::format("b{}-k{}", line.index + 1, ++counter);
-  d.char_start = records::CharIndex{start};
-  d.char_end = records::CharIndex{end};
-  by_block.append(detections, std::move(d));
+  return out;
 }
+
+// Lines read at a time, and how many a thread should have at least.
+constexpr std::size_t kLinesPerBatch = 4096;
+constexpr std::size_t kLinesPerRange = 64;
+constexpr std::size_t kLinesPerThread = 512;
 
 void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
                          std::vector<Detection>& detections) {
@@ -91,24 +127,39 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
   // instead of a move of every record at each growth.
   detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
   DetectionsByBlock by_block(detections);
+  // The lines are read on a few threads, a batch at a time; the findings
+  // they add are numbered and appended in the lines' order.
   std::uint32_t counter = 0;
-  std::vector<char32_t> chars;
-  std::vector<std::size_t> starts;
-  std::vector<std::size_t> scratch;
-  for (auto line = header + 1; line != blocks.end(); ++line) {
-    chars.clear();
-    starts.clear();
-    for (std::size_t pos = 0; pos < line->text.size();) {
-      starts.push_back(pos);
-      chars.push_back(text::next_code_point(line->text, pos));
+  const std::span<const records::Block> lines(header + 1, blocks.end());
+  std::vector<std::vector<WholeField>> read;
+  std::vector<std::uint32_t> numbered_before;
+  for (std::size_t first = 0; first < lines.size(); first += kLinesPerBatch) {
+    const std::span<const records::Block> batch = lines.subspan(first, std::min(kLinesPerBatch, lines.size() - first));
+    const std::size_t threads = detect::thread_count_for(batch.size(), kLinesPerThread);
+    read.assign(batch.size(), {});
+    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+      std::vector<char32_t> chars;
+      std::vector<std::size_t> starts;
+      for (std::size_t i = begin; i < end; ++i) {
+        read[i] = read_line(batch[i], columns, separator, detections, by_block, chars, starts);
+      }
+    });
+    numbered_before.resize(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      numbered_before[i] = counter;
+      counter += static_cast<std::uint32_t>(read[i].size());
     }
-    starts.push_back(line->text.size());
-    const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const auto column = columns.find(i);
-      if (column == columns.end()) continue;
-      const auto& [category, reason] = column->second;
-      add_field(*line, starts, fields[i], category, reason, counter, detections, by_block, scratch);
+    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        std::uint32_t n = numbered_before[i];
+        for (WholeField& whole : read[i]) whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
+      }
+    });
+    for (std::vector<WholeField>& line : read) {
+      for (WholeField& whole : line) {
+        for (const std::size_t d : whole.replaced) by_block.drop(d);
+        by_block.append(detections, std::move(whole.finding));
+      }
     }
   }
   by_block.compact(detections);

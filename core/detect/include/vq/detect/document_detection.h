@@ -9,7 +9,9 @@
 // name share one key over the document.
 //
 // Pure: may run on any number of threads at once, sharing only the engine's
-// process-wide caches (see detect.h). `shown` is called on the caller's
+// process-wide caches (see detect.h). A large document's blocks are detected
+// on a few threads of its own (parallel.h), which have ended when it returns;
+// the result is the same as on one thread. `shown` is called on the caller's
 // thread.
 #pragma once
 

@@ -47,8 +47,10 @@ class JsonWriter {
   void null();
   // The text, or null when there is none.
   void string_or_null(std::optional<std::string_view> text);
-  // An already written JSON value, copied as it is.
-  // Requires: `json` is one complete, compact JSON value.
+  // An already written JSON value, copied as it is; also several, separated
+  // by commas, as elements of the array being written.
+  // Requires: `json` is one complete, compact JSON value, or such values
+  // separated by commas inside an array.
   void raw(std::string_view json);
 
   // Room for `bytes` more, so that a large text about to be written is not
