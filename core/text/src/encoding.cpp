@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "vq/text/unicode.h"
 
@@ -37,13 +38,9 @@ Lead lead_of(std::uint8_t b) {
 
 // UTF-8 is decoded by hand: the texts are valid by construction, and a
 // malformed sequence reads as U+FFFD one byte at a time.
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
+char32_t detail::next_code_point_above_ascii(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = byte(pos);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
   std::size_t length = 0;
   char32_t c = 0;
   char32_t min = 0;
@@ -94,12 +91,32 @@ std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Eight bytes at a time while they are ASCII, as most of any text is; each
+// other sequence checked against the table of well-formed ones.
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t before = pos;
-    if (next_code_point(text, pos) == kReplacement && text.compare(before, 3, "\xEF\xBF\xBD") != 0) {
-      return false;
+  const std::size_t size = text.size();
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, text.data() + i, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
     }
+    const std::uint8_t b = byte(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const Lead lead = lead_of(b);
+    if (lead.length == 0 || size - i < lead.length) return false;
+    if (byte(i + 1) < lead.low || byte(i + 1) > lead.high) return false;
+    for (std::size_t j = 2; j < lead.length; ++j)
+      if (byte(i + j) < 0x80 || byte(i + j) > 0xBF) return false;
+    i += lead.length;
   }
   return true;
 }

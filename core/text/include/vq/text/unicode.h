@@ -78,9 +78,22 @@ namespace vq::text {
 // other character.
 [[nodiscard]] int decimal_digit_value(char32_t c);
 
+namespace detail {
+// next_code_point past its ASCII case: a lead byte of 0x80 or more.
+[[nodiscard]] char32_t next_code_point_above_ascii(std::string_view text, std::size_t& pos);
+}  // namespace detail
+
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
+// ASCII, most of any text, is decoded here in line.
 // Requires: pos < text.size() and text is valid UTF-8.
-[[nodiscard]] char32_t next_code_point(std::string_view text, std::size_t& pos);
+[[nodiscard]] inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  return detail::next_code_point_above_ascii(text, pos);
+}
 
 // Decodes the code point that ends at byte `pos`, moving `pos` to its start.
 // Requires: 0 < pos <= text.size() and text is valid UTF-8.
