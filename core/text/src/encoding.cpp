@@ -121,8 +121,11 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  const auto put = [&](char32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
+namespace {
+
+// Writes the UTF-8 form of a scalar value at `p`, returning the end.
+char* put_utf8(char* p, char32_t c) {
+  const auto put = [&](char32_t b) { *p++ = static_cast<char>(static_cast<unsigned char>(b)); };
   if (c < 0x80) {
     put(c);
   } else if (c < 0x800) {
@@ -138,6 +141,14 @@ void append_utf8(std::string& out, char32_t c) {
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
+  return p;
+}
+
+}  // namespace
+
+void detail::append_utf8_above_ascii(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(put_utf8(bytes, c) - bytes));
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {
@@ -155,7 +166,27 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+void append_utf16_as_utf8(std::string& out, std::u16string_view units) {
+  // Each unit takes at most three bytes, a pair four for its two units.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * units.size());
+  char* const begin = out.data();
+  char* p = begin + start;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (U16_IS_LEAD(c) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1])) {
+      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
+      ++i;
+    } else if (U_IS_SURROGATE(c)) {
+      c = kReplacement;
+    }
+    p = put_utf8(p, c);
+  }
+  out.resize(static_cast<std::size_t>(p - begin));
+}
+
 std::string utf16_to_utf8(std::u16string_view units) {
+  // Sized for the usual case, one byte a unit, as a text kept long should be.
   std::string out;
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
