@@ -98,6 +98,17 @@ class Normaliser {
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);
       if (byte < 0x80) {
+        if (run_.empty() && is_plain_ascii(static_cast<char>(byte))) {
+          // A stretch of plain ASCII, copied and lower-cased at once.
+          std::size_t end = pos + 1;
+          while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && is_plain_ascii(text[end])) ++end;
+          const std::size_t at = out_.size();
+          out_.append(text.substr(pos, end - pos));
+          for (std::size_t i = at; i < out_.size(); ++i)
+            if (out_[i] >= 'A' && out_[i] <= 'Z') out_[i] = static_cast<char>(out_[i] - 'A' + 'a');
+          pos = end;
+          continue;
+        }
         ++pos;
         const char lower = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
         if (run_.empty() && is_plain_ascii(lower))
