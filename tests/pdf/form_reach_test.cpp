@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/allocation_guard.h"
+#include "raw/form_reach.h"
 #include "test_support.h"
 #include "vq/pdf/page_image.h"
 #include "vq/pdf/pdf_analysis.h"
@@ -189,6 +190,19 @@ TEST_F(FormReach, TheRefusalNamesThePageAndSparesTheOthers) {
   EXPECT_EQ(analysis.error(), "Page 2 : structure de formulaires trop profonde ou récursive");
   EXPECT_TRUE(render_page_rgb(test::session(), pdf, 0, 100)) << "page 1 draws nothing amiss";
   EXPECT_FALSE(render_page_rgb(test::session(), pdf, 1, 100));
+}
+
+TEST_F(FormReach, APageAskedAboutAgainIsAnsweredAsTheFirstTime) {
+  // Each load of a page asks about it; a page found to pass is not read again.
+  const Bytes pdf = document({form("", "0 0 1 1 re f"), form(draws(8), "/X Do /X Do")}, 2);
+  vq::pdf::FormReach reach(pdf);
+  for (int round = 1; round <= 3; ++round) {
+    EXPECT_TRUE(reach.check_page(0)) << "round " << round;
+    const auto refused = reach.check_page(1);
+    ASSERT_FALSE(refused) << "round " << round;
+    EXPECT_EQ(refused.error(), "Page 2 : structure de formulaires trop profonde ou récursive") << "round " << round;
+    EXPECT_TRUE(reach.check_page(2)) << "round " << round << ": a page this reading does not find passes";
+  }
 }
 
 // Under an address-space limit, a page whose forms stay under the bound but

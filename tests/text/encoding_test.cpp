@@ -12,6 +12,67 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
+TEST(NextCodePoint, DecodesEachFormAndReadsAMalformedByteAsOneReplacement) {
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::vector<char32_t> code_points;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII, the null byte and DEL", std::string("a\0\x7F", 3), {U'a', 0, 0x7F}},
+      {"the Latin-1 range", "\u0080\u00E9\u00FF", {0x80, 0xE9, 0xFF}},
+      {"a letter and its combining mark", "e\u0301", {U'e', 0x301}},
+      {"three and four bytes", "\u20AC\U0001F600\U0010FFFF", {0x20AC, 0x1F600, 0x10FFFF}},
+      {"an encoded U+FFFD is itself", "\xEF\xBF\xBD", {0xFFFD}},
+      {"a stray continuation byte", "\x80z", {0xFFFD, U'z'}},
+      {"an overlong form", "\xC0\xAF", {0xFFFD, 0xFFFD}},
+      {"an encoded surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"a sequence cut by the end", "a\xE2\x82", {U'a', 0xFFFD, 0xFFFD}},
+      {"a lead byte before ASCII", "\xC3z", {0xFFFD, U'z'}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> read;
+    for (std::size_t pos = 0; pos < c.bytes.size();) read.push_back(next_code_point(c.bytes, pos));
+    EXPECT_EQ(read, c.code_points) << c.why;
+  }
+}
+
+TEST(IsValidUtf8, AgreesWhereverTheFaultSitsInAWordOfASCII) {
+  // ASCII is skipped eight bytes at a time: a fault must be seen in every
+  // place of such a word, in the bytes past the last whole one, and in a
+  // sequence that a word's end cuts.
+  struct Fault {
+    const char* why;
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Fault> faults = {
+      {"a two-byte letter", "\u00E9", true},
+      {"a four-byte character", "\U0001F600", true},
+      {"an encoded U+FFFD", "\xEF\xBF\xBD", true},
+      {"a stray continuation byte", "\x80", false},
+      {"a byte that opens nothing", "\xFF", false},
+      {"an overlong form", "\xE0\x80\xAF", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"a lead byte before ASCII", "\xC3z", false},
+      {"a third byte out of range", "\xE2\x82z", false},
+  };
+  for (const Fault& f : faults) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      const std::string text = std::string(before, 'a') + f.bytes + std::string(before % 9, 'b');
+      EXPECT_EQ(is_valid_utf8(text), f.valid) << f.why << " after " << before << " ASCII bytes";
+    }
+    const std::string cut = std::string(8, 'a') + f.bytes.substr(0, f.bytes.size() - 1);
+    if (f.bytes.size() > 1) {
+      EXPECT_FALSE(is_valid_utf8(cut)) << f.why << ", cut by the end of the text";
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8(std::string(64, '\0')));
+}
+
 TEST(Utf8ToUtf16, WritesSurrogatePairsAndReadsMalformedBytesAsNextCodePointDoes) {
   struct Case {
     const char* why;

@@ -45,8 +45,13 @@ bool is_space(char32_t c) {
 // otherwise go through the Unicode library again and again.
 class FoldCache {
  public:
-  std::string_view fold(char32_t c) {
-    if (c > 0xFFFF) return {};
+  struct Folded {
+    std::string_view text;
+    bool plain = false;  // neither a separator nor white space in it
+  };
+
+  // Requires: c <= U+FFFF.
+  Folded fold(char32_t c) {
     Entry& entry = entries_[c];
     if (!entry.known) {
       std::string single;
@@ -55,9 +60,14 @@ class FoldCache {
       entry.known = true;
       entry.offset = static_cast<std::uint32_t>(pool_.size());
       entry.size = static_cast<std::uint8_t>(folded.size());
+      entry.plain = true;
+      for (std::size_t pos = 0; pos < folded.size();) {
+        const char32_t f = decode(folded, pos);
+        if (is_separator(f) || is_space(f)) entry.plain = false;
+      }
       pool_ += folded;
     }
-    return std::string_view(pool_).substr(entry.offset, entry.size);
+    return {std::string_view(pool_).substr(entry.offset, entry.size), entry.plain};
   }
 
  private:
@@ -65,35 +75,116 @@ class FoldCache {
     std::uint32_t offset = 0;
     std::uint8_t size = 0;
     bool known = false;
+    bool plain = false;
   };
   std::vector<Entry> entries_ = std::vector<Entry>(0x10000);
   std::string pool_;
 };
 
-// fold_text works one code point at a time: a canonical decomposition only
-// reorders combining marks, which folding drops. So ASCII is lower-cased in
-// place and every other code point is folded alone, through the cache.
-std::string fold_quickly(std::string_view text) {
-  thread_local FoldCache cache;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-      ++pos;
-      continue;
+// The comparison form made in one pass, folded code point by code point
+// and written as it goes. fold_text works one code point at a time (a
+// canonical decomposition only reorders combining marks, which folding
+// drops), so ASCII is lower-cased in place and every other code point is
+// folded alone, through the cache. A run of separators waits until the
+// character after it says whether it stands between two digits.
+class Normaliser {
+ public:
+  explicit Normaliser(std::string& out) : out_(out) {}
+
+  // Requires: valid UTF-8.
+  void add(std::string_view text) {
+    thread_local FoldCache cache;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      if (byte < 0x80) {
+        if (run_.empty() && is_plain_ascii(static_cast<char>(byte))) {
+          // A stretch of plain ASCII, copied and lower-cased at once.
+          std::size_t end = pos + 1;
+          while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && is_plain_ascii(text[end])) ++end;
+          const std::size_t at = out_.size();
+          out_.append(text.substr(pos, end - pos));
+          for (std::size_t i = at; i < out_.size(); ++i)
+            if (out_[i] >= 'A' && out_[i] <= 'Z') out_[i] = static_cast<char>(out_[i] - 'A' + 'a');
+          pos = end;
+          continue;
+        }
+        ++pos;
+        const char lower = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        if (run_.empty() && is_plain_ascii(lower))
+          out_ += lower;
+        else
+          put(static_cast<unsigned char>(lower), std::string_view(&lower, 1));
+        continue;
+      }
+      const std::size_t start = pos;
+      const char32_t c = text::next_code_point(text, pos);
+      if (c > 0xFFFF) {
+        put_folded(text::fold_text(text.substr(start, pos - start)));
+        continue;
+      }
+      const FoldCache::Folded folded = cache.fold(c);
+      if (run_.empty() && folded.plain)
+        out_ += folded.text;
+      else
+        put_folded(folded.text);
     }
-    const std::size_t start = pos;
-    const char32_t c = text::next_code_point(text, pos);
-    if (c > 0xFFFF)
-      out += text::fold_text(text.substr(start, pos - start));
-    else
-      out += cache.fold(c);
   }
-  return out;
-}
+
+  // The run of separators that reaches the end stays.
+  void finish() { write_run(); }
+
+ private:
+  // Neither a separator nor white space: written as it is.
+  static bool is_plain_ascii(char c) { return c != ' ' && c != '-' && c != '.' && (c < '\t' || c > '\r'); }
+
+  void put_folded(std::string_view folded) {
+    for (std::size_t pos = 0; pos < folded.size();) {
+      const std::size_t begin = pos;
+      const char32_t c = decode(folded, pos);
+      put(c, folded.substr(begin, pos - begin));
+    }
+  }
+
+  // One code point of the folded text and its bytes.
+  void put(char32_t c, std::string_view bytes) {
+    if (is_separator(c)) {
+      if (run_.empty()) run_after_digit_ = last_is_digit();
+      run_ += c == U'-' || c == U'.' ? static_cast<char>(c) : ' ';
+      return;
+    }
+    if (!run_.empty()) {
+      if (run_after_digit_ && is_ascii_digit(c))
+        run_.clear();
+      else
+        write_run();
+    }
+    if (is_space(c))
+      write_space();
+    else
+      out_ += bytes;
+  }
+
+  void write_run() {
+    for (const char s : run_) {
+      if (s == ' ')
+        write_space();
+      else
+        out_ += s;
+    }
+    run_.clear();
+  }
+
+  void write_space() {
+    if (out_.empty() || out_.back() != ' ') out_ += ' ';
+  }
+
+  bool last_is_digit() const { return !out_.empty() && out_.back() >= '0' && out_.back() <= '9'; }
+
+  std::string& out_;
+  std::string run_;  // the separators waiting, each as '-', '.' or ' '
+  bool run_after_digit_ = false;
+};
 
 std::size_t alphanumeric_count(std::string_view text) {
   std::size_t count = 0;
@@ -104,57 +195,24 @@ std::size_t alphanumeric_count(std::string_view text) {
 
 }  // namespace
 
-std::string normalize_for_match(std::string_view text) {
-  const std::string folded = text::is_valid_utf8(text) ? fold_quickly(text) : fold_quickly(text::lossy_utf8(text));
-  const std::string_view in = folded;
-  std::string out;
-  out.reserve(in.size());
-  auto last_is_space = [&] { return !out.empty() && out.back() == ' '; };
-  auto last_is_digit = [&] { return !out.empty() && out.back() >= '0' && out.back() <= '9'; };
-  auto write_space = [&] {
-    if (!last_is_space()) out += ' ';
-  };
+void normalize_valid_for_match_into(std::string_view valid, std::string& out) {
+  out.clear();
+  out.reserve(valid.size());
+  Normaliser normaliser(out);
+  normaliser.add(valid);
+  normaliser.finish();
+}
 
-  std::size_t pos = 0;
-  while (pos < in.size()) {
-    std::size_t next = pos;
-    const char32_t c = decode(in, next);
-    if (is_separator(c)) {
-      // The whole run of separators is decided at once, so a long run costs
-      // one look ahead, not one per separator.
-      std::size_t run_end = next;
-      char32_t after = 0;
-      bool has_after = false;
-      while (run_end < in.size()) {
-        std::size_t probe = run_end;
-        after = decode(in, probe);
-        if (!is_separator(after)) {
-          has_after = true;
-          break;
-        }
-        run_end = probe;
-      }
-      if (last_is_digit() && has_after && is_ascii_digit(after)) {
-        pos = run_end;
-        continue;
-      }
-      for (std::size_t p = pos; p < run_end;) {
-        const std::size_t begin = p;
-        const char32_t s = decode(in, p);
-        if (s == U'-' || s == U'.')
-          out.append(in.substr(begin, p - begin));
-        else
-          write_space();
-      }
-      pos = run_end;
-      continue;
-    }
-    if (is_space(c))
-      write_space();
-    else
-      out.append(in.substr(pos, next - pos));
-    pos = next;
-  }
+void normalize_for_match_into(std::string_view text, std::string& out) {
+  if (text::is_valid_utf8(text))
+    normalize_valid_for_match_into(text, out);
+  else
+    normalize_valid_for_match_into(text::lossy_utf8(text), out);
+}
+
+std::string normalize_for_match(std::string_view text) {
+  std::string out;
+  normalize_for_match_into(text, out);
   return out;
 }
 
@@ -228,6 +286,16 @@ std::string without_pseudonyms(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// without_pseudonyms copies the text: one with no '[' holds no pseudonym.
+std::vector<bool> find_outside_pseudonyms(const WholeWordIndex& index, std::string_view text) {
+  if (text.find('[') == std::string_view::npos) return index.find_in(text);
+  return index.find_in(without_pseudonyms(text));
+}
+
+}  // namespace
+
 records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown) {
   const std::vector<std::string> significant = significant_values(values);
   records::Verification verification;
@@ -238,7 +306,7 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
   const auto search_pieces = [&](const ShownText& text) {
     std::vector<bool> in_pieces(significant.size(), false);
     text.pieces([&](std::string_view piece) {
-      const std::vector<bool> in_piece = index.find_in(without_pseudonyms(piece));
+      const std::vector<bool> in_piece = find_outside_pseudonyms(index, piece);
       for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
     });
     return in_pieces;
@@ -251,7 +319,7 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
     if (shown[k].pieces) in_pieces[k] = std::async(std::launch::async, search_pieces, std::cref(shown[k]));
   std::vector<std::vector<bool>> found(shown.size());
   for (std::size_t k = 0; k < shown.size(); ++k)
-    if (!shown[k].pieces) found[k] = index.find_in(without_pseudonyms(shown[k].text));
+    if (!shown[k].pieces) found[k] = find_outside_pseudonyms(index, shown[k].text);
   for (std::size_t k = 0; k < shown.size(); ++k)
     if (in_pieces[k].valid()) found[k] = in_pieces[k].get();
 

@@ -29,6 +29,11 @@ namespace vq::pipeline {
 // white space one space. Ill-formed UTF-8 is read with U+FFFD in place of
 // each ill-formed sequence.
 [[nodiscard]] std::string normalize_for_match(std::string_view text);
+// The same, written over `out`, whose memory is used again.
+void normalize_for_match_into(std::string_view text, std::string& out);
+// The same for a text already known to be valid UTF-8.
+// Requires: valid UTF-8.
+void normalize_valid_for_match_into(std::string_view valid, std::string& out);
 
 // The normalised values that hold at least 3 letters or digits, in order.
 [[nodiscard]] std::vector<std::string> keep_significant_values(std::span<const std::string> values);

@@ -85,6 +85,12 @@ std::vector<bool> WholeWordIndex::find_in(std::string_view haystack) const {
   if (needle_count_ == 0) return found;
   std::int32_t node = 0;
   for (std::size_t pos = 0; pos < haystack.size(); ++pos) {
+    // At the root, a byte that starts no needle leaves it there and ends
+    // none: most of a text is passed over here.
+    if (node == 0) {
+      while (pos < haystack.size() && root_moves_[static_cast<unsigned char>(haystack[pos])] == 0) ++pos;
+      if (pos == haystack.size()) break;
+    }
     const auto byte = static_cast<unsigned char>(haystack[pos]);
     while (node != 0) {
       const std::int32_t next = child(node, byte);

@@ -75,7 +75,11 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   // The raw content comes piece by piece, each searched and then let go.
   ShownText raw{ShownPlace::raw_content, 0, {}, {}};
   raw.pieces = [pdf](const std::function<void(std::string_view)>& search) {
-    visit_pdf_raw_text(pdf, [&](std::string_view piece) { search(normalize_for_match(piece)); });
+    std::string normalised;  // one buffer for every piece
+    visit_pdf_raw_text(pdf, [&](std::string_view piece) {
+      normalize_valid_for_match_into(piece, normalised);  // the pieces come valid
+      search(normalised);
+    });
   };
   shown.push_back(std::move(raw));
   for (std::size_t k = 0; k < ocr_texts.size(); ++k)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "vq/text/unicode.h"
 
@@ -37,13 +38,9 @@ Lead lead_of(std::uint8_t b) {
 
 // UTF-8 is decoded by hand: the texts are valid by construction, and a
 // malformed sequence reads as U+FFFD one byte at a time.
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
+char32_t detail::next_code_point_above_ascii(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = byte(pos);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
   std::size_t length = 0;
   char32_t c = 0;
   char32_t min = 0;
@@ -94,18 +91,41 @@ std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Eight bytes at a time while they are ASCII, as most of any text is; each
+// other sequence checked against the table of well-formed ones.
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t before = pos;
-    if (next_code_point(text, pos) == kReplacement && text.compare(before, 3, "\xEF\xBF\xBD") != 0) {
-      return false;
+  const std::size_t size = text.size();
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, text.data() + i, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
     }
+    const std::uint8_t b = byte(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const Lead lead = lead_of(b);
+    if (lead.length == 0 || size - i < lead.length) return false;
+    if (byte(i + 1) < lead.low || byte(i + 1) > lead.high) return false;
+    for (std::size_t j = 2; j < lead.length; ++j)
+      if (byte(i + j) < 0x80 || byte(i + j) > 0xBF) return false;
+    i += lead.length;
   }
   return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  const auto put = [&](char32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
+namespace {
+
+// Writes the UTF-8 form of a scalar value at `p`, returning the end.
+char* put_utf8(char* p, char32_t c) {
+  const auto put = [&](char32_t b) { *p++ = static_cast<char>(static_cast<unsigned char>(b)); };
   if (c < 0x80) {
     put(c);
   } else if (c < 0x800) {
@@ -121,6 +141,14 @@ void append_utf8(std::string& out, char32_t c) {
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
+  return p;
+}
+
+}  // namespace
+
+void detail::append_utf8_above_ascii(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(put_utf8(bytes, c) - bytes));
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {
@@ -138,7 +166,27 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+void append_utf16_as_utf8(std::string& out, std::u16string_view units) {
+  // Each unit takes at most three bytes, a pair four for its two units.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * units.size());
+  char* const begin = out.data();
+  char* p = begin + start;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (U16_IS_LEAD(c) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1])) {
+      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
+      ++i;
+    } else if (U_IS_SURROGATE(c)) {
+      c = kReplacement;
+    }
+    p = put_utf8(p, c);
+  }
+  out.resize(static_cast<std::size_t>(p - begin));
+}
+
 std::string utf16_to_utf8(std::u16string_view units) {
+  // Sized for the usual case, one byte a unit, as a text kept long should be.
   std::string out;
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {

@@ -32,6 +32,19 @@ TEST(NormalizeForMatch, Table) {
       {"12\n34", "12 34", "a line break is no separator between digits"},
       {"1 2 3 4", "1234", "several groups"},
       {"", "", "empty"},
+      // ASCII goes through a shorter path than the rest: the same rules
+      // must hold where the two meet.
+      {"\u00C7\t\u00C0", "c a", "a tab between Latin-1 letters"},
+      {"1\u00A0\u00A02", "12", "a run of no-break spaces between digits goes"},
+      {"\u00A0\u00A0x", " x", "a leading run of no-break spaces is one space"},
+      {"1 \u0301" "2", "12", "a combining mark folded away leaves the digits side by side"},
+      {"1 e\u0301", "1 e", "a run before a letter with its mark stays"},
+      {"1 \u0663", "1 \u0663", "a run before a digit that is not ASCII stays"},
+      {"1.\u00C9", "1.e", "a run after a digit before a Latin-1 letter stays"},
+      {"9\u2009" "1", "9 1", "a thin space is white space but no separator"},
+      {"AB-CD. EF", "ab-cd. ef", "upper-case ASCII around separators"},
+      {"1\xC3 2", "1\uFFFD 2", "an ill-formed byte is read as U+FFFD, which is no digit"},
+      {"a\xE2\x82z", "a\uFFFDz", "a cut sequence is one U+FFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_for_match(c.in), c.out) << c.why << ": '" << c.in << "'";
 }

@@ -745,6 +745,17 @@ std::expected<void, std::string> FormReach::check_page_nodes() {
 std::expected<void, std::string> FormReach::check_page(int index) {
   Reading& r = read();
   if (index < 0 || static_cast<std::size_t>(index) >= r.pages.size()) return {};
+  const auto listed = static_cast<std::size_t>(index);
+  if (passed_.size() != r.pages.size()) passed_.assign(r.pages.size(), false);
+  if (passed_[listed]) return {};
+  auto checked = check_listed_page(listed);
+  if (checked) passed_[listed] = true;
+  return checked;
+}
+
+std::expected<void, std::string> FormReach::check_listed_page(std::size_t listed) {
+  Reading& r = read();
+  const int index = static_cast<int>(listed);
   if (!is_page_node(static_cast<std::size_t>(index))) return std::unexpected(not_a_page(static_cast<std::size_t>(index)));
   const std::string refusal = "Page " + std::to_string(index + 1) + " : structure de formulaires trop profonde ou récursive";
 

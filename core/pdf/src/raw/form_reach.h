@@ -28,6 +28,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vq::pdf {
 
@@ -61,8 +62,12 @@ class FormReach {
   Reading& read();
   // Requires: index < the number of pages listed.
   bool is_page_node(std::size_t index);
+  [[nodiscard]] std::expected<void, std::string> check_listed_page(std::size_t index);
 
   std::unique_ptr<Reading> reading_;
+  // The pages found to pass: the file does not change, nor does the answer,
+  // and a page is asked about each time it is loaded.
+  std::vector<bool> passed_;
 };
 
 }  // namespace vq::pdf

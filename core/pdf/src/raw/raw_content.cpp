@@ -183,7 +183,7 @@ void Utf16beReader::read(std::string_view bytes, std::string& out) {
     pending_high_ = units.back();
     units.pop_back();
   }
-  out += text::utf16_to_utf8(units);
+  text::append_utf16_as_utf8(out, units);
 }
 
 void Utf16beReader::finish(std::string& out) {

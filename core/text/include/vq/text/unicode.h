@@ -78,9 +78,22 @@ namespace vq::text {
 // other character.
 [[nodiscard]] int decimal_digit_value(char32_t c);
 
+namespace detail {
+// next_code_point past its ASCII case: a lead byte of 0x80 or more.
+[[nodiscard]] char32_t next_code_point_above_ascii(std::string_view text, std::size_t& pos);
+}  // namespace detail
+
 // Decodes the code point that starts at byte `pos`, moving `pos` past it.
+// ASCII, most of any text, is decoded here in line.
 // Requires: pos < text.size() and text is valid UTF-8.
-[[nodiscard]] char32_t next_code_point(std::string_view text, std::size_t& pos);
+[[nodiscard]] inline char32_t next_code_point(std::string_view text, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  return detail::next_code_point_above_ascii(text, pos);
+}
 
 // Decodes the code point that ends at byte `pos`, moving `pos` to its start.
 // Requires: 0 < pos <= text.size() and text is valid UTF-8.
@@ -94,9 +107,20 @@ namespace vq::text {
 // Whether the whole text is well-formed UTF-8.
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
-// Appends the UTF-8 form of `c`.
+namespace detail {
+// append_utf8 past its ASCII case: c of 0x80 or more.
+void append_utf8_above_ascii(std::string& out, char32_t c);
+}  // namespace detail
+
+// Appends the UTF-8 form of `c`; ASCII here in line.
 // Requires: c is a Unicode scalar value.
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+    return;
+  }
+  detail::append_utf8_above_ascii(out, c);
+}
 
 // The UTF-16 form of the text, characters read as next_code_point reads them.
 [[nodiscard]] std::u16string utf8_to_utf16(std::string_view text);
@@ -104,6 +128,8 @@ void append_utf8(std::string& out, char32_t c);
 // The UTF-8 form of UTF-16 units, each lone surrogate read as U+FFFD. Null
 // units are characters like any other. Any units are accepted.
 [[nodiscard]] std::string utf16_to_utf8(std::u16string_view units);
+// The same, appended to `out`.
+void append_utf16_as_utf8(std::string& out, std::u16string_view units);
 
 // Bytes shown as text, for those that need not be UTF-8 (file names on
 // Linux, the raw bytes of a file): every ill-formed sequence replaced by
