@@ -186,7 +186,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::unordered_set<std::string_view> text_parts;
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
     const XmlPart& part = package.parts[i];
-    new_entries.insert_or_assign(part.name, rewrite_xml_part(part, edits[i], renames, terms));
+    new_entries.insert_or_assign(part.name, NewEntry(rewrite_xml_part_in_pieces(part, edits[i], renames, terms)));
     output.report.text_objects_rewritten += edits[i].run_edits.size();
     text_parts.insert(part.name);
   }
