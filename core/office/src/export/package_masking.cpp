@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "package/byte_copies.h"
 #include "workbook/decimal_numbers.h"
@@ -99,6 +100,19 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
   }
 }
 
+// The pairs by the characters of their values, most first, in their order
+// where the counts are equal; each value counted once.
+void sort_longest_first(std::vector<ReplacementPair>& pairs) {
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // (characters, position)
+  order.reserve(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) order.emplace_back(text::char_count(pairs[i].value), i);
+  std::ranges::stable_sort(order, std::greater{}, [](const auto& entry) { return entry.first; });
+  std::vector<ReplacementPair> sorted;
+  sorted.reserve(pairs.size());
+  for (const auto& [length, i] : order) sorted.push_back(std::move(pairs[i]));
+  pairs = std::move(sorted);
+}
+
 // The user's terms as pairs of their own, after `pairs` (sorted longest
 // first), so that a value treated as such keeps its replacement: a term
 // takes the replacement of the first, thus longest, value that holds it as
@@ -125,8 +139,7 @@ void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementP
     const auto found = replacements.find(key);
     pairs.push_back({std::string(values.at(key)), found != replacements.end() ? found->second : std::string(kMaskText)});
   }
-  std::ranges::stable_sort(pairs, std::greater{},
-                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  sort_longest_first(pairs);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
@@ -151,8 +164,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
 
   // Longest value first, so that a value is tried before a shorter one it
   // holds.
-  std::ranges::stable_sort(pairs, std::greater{},
-                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  sort_longest_first(pairs);
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
   std::vector<ReplacementPair> long_pairs;
