@@ -59,6 +59,10 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
     read_formula_string_cells(package.parts, package.sheets, package.segments);
     sensitive = read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
   }
+  // The zones were added one by one: the room their list doubled into is
+  // given back while little else is held, before the analysis and the
+  // writing.
+  package.segments.shrink_to_fit();
   return package;
 }
 
