@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,16 +102,30 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
 }
 
 // The pairs by the characters of their values, most first, in their order
-// where the counts are equal; each value counted once.
+// where the counts are equal; each value counted once, and the pairs moved
+// in place rather than into a second list.
 void sort_longest_first(std::vector<ReplacementPair>& pairs) {
   std::vector<std::pair<std::size_t, std::size_t>> order;  // (characters, position)
   order.reserve(pairs.size());
   for (std::size_t i = 0; i < pairs.size(); ++i) order.emplace_back(text::char_count(pairs[i].value), i);
   std::ranges::stable_sort(order, std::greater{}, [](const auto& entry) { return entry.first; });
-  std::vector<ReplacementPair> sorted;
-  sorted.reserve(pairs.size());
-  for (const auto& [length, i] : order) sorted.push_back(std::move(pairs[i]));
-  pairs = std::move(sorted);
+  // Position k takes the pair at order[k].second: each cycle of that
+  // permutation is walked once.
+  std::vector<bool> placed(pairs.size(), false);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (placed[k]) continue;
+    ReplacementPair held = std::move(pairs[k]);
+    for (std::size_t at = k;;) {
+      placed[at] = true;
+      const std::size_t from = order[at].second;
+      if (from == k) {
+        pairs[at] = std::move(held);
+        break;
+      }
+      pairs[at] = std::move(pairs[from]);
+      at = from;
+    }
+  }
 }
 
 // The user's terms as pairs of their own, after `pairs` (sorted longest
@@ -167,14 +182,17 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   sort_longest_first(pairs);
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
-  std::vector<ReplacementPair> long_pairs;
-  for (const ReplacementPair& pair : pairs) {
-    if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
-  }
   // Most exports replace only longer values: the same list gives the same
-  // pattern, built once.
+  // pattern, built once. A list of its own is held only while its pattern
+  // is built.
+  const auto is_long = [](const ReplacementPair& pair) { return text::char_count(text::trim(pair.value)) > 3; };
   std::optional<TermsPattern> own_targets;
-  if (long_pairs.size() != pairs.size()) own_targets = build_terms_regex(long_pairs);
+  if (!std::ranges::all_of(pairs, is_long)) {
+    std::vector<ReplacementPair> long_pairs;
+    long_pairs.reserve(static_cast<std::size_t>(std::ranges::count_if(pairs, is_long)));
+    std::ranges::copy_if(pairs, std::back_inserter(long_pairs), is_long);
+    own_targets = build_terms_regex(long_pairs);
+  }
   const TermsPattern& targets = own_targets ? *own_targets : terms;
 
   // Names of the workbook, or bookmarks of the document, that hold a
