@@ -98,6 +98,27 @@ TEST(WorkbookColumns, SharedStringsAndNumbers) {
                                           column_reason("Téléphone") + "\n");
 }
 
+// The reading hands its sensitive columns to the analysis that follows it;
+// an analysis of a document read before finds them again. Both give the same
+// findings: headers under a title, shared strings, numbers, two sheets.
+TEST(WorkbookColumns, ColumnsOfTheReadingServeTheAnalysis) {
+  const std::string numbers =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>612345678</v></c></row>";
+  const std::vector<std::byte> bytes =
+      workbook({{"Contacts", numbers},
+                {"Clients", row(1, {"Liste"}) + row(2, {"Ville", "Nom"}) + row(3, {"Lyon", "Mercier"})}},
+               {"Nom", "Téléphone", "Garnier"});
+  const auto read = read_and_analyse_office_document(bytes, kExcel, {});
+  ASSERT_TRUE(read.has_value()) << read.error();
+  const Analysis again = analyse_read_office_document(read->document, kExcel, {});
+  EXPECT_EQ(read->analysis, again);
+  const auto columns = std::ranges::count_if(read->analysis.detections, [](const Detection& d) {
+    return d.reason.starts_with("Colonne");
+  });
+  EXPECT_EQ(columns, 4) << "Garnier, the telephone, Lyon, Mercier";
+}
+
 TEST(WorkbookColumns, ValueSpreadToAnotherSheet) {
   const Analysis a = analyse(workbook({{"Clients", row(1, {"Nom"}) + row(2, {"Garnier"})},
                                        {"Agenda", row(1, {"RDV Garnier 14h"}) + row(2, {"garnier"})}}),

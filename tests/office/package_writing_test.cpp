@@ -54,12 +54,26 @@ std::string python_check(std::span<const std::byte> archive, const std::vector<s
 
 bool has_python() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
 
+// Letters no compressor shrinks much: their deflated form spans several of
+// the writer's buffers.
+std::string scattered_letters(std::size_t count) {
+  std::string text;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (state >> 16) % 26);
+  }
+  return text;
+}
+
 TEST(PackageWriting, ArchiveAsPythonReadsIt) {
   if (!has_python()) GTEST_SKIP() << "python3 absent : vérification de l'archive par zipfile sautée";
+  const std::string large = scattered_letters(400'000);
   const std::vector<PackageEntry> entries = {
       entry("[Content_Types].xml", "<Types/>"),
       entry("word/document.xml", "ancien"),
       entry("word/media/Réunion.png", "png"),
+      entry("word/media/grande.bin", large),
       entry("word/document.xml", "doublon"),
       entry("vide.bin", ""),
   };
@@ -68,9 +82,9 @@ TEST(PackageWriting, ArchiveAsPythonReadsIt) {
   const auto archive = write_package(entries, new_entries);
   ASSERT_TRUE(archive.has_value()) << archive.error();
   EXPECT_EQ(python_check(*archive,
-                         {"[Content_Types].xml", "word/document.xml", "word/media/Réunion.png", "word/document.xml",
-                          "vide.bin"},
-                         {"<Types/>", "<w:document/>", "png", "<w:document/>", ""}),
+                         {"[Content_Types].xml", "word/document.xml", "word/media/Réunion.png",
+                          "word/media/grande.bin", "word/document.xml", "vide.bin"},
+                         {"<Types/>", "<w:document/>", "png", large, "<w:document/>", ""}),
             "");
 }
 

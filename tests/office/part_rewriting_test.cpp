@@ -198,6 +198,35 @@ TEST(PartRewriting, NumberCellTurnedIntoInlineString) {
                 kMask + "</t></is></c></row></sheetData></worksheet>");
 }
 
+// A part written in pieces is the part written whole, cut: past a piece's
+// length, edits on both sides of each cut included.
+TEST(PartRewriting, PiecesJoinIntoTheWholePart) {
+  std::string large = "<worksheet><sheetData>";
+  for (int r = 1; r <= 40'000; ++r) {
+    const std::string n = std::to_string(r);
+    large += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  large += "</sheetData></worksheet>";
+  const struct {
+    std::string xml;
+    std::size_t least_pieces;
+  } cases[] = {{large, 2}, {"<worksheet/>", 1}, {"", 1}};
+  for (const auto& c : cases) {
+    const XmlPart part = read("xl/worksheets/sheet1.xml", c.xml);
+    PartEdits edits;
+    for (std::uint32_t i = 0; i < part.events.size(); ++i) {
+      const XmlEvent& event = part.events[i];
+      if (event.kind == XmlEventKind::StartTag && event.local_name() == "c" && i % 7 == 0) edits.inline_cells.insert(i);
+      if (event.kind == XmlEventKind::Text && i % 5 == 0) edits.run_edits.emplace(i, kMask);
+    }
+    const std::vector<std::string> pieces = rewrite_xml_part_in_pieces(part, edits, {}, {});
+    EXPECT_GE(pieces.size(), c.least_pieces) << c.xml.size();
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, rewrite_xml_part(part, edits, {}, {})) << c.xml.size();
+  }
+}
+
 // The numbers under a "Date de naissance" header: a formula's is rewritten
 // whole, so that the formula cannot compute the date again; a plain number
 // becomes an inline string in place.

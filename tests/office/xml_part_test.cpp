@@ -112,6 +112,7 @@ TEST(XmlPart, AttributesAndText) {
       {"&#xD800;", "&#xD800;"},
       {"x & y", "x & y"},
       {"\xC3\xA9&amp;\xC3", "\u00e9&amp;\uFFFD"},
+      {"a\xFF", "a\uFFFD"},  // a stray byte needs no reference to be refused
   };
   for (const auto& c : texts) {
     EXPECT_EQ(unescape_text(XmlEvent{Kind::Text, c.raw, 0}), c.text) << c.raw;

@@ -77,10 +77,10 @@ std::expected<records::Analysis, std::string> OfficeService::analyse(const Loade
                                                                      const detect::TermList& terms) {
   const std::uint8_t kind = office_kind(document);
   read_.reset();
-  auto read = office::open_office_document(document.bytes, kind);
+  auto read = office::read_and_analyse_office_document(document.bytes, kind, terms);
   if (!read) return std::unexpected(read.error());
-  records::Analysis analysis = office::analyse_read_office_document(*read, kind, terms);
-  read_ = ReadSource{document.bytes, kind, std::move(*read)};
+  records::Analysis analysis = std::move(read->analysis);
+  read_ = ReadSource{document.bytes, kind, std::move(read->document)};
   // A Word document converted from .doc, .rtf or .odt keeps what the user
   // wrote; a workbook converted from .xls or .ods loses more, and says so.
   if (kind == office::kExcelKind && document.converted) {

@@ -14,6 +14,7 @@
 #include "package/package_parts.h"
 #include "vq/office/sheet_grid.h"
 #include "vq/text/unicode.h"
+#include "workbook/workbook.h"
 
 namespace vq::office {
 namespace {
@@ -39,18 +40,10 @@ records::Detection from_finding(detect::Finding finding, const records::Block& b
   return d;
 }
 
-}  // namespace
-
-std::expected<records::Analysis, std::string> analyse_office_document(std::span<const std::byte> bytes,
-                                                                      std::uint8_t kind,
-                                                                      const detect::TermList& terms) {
-  auto document = open_office_document(bytes, kind);
-  if (!document) return std::unexpected(document.error());
-  return analyse_read_office_document(*document, kind, terms);
-}
-
-records::Analysis analyse_read_office_document(const OfficeDocument& document, std::uint8_t kind,
-                                               const detect::TermList& terms) {
+// The analysis of `document`; a workbook's sensitive columns are those its
+// reader found when given, else found again.
+records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind, const detect::TermList& terms,
+                               const std::vector<SensitiveColumns>* sensitive) {
   records::Analysis analysis;
   analysis.format = format_name(kind);
   analysis.blocks = document_blocks(document);
@@ -62,6 +55,16 @@ records::Analysis analyse_read_office_document(const OfficeDocument& document, s
   analysis.classification = std::move(found.classification);
   std::size_t found_count = 0;
   for (const std::vector<detect::Finding>& block : found.blocks) found_count += block.size();
+  // A workbook's sensitive columns add at most one finding per block of
+  // theirs, and its sheet names one each: counted in its own cells first.
+  const Package* workbook = kind == kExcelKind ? document.package() : nullptr;
+  ColumnCells columns;
+  if (workbook) {
+    columns = sensitive ? gather_column_cells(*workbook, *sensitive)
+                        : gather_column_cells(*workbook, find_sensitive_columns(workbook->parts, workbook->segments,
+                                                                                workbook->sheets));
+    found_count += columns.most_findings + workbook->sheets.size();
+  }
   analysis.detections.reserve(found_count);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) {
     const records::Block& block = analysis.blocks[b];
@@ -74,15 +77,40 @@ records::Analysis analyse_read_office_document(const OfficeDocument& document, s
   // Released before the sheet passes, whose records can take its room.
   { [[maybe_unused]] const auto released = std::move(found.blocks); }
 
-  if (kind == kExcelKind) {
-    const Package& workbook = *document.package();
-    add_workbook_findings(workbook, analysis.blocks, analysis.detections);
-    analysis.sheets = workbook_sheets(workbook);
+  if (workbook) {
+    add_workbook_findings(*workbook, columns, analysis.blocks, analysis.detections);
+    columns = {};
+    analysis.sheets = workbook_sheets(*workbook);
   } else if (kind == kCsvKind) {
     analysis.sheets.push_back(add_csv_findings(analysis.blocks, analysis.detections));
   }
   analysis.warnings = analysis_warnings(document, kind, analysis.blocks, analysis.sheets);
   return analysis;
+}
+
+}  // namespace
+
+std::expected<records::Analysis, std::string> analyse_office_document(std::span<const std::byte> bytes,
+                                                                      std::uint8_t kind,
+                                                                      const detect::TermList& terms) {
+  auto read = read_and_analyse_office_document(bytes, kind, terms);
+  if (!read) return std::unexpected(read.error());
+  return std::move(read->analysis);
+}
+
+std::expected<ReadAnalysis, std::string> read_and_analyse_office_document(std::span<const std::byte> bytes,
+                                                                          std::uint8_t kind,
+                                                                          const detect::TermList& terms) {
+  std::vector<SensitiveColumns> sensitive;
+  auto document = open_office_document(bytes, kind, sensitive);
+  if (!document) return std::unexpected(document.error());
+  records::Analysis analysis = analyse_read(*document, kind, terms, &sensitive);
+  return ReadAnalysis{std::move(*document), std::move(analysis)};
+}
+
+records::Analysis analyse_read_office_document(const OfficeDocument& document, std::uint8_t kind,
+                                               const detect::TermList& terms) {
+  return analyse_read(document, kind, terms, nullptr);
 }
 
 }  // namespace vq::office

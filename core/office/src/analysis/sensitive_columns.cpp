@@ -93,10 +93,13 @@ void read_formula_string_cells(std::span<const XmlPart> parts, std::span<const S
   }
 }
 
-void read_sensitive_number_cells(std::span<const PackageEntry> entries, std::span<const XmlPart> parts,
-                                 std::span<const SheetEntry> sheets, std::vector<TextSegment>& segments) {
+std::vector<SensitiveColumns> read_sensitive_number_cells(std::span<const PackageEntry> entries,
+                                                          std::span<const XmlPart> parts,
+                                                          std::span<const SheetEntry> sheets,
+                                                          std::vector<TextSegment>& segments) {
   const DateStyles date_styles = read_number_formats(entries);
-  for (const SensitiveColumns& record : find_sensitive_columns(parts, segments, sheets)) {
+  std::vector<SensitiveColumns> sensitive = find_sensitive_columns(parts, segments, sheets);
+  for (const SensitiveColumns& record : sensitive) {
     const auto part_position = sheets[record.sheet].part;
     if (!part_position) continue;
     const XmlPart& part = parts[*part_position];
@@ -112,6 +115,7 @@ void read_sensitive_number_cells(std::span<const PackageEntry> entries, std::spa
       segments.push_back(std::move(segment));
     });
   }
+  return sensitive;
 }
 
 }  // namespace vq::office

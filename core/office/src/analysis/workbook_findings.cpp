@@ -46,33 +46,17 @@ void add_cell(std::uint32_t b, Category category, std::string reason, std::span<
   }
 }
 
-void add_column_findings(const Package& workbook, std::span<const records::Block> blocks,
+void add_column_findings(const ColumnCells& gathered, std::span<const records::Block> blocks,
                          std::vector<Detection>& detections) {
-  const SegmentIndex index = build_segment_index(workbook.parts, workbook.segments);
   std::unordered_set<std::uint32_t> covered;
   for (const Detection& d : detections) {
     if (d.block) covered.insert(*d.block);
   }
   DetectionsByBlock by_block(detections);
   std::uint32_t counter = 0;
-  for (const SensitiveColumns& record :
-       find_sensitive_columns(workbook.parts, workbook.segments, workbook.sheets)) {
-    const SheetEntry& sheet = workbook.sheets[record.sheet];
-    if (!sheet.part) continue;
-    const std::uint32_t part = *sheet.part;
-    for (const CellElement& cell : parse_sheet_cells(workbook.parts[part].events)) {
-      if (cell.row <= record.header_row) continue;
-      const auto column = record.columns.find(cell.column);
-      if (column == record.columns.end()) continue;
-      // Strings through their segment; numbers and formula results through
-      // the segment the reader made of their cell.
-      std::optional<std::uint32_t> segment = string_cell_segment(cell, part, index);
-      if (!segment) segment = index.cell_segment(part, cell.reference);
-      if (!segment) continue;
-      const auto& [category, header] = column->second;
-      add_cell(*segment, category, fmt::format("Colonne « {} » de l'onglet « {} »", header, sheet.name), blocks,
-               covered, counter, detections, by_block);
-    }
+  for (const ColumnCell& cell : gathered.cells) {
+    add_cell(cell.segment, cell.category, gathered.reasons[cell.reason], blocks, covered, counter, detections,
+             by_block);
   }
   by_block.compact(detections);
 }
@@ -143,9 +127,43 @@ void add_sheet_name_findings(const Package& workbook, std::span<const records::B
 
 }  // namespace
 
-void add_workbook_findings(const Package& workbook, std::span<const records::Block> blocks,
-                           std::vector<Detection>& detections) {
-  add_column_findings(workbook, blocks, detections);
+ColumnCells gather_column_cells(const Package& workbook, std::span<const SensitiveColumns> sensitive) {
+  ColumnCells gathered;
+  const SegmentIndex index = build_segment_index(workbook.parts, workbook.segments);
+  // A cell adds a finding only the first time its block is met: the first
+  // finding of a block covers the whole cell, or the engine's findings do.
+  std::vector<bool> met(workbook.segments.size(), false);
+  for (const SensitiveColumns& record : sensitive) {
+    const SheetEntry& sheet = workbook.sheets[record.sheet];
+    if (!sheet.part) continue;
+    const std::uint32_t part = *sheet.part;
+    std::unordered_map<std::uint32_t, std::uint32_t> reason_of;  // column -> its reason in `reasons`
+    for (const auto& [column, found] : record.columns) {
+      reason_of.emplace(column, static_cast<std::uint32_t>(gathered.reasons.size()));
+      gathered.reasons.push_back(fmt::format("Colonne « {} » de l'onglet « {} »", found.second, sheet.name));
+    }
+    for_each_sheet_cell(workbook.parts[part].events, [&](const CellElement& cell) {
+      if (cell.row <= record.header_row) return;
+      const auto column = record.columns.find(cell.column);
+      if (column == record.columns.end()) return;
+      // Strings through their segment; numbers and formula results through
+      // the segment the reader made of their cell.
+      std::optional<std::uint32_t> segment = string_cell_segment(cell, part, index);
+      if (!segment) segment = index.cell_segment(part, cell.reference);
+      if (!segment) return;
+      gathered.cells.push_back({*segment, column->second.first, reason_of.at(cell.column)});
+      if (*segment < met.size() && !met[*segment]) {
+        met[*segment] = true;
+        ++gathered.most_findings;
+      }
+    });
+  }
+  return gathered;
+}
+
+void add_workbook_findings(const Package& workbook, const ColumnCells& gathered,
+                           std::span<const records::Block> blocks, std::vector<Detection>& detections) {
+  add_column_findings(gathered, blocks, detections);
   analyse_column(blocks, detections);
   add_sheet_name_findings(workbook, blocks, detections);
   records::group_page_items(detections);

@@ -37,6 +37,8 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
     }
   }
   ClassifiedItems out;
+  // At most one replaced value per item: the list takes its room once.
+  out.pairs.reserve(items.size());
   for (const records::ReplacementItem& item : items) {
     if (!item.general && item.block && overlaps_generalised(generalised, item)) continue;
     if (item.cell) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "package/byte_copies.h"
 #include "workbook/decimal_numbers.h"
@@ -99,6 +101,33 @@ void rename_field_codes(const Package& package, std::span<const NameRename> rena
   }
 }
 
+// The pairs by the characters of their values, most first, in their order
+// where the counts are equal; each value counted once, and the pairs moved
+// in place rather than into a second list.
+void sort_longest_first(std::vector<ReplacementPair>& pairs) {
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // (characters, position)
+  order.reserve(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) order.emplace_back(text::char_count(pairs[i].value), i);
+  std::ranges::stable_sort(order, std::greater{}, [](const auto& entry) { return entry.first; });
+  // Position k takes the pair at order[k].second: each cycle of that
+  // permutation is walked once.
+  std::vector<bool> placed(pairs.size(), false);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (placed[k]) continue;
+    ReplacementPair held = std::move(pairs[k]);
+    for (std::size_t at = k;;) {
+      placed[at] = true;
+      const std::size_t from = order[at].second;
+      if (from == k) {
+        pairs[at] = std::move(held);
+        break;
+      }
+      pairs[at] = std::move(pairs[from]);
+      at = from;
+    }
+  }
+}
+
 // The user's terms as pairs of their own, after `pairs` (sorted longest
 // first), so that a value treated as such keeps its replacement: a term
 // takes the replacement of the first, thus longest, value that holds it as
@@ -125,8 +154,7 @@ void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementP
     const auto found = replacements.find(key);
     pairs.push_back({std::string(values.at(key)), found != replacements.end() ? found->second : std::string(kMaskText)});
   }
-  std::ranges::stable_sort(pairs, std::greater{},
-                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  sort_longest_first(pairs);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
@@ -151,18 +179,20 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
 
   // Longest value first, so that a value is tried before a shorter one it
   // holds.
-  std::ranges::stable_sort(pairs, std::greater{},
-                           [](const ReplacementPair& pair) { return text::char_count(pair.value); });
+  sort_longest_first(pairs);
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
-  std::vector<ReplacementPair> long_pairs;
-  for (const ReplacementPair& pair : pairs) {
-    if (text::char_count(text::trim(pair.value)) > 3) long_pairs.push_back(pair);
-  }
   // Most exports replace only longer values: the same list gives the same
-  // pattern, built once.
+  // pattern, built once. A list of its own is held only while its pattern
+  // is built.
+  const auto is_long = [](const ReplacementPair& pair) { return text::char_count(text::trim(pair.value)) > 3; };
   std::optional<TermsPattern> own_targets;
-  if (long_pairs.size() != pairs.size()) own_targets = build_terms_regex(long_pairs);
+  if (!std::ranges::all_of(pairs, is_long)) {
+    std::vector<ReplacementPair> long_pairs;
+    long_pairs.reserve(static_cast<std::size_t>(std::ranges::count_if(pairs, is_long)));
+    std::ranges::copy_if(pairs, std::back_inserter(long_pairs), is_long);
+    own_targets = build_terms_regex(long_pairs);
+  }
   const TermsPattern& targets = own_targets ? *own_targets : terms;
 
   // Names of the workbook, or bookmarks of the document, that hold a
@@ -186,7 +216,7 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::unordered_set<std::string_view> text_parts;
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
     const XmlPart& part = package.parts[i];
-    new_entries.insert_or_assign(part.name, rewrite_xml_part(part, edits[i], renames, terms));
+    new_entries.insert_or_assign(part.name, NewEntry(rewrite_xml_part_in_pieces(part, edits[i], renames, terms)));
     output.report.text_objects_rewritten += edits[i].run_edits.size();
     text_parts.insert(part.name);
   }

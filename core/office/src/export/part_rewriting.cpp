@@ -58,7 +58,28 @@ class PartWriter {
       : part_(part), edits_(edits), renames_(renames), terms_(terms), classes_(PartClasses::of(part.name)) {}
 
   std::string write() {
+    walk(false);
+    return std::move(out_);
+  }
+
+  std::vector<std::string> write_in_pieces() {
+    walk(true);
+    if (!out_.empty() || pieces_.empty()) pieces_.push_back(std::move(out_));
+    return std::move(pieces_);
+  }
+
+ private:
+  // A piece is closed between two events once it holds this many bytes.
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+  void walk(bool in_pieces) {
+    if (in_pieces) out_.reserve(kPieceBytes + kPieceBytes / 4);
     for (std::uint32_t i = 0; i < part_.events.size(); ++i) {
+      if (in_pieces && out_.size() >= kPieceBytes) {
+        pieces_.push_back(std::move(out_));
+        out_ = std::string();
+        out_.reserve(kPieceBytes + kPieceBytes / 4);
+      }
       const XmlEvent& event = part_.events[i];
       if (event.kind == XmlEventKind::StartTag) {
         open_elements_.push_back(event.local_name());
@@ -85,10 +106,8 @@ class PartWriter {
           append_event(out_, event);
       }
     }
-    return std::move(out_);
   }
 
- private:
   void skip(const XmlEvent& event) {
     if (event.kind == XmlEventKind::StartTag) {
       ++skip_depth_;
@@ -259,6 +278,7 @@ class PartWriter {
   const TermsPattern& terms_;
   const PartClasses classes_;
   std::string out_;
+  std::vector<std::string> pieces_;  // closed pieces, in order
 
   // Local names of the open elements, innermost last.
   std::vector<std::string_view> open_elements_;
@@ -294,6 +314,11 @@ void add_segment_edits(const TextSegment& segment, std::span<const RangeReplacem
 std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
                              const TermsPattern& terms) {
   return PartWriter(part, edits, renames, terms).write();
+}
+
+std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
+                                                    std::span<const SheetRename> renames, const TermsPattern& terms) {
+  return PartWriter(part, edits, renames, terms).write_in_pieces();
 }
 
 }  // namespace vq::office

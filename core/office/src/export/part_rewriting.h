@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "vq/office/cell_rewriting.h"
 #include "export/run_edits.h"
@@ -84,5 +85,12 @@ void add_segment_edits(const TextSegment& segment, std::span<const RangeReplacem
 [[nodiscard]] std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits,
                                            std::span<const SheetRename> renames,
                                            const TermsPattern& terms);
+
+// The same bytes in pieces of about a mebibyte, at least one, each ended
+// between two events: a large part never needs room for its whole length
+// twice, as one growing string does.
+[[nodiscard]] std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
+                                                                  std::span<const SheetRename> renames,
+                                                                  const TermsPattern& terms);
 
 }  // namespace vq::office

@@ -1,23 +1,26 @@
 #include "export/terms_pattern.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "vq/text/unicode.h"
 
 namespace vq::office {
 
 TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs) {
-  std::vector<const ReplacementPair*> kept;
+  // Each kept pair beside the characters of its value as recorded, counted
+  // once rather than at every comparison of the sort.
+  std::vector<std::pair<std::size_t, const ReplacementPair*>> kept;
   for (const ReplacementPair& pair : pairs) {
-    if (text::char_count(text::trim(pair.value)) >= 2) kept.push_back(&pair);
+    if (text::char_count(text::trim(pair.value)) >= 2) kept.emplace_back(text::char_count(pair.value), &pair);
   }
   // The longer value as recorded decides the replacement of values that
   // fold alike.
-  std::ranges::stable_sort(kept, std::greater{},
-                           [](const ReplacementPair* pair) { return text::char_count(pair->value); });
+  std::ranges::stable_sort(kept, std::greater{}, [](const auto& entry) { return entry.first; });
   TermsPattern terms;
   std::vector<std::string> values;
-  for (const ReplacementPair* pair : kept) {
+  for (const auto& [length, pair] : kept) {
     std::string key = text::fold_case(text::trim(pair->value));
     if (terms.replacements.contains(key)) continue;
     values.push_back(key);

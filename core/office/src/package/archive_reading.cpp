@@ -67,7 +67,9 @@ std::string decoded_name(const char* raw) {
 bool is_directory(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
 
 // Inflates one entry, never past its declared size. The buffer grows with
-// what actually comes out, so a size that lies costs no memory.
+// what actually comes out, so a size that lies costs no memory; it doubles,
+// but never past the declared size, which a truthful entry then fills
+// exactly.
 std::expected<std::vector<std::byte>, ArchiveFailure> read_entry(zip_t* archive, zip_uint64_t index,
                                                                   const std::string& name, zip_uint64_t size) {
   FileHandle file(zip_fopen_index(archive, index, 0));
@@ -81,6 +83,9 @@ std::expected<std::vector<std::byte>, ArchiveFailure> read_entry(zip_t* archive,
   while (data.size() < size) {
     const zip_uint64_t want = std::min<zip_uint64_t>(kChunk, size - data.size());
     const std::size_t at = data.size();
+    if (at + want > data.capacity()) {
+      data.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(size, std::max<zip_uint64_t>(2 * data.capacity(), at + want))));
+    }
     data.resize(at + static_cast<std::size_t>(want));
     const zip_int64_t got = zip_fread(file.get(), data.data() + at, want);
     if (got < 0) return read_failure();

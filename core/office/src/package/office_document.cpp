@@ -19,7 +19,8 @@ std::string_view as_chars(const std::vector<std::byte>& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
-std::expected<Package, std::string> read_package(std::span<const std::byte> bytes, std::uint8_t kind) {
+std::expected<Package, std::string> read_package(std::span<const std::byte> bytes, std::uint8_t kind,
+                                                 std::vector<SensitiveColumns>& sensitive) {
   auto entries = read_archive(bytes);
   if (!entries) {
     if (entries.error().reason == ArchiveFailure::Reason::NotAnArchive) return std::unexpected(std::string(kNotAnArchive));
@@ -56,8 +57,12 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
     // headers are found among the segments read so far.
     package.sheets = read_workbook_sheets(package.entries, package.parts);
     read_formula_string_cells(package.parts, package.sheets, package.segments);
-    read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
+    sensitive = read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
   }
+  // The zones were added one by one: the room their list doubled into is
+  // given back while little else is held, before the analysis and the
+  // writing.
+  package.segments.shrink_to_fit();
   return package;
 }
 
@@ -65,11 +70,18 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
 
 std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes,
                                                                  std::uint8_t kind) {
+  std::vector<SensitiveColumns> sensitive;
+  return open_office_document(bytes, kind, sensitive);
+}
+
+std::expected<OfficeDocument, std::string> open_office_document(std::span<const std::byte> bytes, std::uint8_t kind,
+                                                                std::vector<SensitiveColumns>& sensitive) {
+  sensitive.clear();
   if (kind > kPowerPointKind) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return OfficeDocument{kind == kCsvKind ? read_csv_records(text) : read_text_lines(text)};
   }
-  auto package = read_package(bytes, kind);
+  auto package = read_package(bytes, kind, sensitive);
   if (!package) return std::unexpected(package.error());
   return OfficeDocument{std::move(*package)};
 }

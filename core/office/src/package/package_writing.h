@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vq/office/cell_values.h"
@@ -24,8 +25,18 @@
 
 namespace vq::office {
 
+// An entry's new bytes: its pieces one after the other. A large part is
+// written in pieces, so that it never needs room for its whole length
+// twice, as one growing string does.
+struct NewEntry {
+  std::vector<std::string> pieces;
+
+  NewEntry(std::string whole) { pieces.push_back(std::move(whole)); }  // NOLINT: one piece
+  explicit NewEntry(std::vector<std::string> parts) : pieces(std::move(parts)) {}
+};
+
 // Entry name -> the entry's new bytes; every entry of that name gets them.
-using NewEntries = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+using NewEntries = std::unordered_map<std::string, NewEntry, TextHash, std::equal_to<>>;
 
 // The archive of `entries`, each written with its bytes in `new_entries`
 // when it has some there, else with its own. Fails with "Archive : {detail}"

@@ -1,4 +1,5 @@
 // Reading an event's names, attributes and text, and writing it back.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ std::optional<char32_t> character_reference(std::string_view digits) {
 }  // namespace
 
 std::optional<std::string> resolve_references(std::string_view raw) {
+  // Most values (cell references, numbers, styles) are plain ASCII without a
+  // reference: they stand as they are.
+  if (std::ranges::all_of(raw, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '&'; })) {
+    return std::string(raw);
+  }
   if (!text::is_valid_utf8(raw)) return std::nullopt;
   std::string out;
   out.reserve(raw.size());

@@ -3,8 +3,11 @@
 // fit the 32-bit fields; ZIP64 is not written, Office has no need of it.
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 #include <string_view>
 
 #include "package/package_writing.h"
@@ -70,26 +73,37 @@ std::string too_large(std::string_view name) {
          " » dépasse 4 Gio, ce qu'une archive sans extension ZIP64 ne peut pas décrire";
 }
 
-// Raw deflate of `data` appended to `out`; the compressed length.
-std::expected<std::uint64_t, std::string> deflate_into(std::vector<std::byte>& out, std::string_view data,
+// Raw deflate of the pieces, one after the other, appended to `out`; the
+// compressed length. Requires: each piece is shorter than 4 GiB.
+std::expected<std::uint64_t, std::string> deflate_into(std::vector<std::byte>& out,
+                                                       std::span<const std::string_view> pieces,
                                                        std::string_view name) {
+  const auto failure = [name] {
+    return std::unexpected("Archive : compression impossible de l'entrée « " + std::string(name) + " »");
+  };
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return std::unexpected("Archive : compression impossible de l'entrée « " + std::string(name) + " »");
+    return failure();
   }
-  const std::size_t start = out.size();
-  out.resize(start + deflateBound(&stream, static_cast<uLong>(data.size())));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-  stream.avail_out = static_cast<uInt>(out.size() - start);
-  const int status = deflate(&stream, Z_FINISH);
+  // Through a small buffer, so that the archive never takes the room of a
+  // whole uncompressed entry: a worksheet shrinks several times over.
+  std::array<std::byte, 1 << 16> chunk;
+  int status = Z_OK;
+  for (std::size_t k = 0; k < pieces.size() && status != Z_STREAM_ERROR; ++k) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[k].data()));
+    stream.avail_in = static_cast<uInt>(pieces[k].size());
+    const int flush = k + 1 == pieces.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) break;
+      out.insert(out.end(), chunk.begin(), chunk.end() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
   const std::uint64_t written = stream.total_out;
   deflateEnd(&stream);
-  if (status != Z_STREAM_END) {
-    return std::unexpected("Archive : compression impossible de l'entrée « " + std::string(name) + " »");
-  }
-  out.resize(start + written);
+  if (status != Z_STREAM_END) return failure();
   return written;
 }
 
@@ -109,18 +123,27 @@ std::expected<std::vector<std::byte>, std::string> write_package(std::span<const
       return std::unexpected("Archive : nom d'entrée trop long (" + std::to_string(entry.name.size()) + " octets)");
     }
     const auto replaced = new_entries.find(entry.name);
-    const std::string_view data = replaced != new_entries.end() ? std::string_view(replaced->second)
-                                                                : as_text(entry.data);
-    // deflate takes its input length as a 32-bit count.
-    if (data.size() >= kMax32) return std::unexpected(too_large(entry.name));
+    std::vector<std::string_view> pieces;
+    if (replaced != new_entries.end()) {
+      pieces.assign(replaced->second.pieces.begin(), replaced->second.pieces.end());
+    }
+    if (pieces.empty()) pieces.push_back(replaced != new_entries.end() ? std::string_view() : as_text(entry.data));
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    for (const std::string_view piece : pieces) {
+      size += piece.size();
+      // deflate and crc32 take their input length as a 32-bit count.
+      if (size >= kMax32) return std::unexpected(too_large(entry.name));
+      crc = static_cast<std::uint32_t>(
+          crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+    }
     const std::uint64_t offset = out.bytes().size();
     if (offset >= kMax32) return std::unexpected(too_large(entry.name));
     CentralRecord record;
     record.name = entry.name;
     record.flags = is_ascii(entry.name) ? 0 : kUtf8Flag;
-    record.crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    record.size = static_cast<std::uint32_t>(data.size());
+    record.crc = crc;
+    record.size = static_cast<std::uint32_t>(size);
     record.offset = static_cast<std::uint32_t>(offset);
 
     out.u32(kLocalSignature);
@@ -136,7 +159,7 @@ std::expected<std::vector<std::byte>, std::string> write_package(std::span<const
     out.u16(static_cast<std::uint16_t>(entry.name.size()));
     out.u16(0);
     out.text(entry.name);
-    auto compressed = deflate_into(out.bytes(), data, entry.name);
+    auto compressed = deflate_into(out.bytes(), pieces, entry.name);
     if (!compressed) return std::unexpected(compressed.error());
     if (*compressed >= kMax32) return std::unexpected(too_large(entry.name));
     record.compressed = static_cast<std::uint32_t>(*compressed);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,18 @@ void read_formula_string_cells(std::span<const XmlPart> parts, std::span<const S
 // Appends one segment per number, date or formula-number cell below the
 // header of a sensitive column, holding the text the cell shows; the segment
 // names the cell's tag so that a replacement can turn it into a text cell.
-void read_sensitive_number_cells(std::span<const PackageEntry> entries, std::span<const XmlPart> parts,
-                                 std::span<const SheetEntry> sheets, std::vector<TextSegment>& segments);
+// Gives the sensitive columns it found among the segments before its own,
+// which are those find_sensitive_columns finds after them: its segments hold
+// no string cell.
+std::vector<SensitiveColumns> read_sensitive_number_cells(std::span<const PackageEntry> entries,
+                                                          std::span<const XmlPart> parts,
+                                                          std::span<const SheetEntry> sheets,
+                                                          std::vector<TextSegment>& segments);
+
+// open_office_document, handing out as well the sensitive columns that the
+// workbook reader found (none for another kind), for an analysis that
+// follows the reading.
+[[nodiscard]] std::expected<OfficeDocument, std::string> open_office_document(
+    std::span<const std::byte> bytes, std::uint8_t kind, std::vector<SensitiveColumns>& sensitive);
 
 }  // namespace vq::office

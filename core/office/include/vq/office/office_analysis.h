@@ -27,6 +27,19 @@ namespace vq::office {
 [[nodiscard]] std::expected<records::Analysis, std::string> analyse_office_document(
     std::span<const std::byte> bytes, std::uint8_t kind, const detect::TermList& terms);
 
+// A document as open_office_document reads it, and its analysis.
+struct ReadAnalysis {
+  OfficeDocument document;
+  records::Analysis analysis;
+};
+
+// The same analysis, handing back the document read, for a caller that
+// writes from that reading afterwards. What the reading learns of a
+// workbook's sensitive columns serves the analysis, which does not search
+// for them again.
+[[nodiscard]] std::expected<ReadAnalysis, std::string> read_and_analyse_office_document(
+    std::span<const std::byte> bytes, std::uint8_t kind, const detect::TermList& terms);
+
 // The same analysis, of `document` as open_office_document read it with
 // `kind`, for a caller that has read it already.
 [[nodiscard]] records::Analysis analyse_read_office_document(const OfficeDocument& document, std::uint8_t kind,
