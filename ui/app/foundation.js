@@ -321,9 +321,14 @@ function putTerm(text, cat = "terme") {
 
 // A detection's identity depends only on its place in the document, so the
 // user's ticks survive re-analyses.
+// Kept on the detection, under a key no listing of its fields shows: the
+// panel, the tabs and the views read every detection's ticks at each drawing.
+const SIG = Symbol("sig");
 function sig(d) {
+  if (d[SIG] !== undefined) return d[SIG];
   let id = `${d.page}:${d.block ?? ""}:${d.char_start}:${d.char_end}`;
   if (d.cell) id += ":" + d.cell;
+  if (Object.isExtensible(d)) d[SIG] = id;
   return id;
 }
 
