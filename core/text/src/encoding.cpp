@@ -166,22 +166,28 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Decodes the character that starts at unit `i`, moving `i` past it: a pair
+// of surrogates is one character, a lone surrogate U+FFFD.
+// Requires: i < units.size().
+char32_t next_utf16_code_point(std::u16string_view units, std::size_t& i) {
+  const char32_t c = units[i++];
+  if (U16_IS_LEAD(c) && i < units.size() && U16_IS_TRAIL(units[i])) {
+    return static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i++]));
+  }
+  return U_IS_SURROGATE(c) ? kReplacement : c;
+}
+
+}  // namespace
+
 void append_utf16_as_utf8(std::string& out, std::u16string_view units) {
   // Each unit takes at most three bytes, a pair four for its two units.
   const std::size_t start = out.size();
   out.resize(start + 3 * units.size());
   char* const begin = out.data();
   char* p = begin + start;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (U16_IS_LEAD(c) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1])) {
-      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
-      ++i;
-    } else if (U_IS_SURROGATE(c)) {
-      c = kReplacement;
-    }
-    p = put_utf8(p, c);
-  }
+  for (std::size_t i = 0; i < units.size();) p = put_utf8(p, next_utf16_code_point(units, i));
   out.resize(static_cast<std::size_t>(p - begin));
 }
 
@@ -189,16 +195,7 @@ std::string utf16_to_utf8(std::u16string_view units) {
   // Sized for the usual case, one byte a unit, as a text kept long should be.
   std::string out;
   out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (U16_IS_LEAD(c) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1])) {
-      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
-      ++i;
-    } else if (U_IS_SURROGATE(c)) {
-      c = kReplacement;
-    }
-    append_utf8(out, c);
-  }
+  for (std::size_t i = 0; i < units.size();) append_utf8(out, next_utf16_code_point(units, i));
   return out;
 }
 
