@@ -162,6 +162,20 @@ void append_escaped_string(std::string& out, std::string_view text, std::size_t 
   out += '"';
 }
 
+// An optional comma, `text` as a JSON string and an optional colon.
+void append_string(std::string& out, bool comma, std::string_view text, bool colon) {
+  // Most texts (every key among them) are plain ASCII with nothing to
+  // escape: one scan, one copy.
+  const std::size_t plain = plain_prefix(text);
+  if (plain == text.size()) {
+    append_plain(out, comma, text, colon);
+    return;
+  }
+  if (comma) out += ',';
+  append_escaped_string(out, text, plain);
+  if (colon) out += ':';
+}
+
 }  // namespace
 
 std::string float_json(float value) {
@@ -170,16 +184,7 @@ std::string float_json(float value) {
   return out;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-  // Most texts (every key among them) are plain ASCII with nothing to
-  // escape: one scan, one copy.
-  const std::size_t plain = plain_prefix(text);
-  if (plain == text.size()) {
-    append_plain(out, false, text, false);
-  } else {
-    append_escaped_string(out, text, plain);
-  }
-}
+void append_json_string(std::string& out, std::string_view text) { append_string(out, false, text, false); }
 
 void JsonWriter::separate() {
   if (needs_comma_) out_ += ',';
@@ -208,25 +213,12 @@ void JsonWriter::end_array() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  const std::size_t plain = plain_prefix(name);
-  if (plain == name.size()) {
-    append_plain(out_, needs_comma_, name, true);
-  } else {
-    separate();
-    append_escaped_string(out_, name, plain);
-    out_ += ':';
-  }
+  append_string(out_, needs_comma_, name, true);
   needs_comma_ = false;
 }
 
 void JsonWriter::string(std::string_view text) {
-  const std::size_t plain = plain_prefix(text);
-  if (plain == text.size()) {
-    append_plain(out_, needs_comma_, text, false);
-  } else {
-    separate();
-    append_escaped_string(out_, text, plain);
-  }
+  append_string(out_, needs_comma_, text, false);
   needs_comma_ = true;
 }
 
