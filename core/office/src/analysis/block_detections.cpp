@@ -26,16 +26,11 @@ void DetectionsByBlock::append(std::vector<records::Detection>& detections, reco
 
 std::vector<std::size_t> DetectionsByBlock::of(std::uint32_t block) const {
   std::vector<std::size_t> out;
-  of(block, out);
-  return out;
-}
-
-void DetectionsByBlock::of(std::uint32_t block, std::vector<std::size_t>& out) const {
-  out.clear();
-  if (block >= by_block_.size()) return;
+  if (block >= by_block_.size()) return out;
   for (const std::size_t i : by_block_[block]) {
     if (!dropped_[i]) out.push_back(i);
   }
+  return out;
 }
 
 void DetectionsByBlock::compact(std::vector<records::Detection>& detections) const {

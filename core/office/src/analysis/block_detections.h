@@ -33,9 +33,6 @@ class DetectionsByBlock {
 
   // The positions of the block's detections still in the list.
   [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;
-  // The same, into `out` (cleared first), which keeps its room from one
-  // call to the next.
-  void of(std::uint32_t block, std::vector<std::size_t>& out) const;
 
   void drop(std::size_t position) { dropped_[position] = true; }
 
