@@ -203,16 +203,12 @@ void normalize_valid_for_match_into(std::string_view valid, std::string& out) {
   normaliser.finish();
 }
 
-void normalize_for_match_into(std::string_view text, std::string& out) {
+std::string normalize_for_match(std::string_view text) {
+  std::string out;
   if (text::is_valid_utf8(text))
     normalize_valid_for_match_into(text, out);
   else
     normalize_valid_for_match_into(text::lossy_utf8(text), out);
-}
-
-std::string normalize_for_match(std::string_view text) {
-  std::string out;
-  normalize_for_match_into(text, out);
   return out;
 }
 

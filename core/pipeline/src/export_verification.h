@@ -29,9 +29,8 @@ namespace vq::pipeline {
 // white space one space. Ill-formed UTF-8 is read with U+FFFD in place of
 // each ill-formed sequence.
 [[nodiscard]] std::string normalize_for_match(std::string_view text);
-// The same, written over `out`, whose memory is used again.
-void normalize_for_match_into(std::string_view text, std::string& out);
-// The same for a text already known to be valid UTF-8.
+// The same for a text already known to be valid UTF-8, written over `out`,
+// whose memory is used again.
 // Requires: valid UTF-8.
 void normalize_valid_for_match_into(std::string_view valid, std::string& out);
 
