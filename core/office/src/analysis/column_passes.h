@@ -1,7 +1,8 @@
 // The findings the analysis adds to a workbook or a CSV file after the
 // detection of its blocks: one per cell of a column whose header names
 // personal data, the other occurrences of those values, and the sheet names
-// that hold a person's name. On the caller's thread; nothing shared.
+// that hold a person's name. Nothing shared: a large list is read on a few
+// threads of the pass's own, ended when it returns.
 #pragma once
 
 #include <cstddef>
