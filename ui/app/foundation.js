@@ -333,10 +333,16 @@ function sig(d) {
 }
 
 function isOn(d) {
-  // Before the first tick the answer's own choice stands (no key to build).
-  if (state.overrides.size === 0) return !!d.enabled;
-  const key = sig(d);
-  return state.overrides.has(key) ? state.overrides.get(key) : !!d.enabled;
+  return isOnIn(state.overrides, d);
+}
+
+// A tick as a record of choices holds it: the user's own, else the answer's
+// (no key to build before the first tick). Choices are true or false, so one
+// lookup tells both whether there is one and what it is.
+function isOnIn(overrides, d) {
+  if (overrides.size === 0) return !!d.enabled;
+  const chosen = overrides.get(sig(d));
+  return chosen === undefined ? !!d.enabled : chosen;
 }
 
 const SHORT_NUMBER_REASON = "Numéro annoncé par « n° »".toLowerCase();

@@ -54,23 +54,40 @@ function callIf(name, ...args) {
   if (typeof fn === "function") fn(...args);
 }
 
+// While the page is drawn the ticks stand still: what several parts count
+// of them is counted once.
+let drawing = null;
+
 function renderAll() {
   if (!state.analysis) return;
-  computePseudonyms();
-  $("btnTable").hidden = state.mode !== "pseudonymiser";
-  renderSummary();
-  renderChips();
-  renderWarnings();
-  renderGroups();
-  renderZones();
-  callIf("renderThumbs");
-  callIf("renderDocBlock");
-  if (state.tabs.length > 0) callIf("renderTabs");
+  drawing = {};
+  try {
+    computePseudonyms();
+    $("btnTable").hidden = state.mode !== "pseudonymiser";
+    renderSummary();
+    renderChips();
+    renderWarnings();
+    renderGroups();
+    renderZones();
+    callIf("renderThumbs");
+    callIf("renderDocBlock");
+    if (state.tabs.length > 0) callIf("renderTabs");
+  } finally {
+    drawing = null;
+  }
+}
+
+// How many detections of the shown analysis are ticked.
+function shownTickedCount() {
+  if (drawing?.ticked !== undefined) return drawing.ticked;
+  const ticked = (state.analysis?.detections ?? []).reduce((n, d) => n + (isOn(d) ? 1 : 0), 0);
+  if (drawing) drawing.ticked = ticked;
+  return ticked;
 }
 
 function renderSummary() {
   const all = state.analysis.detections ?? [];
-  const ticked = all.reduce((n, d) => n + (isOn(d) ? 1 : 0), 0);
+  const ticked = shownTickedCount();
   $("summary").innerHTML =
     `<div class="stat"><b>${ticked}</b><span>à ${state.mode === "pseudonymiser" ? "pseudonymiser" : "masquer"}</span></div>` +
     `<div class="stat"><b>${all.length}</b><span>éléments détectés</span></div>` +
@@ -239,20 +256,16 @@ function groupRows(group, doubt) {
   return html;
 }
 
-function renderGroups() {
-  const list = $("groups");
-  const active = document.activeElement;
-  const keep = list.contains(active) ? active.closest("[data-k]")?.getAttribute("data-k") : null;
-  const dets = state.analysis?.detections ?? [];
-  shownEntities = [];
-  shownGroups = new Map();
-  if (dets.length === 0) {
-    list.innerHTML = '<div class="none">Aucune donnée détectée automatiquement. Ajoutez des termes ci-dessus.</div>';
-    return;
-  }
-  // Group key to its entities, each entity key to its detections in list order.
-  const groups = new Map();
-  dets.forEach((d, i) => {
+// Group key to its entities, each entity key to its detections in list
+// order. A group depends only on the detection and on which keys the
+// analysis is sure of, so the groups are made once per analysis answer and
+// read, never changed, by every drawing of the list.
+const groupsByAnalysis = new WeakMap();
+function groupsOf(analysis) {
+  let groups = groupsByAnalysis.get(analysis);
+  if (groups) return groups;
+  groups = new Map();
+  (analysis.detections ?? []).forEach((d, i) => {
     const g = groupKey(d);
     let group = groups.get(g);
     if (!group) {
@@ -269,6 +282,22 @@ function renderGroups() {
     entity.dets.push(d);
     entity.index.push(i);
   });
+  groupsByAnalysis.set(analysis, groups);
+  return groups;
+}
+
+function renderGroups() {
+  const list = $("groups");
+  const active = document.activeElement;
+  const keep = list.contains(active) ? active.closest("[data-k]")?.getAttribute("data-k") : null;
+  const dets = state.analysis?.detections ?? [];
+  shownEntities = [];
+  shownGroups = new Map();
+  if (dets.length === 0) {
+    list.innerHTML = '<div class="none">Aucune donnée détectée automatiquement. Ajoutez des termes ci-dessus.</div>';
+    return;
+  }
+  const groups = groupsOf(state.analysis);
   let html = "";
   const order = CATEGORY_ORDER.filter((g) => groups.has(g));
   for (const g of groups.keys()) if (!order.includes(g)) order.push(g);

@@ -227,11 +227,15 @@ function liveOf(tab) {
 // The ids of a tab's ticked detections, in the order of its analysis.
 function tickedIds(tab) {
   const live = liveOf(tab);
-  return (live.analysis?.detections ?? []).filter((d) => {
-    if (live.overrides.size === 0) return !!d.enabled;
-    const key = sig(d);
-    return live.overrides.has(key) ? live.overrides.get(key) : !!d.enabled;
-  }).map((d) => d.id);
+  return (live.analysis?.detections ?? []).filter((d) => isOnIn(live.overrides, d)).map((d) => d.id);
+}
+
+// How many of a tab's detections are ticked; the shown tab's count is the
+// summary's, made once per drawing.
+function tickedCount(tab) {
+  const live = liveOf(tab);
+  if (live === state) return shownTickedCount();
+  return (live.analysis?.detections ?? []).reduce((n, d) => n + (isOnIn(live.overrides, d) ? 1 : 0), 0);
 }
 
 function tabStatus(tab) {
@@ -261,7 +265,7 @@ function renderTabs() {
     html += `<div class="tab${tab.id === state.active ? " active" : ""}" data-id="${tab.id}" title="${esc(title)}">` +
       `<button type="button" class="tab-main" data-id="${tab.id}"${tab.id === state.active ? ` aria-current="page"` : ""}>` +
       (several ? `<span class="tab-st ${status}" role="img" aria-label="${status === "check" ? "À vérifier" : "Prêt"}"></span>` : "") +
-      `<span class="tab-name">${esc(tab.doc.name)}</span><span class="tab-count">${tickedIds(tab).length}</span></button>` +
+      `<span class="tab-name">${esc(tab.doc.name)}</span><span class="tab-count">${tickedCount(tab)}</span></button>` +
       `<button type="button" class="tab-close" data-id="${tab.id}" aria-label="Fermer l'onglet" title="Fermer l'onglet">×</button></div>`;
   }
   html += `<button type="button" class="tab-add" title="Ouvrir d'autres documents" aria-label="Ouvrir d'autres documents">+</button>`;
@@ -355,7 +359,7 @@ function askTabsSelection(mode) {
     const status = tabStatus(tab);
     rows += `<label class="lot-row"><input type="checkbox" data-id="${tab.id}" checked> ` +
       `<span class="tab-st ${status}" role="img" aria-label="${status === "check" ? "À vérifier" : "Prêt"}"></span> ` +
-      `<span class="lot-name">${esc(tab.doc.name)}</span> <span class="muted">${tickedIds(tab).length} information(s)` +
+      `<span class="lot-name">${esc(tab.doc.name)}</span> <span class="muted">${tickedCount(tab)} information(s)` +
       `${status === "check" ? " · à vérifier" : ""}</span></label>`;
   }
   const html = `<h3>Quels documents enregistrer ?</h3>` +

@@ -681,8 +681,8 @@ function sheetTicked(index, byBlock) {
   // A CSV file is its one sheet, every line a row of it, the lines past the
   // first page of rows too.
   const csv = state.analysis.format === "csv";
-  const blocks = new Set(sheet.cells.filter((c) => c.block !== undefined).map((c) => c.block));
-  const nameBlock = sheetNameBlock(index);
+  const blocks = csv ? null : new Set(sheet.cells.filter((c) => c.block !== undefined).map((c) => c.block));
+  const nameBlock = csv ? null : sheetNameBlock(index);
   if (nameBlock) blocks.add(nameBlock.index);
   let count = 0;
   for (const d of state.analysis.detections ?? []) {
