@@ -257,15 +257,25 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
     std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
-  const std::vector<records::Block> blocks = document_blocks(document);
-  ClassifiedItems classified = classify_items(items, blocks, mode);
   if (const TextLines* text = document.text_lines()) {
+    const std::vector<records::Block> blocks = document_blocks(document);
+    const ClassifiedItems classified = classify_items(
+        items,
+        [&blocks](std::uint32_t block) -> std::optional<std::string> {
+          if (block < blocks.size()) return blocks[block].text;
+          return std::nullopt;
+        },
+        mode);
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
+  // A package's blocks are its segments and sheet names: only those the
+  // items name have their text built.
+  ClassifiedItems classified =
+      classify_items(items, [&document](std::uint32_t block) { return document_block_text(document, block); }, mode);
   return mask_package(*document.package(), std::move(classified), mode, terms);
 }
 
