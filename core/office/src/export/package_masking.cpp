@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -183,16 +182,13 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
   // Most exports replace only longer values: the same list gives the same
-  // pattern, built once. A list of its own is held only while its pattern
-  // is built.
-  const auto is_long = [](const ReplacementPair& pair) { return text::char_count(text::trim(pair.value)) > 3; };
+  // pattern, built once; otherwise the longer values of the same list.
+  constexpr std::size_t kTargetChars = 4;
+  const auto is_long = [](const ReplacementPair& pair) {
+    return text::char_count(text::trim(pair.value)) >= kTargetChars;
+  };
   std::optional<TermsPattern> own_targets;
-  if (!std::ranges::all_of(pairs, is_long)) {
-    std::vector<ReplacementPair> long_pairs;
-    long_pairs.reserve(static_cast<std::size_t>(std::ranges::count_if(pairs, is_long)));
-    std::ranges::copy_if(pairs, std::back_inserter(long_pairs), is_long);
-    own_targets = build_terms_regex(long_pairs);
-  }
+  if (!std::ranges::all_of(pairs, is_long)) own_targets = build_terms_regex(pairs, kTargetChars);
   const TermsPattern& targets = own_targets ? *own_targets : terms;
 
   // Names of the workbook, or bookmarks of the document, that hold a
