@@ -212,7 +212,13 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::unordered_set<std::string_view> text_parts;
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
     const XmlPart& part = package.parts[i];
-    new_entries.insert_or_assign(part.name, NewEntry(rewrite_xml_part_in_pieces(part, edits[i], renames, terms)));
+    // Deflated as it is written: the new part is held compressed only.
+    EntryDeflater deflater(part.name);
+    rewrite_xml_part_in_pieces(part, edits[i], renames, terms,
+                               [&deflater](std::string piece) { deflater.add(std::move(piece)); });
+    auto deflated = deflater.finish();
+    if (!deflated) return std::unexpected(deflated.error());
+    new_entries.insert_or_assign(part.name, std::move(*deflated));
     output.report.text_objects_rewritten += edits[i].run_edits.size();
     text_parts.insert(part.name);
   }
