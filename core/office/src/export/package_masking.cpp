@@ -172,8 +172,12 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::ranges::sort(renames);
   renames.erase(std::ranges::unique(renames).begin(), renames.end());
 
+  // The ranges and the cells live on in the edits: their lists go before
+  // the patterns are built.
+  classified.blocks = {};
   std::vector<ReplacementPair>& pairs = classified.pairs;
   const SharedCells shared = add_cell_edits(package, classified.cells, edits, pairs);
+  classified.cells = {};
   replace_unshown_shared_strings(package, shared, edits);
 
   // Longest value first, so that a value is tried before a shorter one it
