@@ -84,8 +84,9 @@ std::string compression_failure(std::string_view name) {
 // caller's bytes.
 class Deflation {
  public:
-  Deflation() { started_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                        Z_DEFAULT_STRATEGY) == Z_OK; }
+  Deflation()
+      : started_(deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
+                 Z_OK) {}
   ~Deflation() {
     if (started_) deflateEnd(&stream_);
   }
