@@ -83,6 +83,14 @@ TEST(OfficeDocument, ReadsWhatOfficeShows) {
     auto document = open_office_document(c.bytes, c.kind);
     ASSERT_TRUE(document.has_value()) << c.why << ": " << document.error();
     EXPECT_EQ(labelled_blocks(*document), c.blocks) << c.why;
+    for (std::size_t i = 0; i <= c.blocks.size(); ++i) {
+      const auto text = document_block_text(*document, i);
+      if (i < c.blocks.size()) {
+        EXPECT_EQ(text, c.blocks[i].second) << c.why << ", block " << i;
+      } else {
+        EXPECT_FALSE(text.has_value()) << c.why << ": a block past the last";
+      }
+    }
   }
 }
 
@@ -206,6 +214,10 @@ TEST(OfficeDocument, WorkbookBlocksEndWithSheetNames) {
   EXPECT_EQ(blocks[4].text, "s4");
   EXPECT_EQ(blocks[5], (records::Block{5, "Noms des onglets", "Clients"}));
   EXPECT_EQ(blocks[6], (records::Block{6, "Noms des onglets", "Cach\u00e9e"}));
+  // Built alone, each block's text is the one in the list.
+  const OfficeDocument document{package};
+  for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(document_block_text(document, i), blocks[i].text);
+  EXPECT_FALSE(document_block_text(document, 7).has_value());
 }
 
 }  // namespace

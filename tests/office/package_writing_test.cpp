@@ -100,6 +100,39 @@ TEST(PackageWriting, MaskedPackageLeavesItsDirectoriesOut) {
   EXPECT_EQ(python_check(masked->bytes, {"[Content_Types].xml", "word/document.xml", "docProps/core.xml"}), "");
 }
 
+// Deflated as they come, the pieces make the archive that the writer makes
+// of them given all at once: same bytes, whatever their number and sizes.
+TEST(PackageWriting, PiecesDeflatedAsTheyComeMakeTheSameArchive) {
+  const std::string large = scattered_letters(400'000);
+  const struct {
+    const char* why;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"no piece", {}},
+      {"one empty piece", {""}},
+      {"one piece", {"<c r=\"A1\"/>"}},
+      {"pieces with an empty one between", {"<sheetData>", "", "<row/>", "</sheetData>"}},
+      {"pieces over several of the compressor's buffers",
+       {large.substr(0, 150'000), large.substr(150'000, 1), large.substr(150'001)}},
+  };
+  const std::vector<PackageEntry> entries = {entry("[Content_Types].xml", "<Types/>"),
+                                             entry("xl/worksheets/sheet1.xml", "ancien"), entry("fin.bin", "fin")};
+  for (const auto& c : cases) {
+    NewEntries whole;
+    whole.emplace("xl/worksheets/sheet1.xml", NewEntry(c.pieces));
+    EntryDeflater deflater("xl/worksheets/sheet1.xml");
+    for (const std::string& piece : c.pieces) deflater.add(piece);
+    auto deflated = deflater.finish();
+    ASSERT_TRUE(deflated.has_value()) << c.why << ": " << deflated.error();
+    NewEntries as_they_came;
+    as_they_came.emplace("xl/worksheets/sheet1.xml", std::move(*deflated));
+    const auto expected = write_package(entries, whole);
+    const auto archive = write_package(entries, as_they_came);
+    ASSERT_TRUE(expected.has_value() && archive.has_value()) << c.why;
+    EXPECT_TRUE(*archive == *expected) << c.why;
+  }
+}
+
 TEST(PackageWriting, RefusesWhatWouldNeedZip64) {
   std::vector<PackageEntry> many(65'535);
   for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);

@@ -167,6 +167,33 @@ TEST_F(WorkbookGrid, SheetCellsOfOneSheet) {
   EXPECT_EQ(requested[1].cells.size(), 1u);
 }
 
+// Below the window, rows count only where a cell shows something, in
+// whatever order the rows come.
+TEST(WorkbookGridSheets, RowsBelowTheWindowCountWhereACellShows) {
+  const auto blank = [](std::string_view cell) { return "<c r=\"" + std::string(cell) + "\"><v> </v></c>"; };
+  const auto number = [](std::string_view cell) { return "<c r=\"" + std::string(cell) + "\"><v>7</v></c>"; };
+  const struct {
+    const char* why;
+    std::string cells;
+    std::uint32_t total_rows;
+    bool truncated;
+  } cases[] = {
+      {"a blank cell below the window", number("A1") + blank("A5"), 1, false},
+      {"a shown cell after a blank one on the same row", number("A1") + blank("A5") + number("B5"), 5, true},
+      {"a blank row after a shown one", number("A1") + number("A5") + blank("A9"), 5, true},
+      {"a shown row after a blank one", number("A1") + number("A5") + blank("A8") + number("B9"), 9, true},
+      {"rows out of order", number("A9") + number("A5") + blank("A12") + number("A1"), 9, true},
+  };
+  for (const auto& c : cases) {
+    const auto document = open_office_document(testing::workbook_package({.sheets = {c.cells}}), kExcelKind);
+    ASSERT_TRUE(document.has_value()) << c.why << ": " << document.error();
+    const auto sheets = workbook_sheets(*document->package(), SheetRequest{0, RowWindow{1, 2}});
+    EXPECT_EQ(sheets[0].total_rows, c.total_rows) << c.why;
+    EXPECT_EQ(sheets[0].truncated, c.truncated) << c.why;
+    EXPECT_EQ(sheets[0].cells.size(), 1u) << c.why;
+  }
+}
+
 TEST(WorkbookGridSheets, HiddenSheetAndSheetWithoutPart) {
   const std::string workbook =
       "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Cach\u00e9e\" state=\"hidden\" r:id=\"rId1\"/>"

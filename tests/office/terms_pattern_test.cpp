@@ -73,6 +73,12 @@ TEST(TermsPattern, KeysAndOrder) {
   EXPECT_EQ(substitute_terms(terms, "Dupont"), std::nullopt);
   terms = build_terms_regex(std::vector<ReplacementPair>{{"Dupont", "R"}});
   EXPECT_EQ(substitute_terms(terms, "Martin"), std::nullopt) << "nothing replaced gives nothing";
+
+  // A higher least count of characters, taken on the trimmed value; never
+  // below two.
+  const std::vector<ReplacementPair> lengths = {{"Lyon", "[4]"}, {" Ain ", "[3]"}, {"Dupont", "[6]"}, {"x", "[1]"}};
+  EXPECT_EQ(substitute_terms(build_terms_regex(lengths, 4), "Lyon Ain Dupont x"), "[4] Ain [6] x");
+  EXPECT_EQ(substitute_terms(build_terms_regex(lengths, 0), "Lyon Ain Dupont x"), "[4] [3] [6] x");
 }
 
 // Case is ignored the way the engine's case-insensitive search ignores it.

@@ -21,9 +21,11 @@ std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<
   auto document = office::open_office_document(written, kind);
   if (!document) return std::unexpected(document.error());
   std::string blocks;
-  for (const records::Block& block : office::document_blocks(*document)) {
+  for (std::size_t index = 0;; ++index) {
+    const std::optional<std::string> text = office::document_block_text(*document, index);
+    if (!text) break;
     if (!blocks.empty()) blocks += '\n';
-    blocks += block.text;
+    blocks += *text;
   }
   std::vector<ShownText> shown;
   shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});

@@ -28,8 +28,8 @@ bool overlaps_generalised(const Ranges& generalised, const records::ReplacementI
 
 }  // namespace
 
-ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
-                               std::span<const records::Block> blocks, records::ExportMode mode) {
+ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, const BlockText& block_text,
+                               records::ExportMode mode) {
   Ranges generalised;
   for (const records::ReplacementItem& item : items) {
     if (item.general && !item.cell && item.block) {
@@ -39,6 +39,9 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
   ClassifiedItems out;
   // At most one replaced value per item: the list takes its room once.
   out.pairs.reserve(items.size());
+  // The items of a block come together: its text is built once for them.
+  std::optional<std::uint32_t> held_block;
+  std::optional<std::string> held_text;
   for (const records::ReplacementItem& item : items) {
     if (!item.general && item.block && overlaps_generalised(generalised, item)) continue;
     if (item.cell) {
@@ -53,8 +56,12 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
     // as a replaced value would have the pattern replace it everywhere.
     const std::size_t start = item.start.value;
     const std::size_t end = item.end.value;
-    if (block < blocks.size() && start < end) {
-      out.pairs.push_back({char_substring(blocks[block].text, start, end - start), replacement});
+    if (start < end) {
+      if (held_block != block) {
+        held_text = block_text(block);
+        held_block = block;
+      }
+      if (held_text) out.pairs.push_back({char_substring(*held_text, start, end - start), replacement});
     }
     out.blocks[block].push_back({start, end, std::move(replacement)});
     ++out.zones;

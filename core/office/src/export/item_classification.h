@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,8 +31,11 @@ struct ClassifiedItems {
   std::size_t zones = 0;
 };
 
+// The text of a block by its number; nothing past the last block.
+using BlockText = std::function<std::optional<std::string>(std::uint32_t)>;
+
 // Requires: block texts are valid UTF-8.
-ClassifiedItems classify_items(std::span<const records::ReplacementItem> items,
-                               std::span<const records::Block> blocks, records::ExportMode mode);
+ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, const BlockText& block_text,
+                               records::ExportMode mode);
 
 }  // namespace vq::office

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,8 +172,12 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::ranges::sort(renames);
   renames.erase(std::ranges::unique(renames).begin(), renames.end());
 
+  // The ranges and the cells live on in the edits: their lists go before
+  // the patterns are built.
+  classified.blocks = {};
   std::vector<ReplacementPair>& pairs = classified.pairs;
   const SharedCells shared = add_cell_edits(package, classified.cells, edits, pairs);
+  classified.cells = {};
   replace_unshown_shared_strings(package, shared, edits);
 
   // Longest value first, so that a value is tried before a shorter one it
@@ -183,16 +186,13 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
   // Most exports replace only longer values: the same list gives the same
-  // pattern, built once. A list of its own is held only while its pattern
-  // is built.
-  const auto is_long = [](const ReplacementPair& pair) { return text::char_count(text::trim(pair.value)) > 3; };
+  // pattern, built once; otherwise the longer values of the same list.
+  constexpr std::size_t kTargetChars = 4;
+  const auto is_long = [](const ReplacementPair& pair) {
+    return text::char_count(text::trim(pair.value)) >= kTargetChars;
+  };
   std::optional<TermsPattern> own_targets;
-  if (!std::ranges::all_of(pairs, is_long)) {
-    std::vector<ReplacementPair> long_pairs;
-    long_pairs.reserve(static_cast<std::size_t>(std::ranges::count_if(pairs, is_long)));
-    std::ranges::copy_if(pairs, std::back_inserter(long_pairs), is_long);
-    own_targets = build_terms_regex(long_pairs);
-  }
+  if (!std::ranges::all_of(pairs, is_long)) own_targets = build_terms_regex(pairs, kTargetChars);
   const TermsPattern& targets = own_targets ? *own_targets : terms;
 
   // Names of the workbook, or bookmarks of the document, that hold a
@@ -216,7 +216,13 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   std::unordered_set<std::string_view> text_parts;
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
     const XmlPart& part = package.parts[i];
-    new_entries.insert_or_assign(part.name, NewEntry(rewrite_xml_part_in_pieces(part, edits[i], renames, terms)));
+    // Deflated as it is written: the new part is held compressed only.
+    EntryDeflater deflater(part.name);
+    rewrite_xml_part_in_pieces(part, edits[i], renames, terms,
+                               [&deflater](std::string piece) { deflater.add(std::move(piece)); });
+    auto deflated = deflater.finish();
+    if (!deflated) return std::unexpected(deflated.error());
+    new_entries.insert_or_assign(part.name, std::move(*deflated));
     output.report.text_objects_rewritten += edits[i].run_edits.size();
     text_parts.insert(part.name);
   }
@@ -257,15 +263,25 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
     std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
-  const std::vector<records::Block> blocks = document_blocks(document);
-  ClassifiedItems classified = classify_items(items, blocks, mode);
   if (const TextLines* text = document.text_lines()) {
+    const std::vector<records::Block> blocks = document_blocks(document);
+    const ClassifiedItems classified = classify_items(
+        items,
+        [&blocks](std::uint32_t block) -> std::optional<std::string> {
+          if (block < blocks.size()) return blocks[block].text;
+          return std::nullopt;
+        },
+        mode);
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
     output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
     return output;
   }
+  // A package's blocks are its segments and sheet names: only those the
+  // items name have their text built.
+  ClassifiedItems classified =
+      classify_items(items, [&document](std::uint32_t block) { return document_block_text(document, block); }, mode);
   return mask_package(*document.package(), std::move(classified), mode, terms);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "export/defined_names.h"
 #include "export/markup_values.h"
@@ -62,10 +63,10 @@ class PartWriter {
     return std::move(out_);
   }
 
-  std::vector<std::string> write_in_pieces() {
+  void write_in_pieces(const std::function<void(std::string)>& take) {
+    take_ = &take;
     walk(true);
-    if (!out_.empty() || pieces_.empty()) pieces_.push_back(std::move(out_));
-    return std::move(pieces_);
+    if (!out_.empty() || given_ == 0) give(std::move(out_));
   }
 
  private:
@@ -76,7 +77,7 @@ class PartWriter {
     if (in_pieces) out_.reserve(kPieceBytes + kPieceBytes / 4);
     for (std::uint32_t i = 0; i < part_.events.size(); ++i) {
       if (in_pieces && out_.size() >= kPieceBytes) {
-        pieces_.push_back(std::move(out_));
+        give(std::move(out_));
         out_ = std::string();
         out_.reserve(kPieceBytes + kPieceBytes / 4);
       }
@@ -278,7 +279,14 @@ class PartWriter {
   const TermsPattern& terms_;
   const PartClasses classes_;
   std::string out_;
-  std::vector<std::string> pieces_;  // closed pieces, in order
+  // Where closed pieces go, in order, and how many went.
+  const std::function<void(std::string)>* take_ = nullptr;
+  std::size_t given_ = 0;
+
+  void give(std::string piece) {
+    ++given_;
+    (*take_)(std::move(piece));
+  }
 
   // Local names of the open elements, innermost last.
   std::vector<std::string_view> open_elements_;
@@ -318,7 +326,15 @@ std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits, std::s
 
 std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
                                                     std::span<const SheetRename> renames, const TermsPattern& terms) {
-  return PartWriter(part, edits, renames, terms).write_in_pieces();
+  std::vector<std::string> pieces;
+  rewrite_xml_part_in_pieces(part, edits, renames, terms,
+                             [&pieces](std::string piece) { pieces.push_back(std::move(piece)); });
+  return pieces;
+}
+
+void rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
+                                const TermsPattern& terms, const std::function<void(std::string)>& take) {
+  PartWriter(part, edits, renames, terms).write_in_pieces(take);
 }
 
 }  // namespace vq::office

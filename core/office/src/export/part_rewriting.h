@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -92,5 +93,10 @@ void add_segment_edits(const TextSegment& segment, std::span<const RangeReplacem
 [[nodiscard]] std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
                                                                   std::span<const SheetRename> renames,
                                                                   const TermsPattern& terms);
+
+// The same pieces handed to `take` one by one as each is closed, so that a
+// caller can compress them as they come.
+void rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
+                                const TermsPattern& terms, const std::function<void(std::string)>& take);
 
 }  // namespace vq::office

@@ -30,6 +30,8 @@ bool is_xml_entry(std::string_view name) {
 // Each reference resolved on its own: one that cannot be (&nbsp; outside a
 // DTD) stays as written and the others are still resolved.
 std::string resolve_each_reference(std::string_view raw) {
+  // Most texts and values hold no reference: they are only made valid.
+  if (raw.find('&') == std::string_view::npos) return text::lossy_utf8(raw);
   const std::string text = text::lossy_utf8(raw);
   std::string out;
   out.reserve(text.size());

@@ -4,9 +4,11 @@
 // the automaton reads each character of a text once, whatever the number of
 // values.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <unordered_map>
+#include <numeric>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "export/terms_pattern.h"
@@ -17,8 +19,17 @@ namespace vq::office {
 struct TermsMatcher::Automaton {
   static constexpr std::uint32_t kRoot = 0;
 
-  // (node, folded code point) -> child node.
-  std::unordered_map<std::uint64_t, std::uint32_t> edges;
+  struct Edge {
+    char32_t c;
+    std::uint32_t node;
+  };
+  // The children of node n are edges[first_edge[n]] up to
+  // edges[first_edge[n + 1]], by code point.
+  std::vector<std::uint32_t> first_edge;
+  std::vector<Edge> edges;
+  // The root's child for each ASCII character, 0 where it has none (the
+  // root is no one's child): most characters of a text lead back there.
+  std::array<std::uint32_t, 128> root_ascii{};
   std::vector<std::uint32_t> fail;
   // Characters of the value that ends at a node; 0 where none ends.
   std::vector<std::uint32_t> value_length;
@@ -26,12 +37,16 @@ struct TermsMatcher::Automaton {
   // value ends; the root when there is none.
   std::vector<std::uint32_t> next_output;
 
-  static std::uint64_t key(std::uint32_t node, char32_t c) { return (std::uint64_t{node} << 21) | c; }
-
   std::optional<std::uint32_t> child(std::uint32_t node, char32_t c) const {
-    const auto found = edges.find(key(node, c));
-    if (found == edges.end()) return std::nullopt;
-    return found->second;
+    if (node == kRoot && c < root_ascii.size()) {
+      if (const std::uint32_t next = root_ascii[c]) return next;
+      return std::nullopt;
+    }
+    const auto first = edges.begin() + first_edge[node];
+    const auto last = edges.begin() + first_edge[node + 1];
+    const auto found = std::lower_bound(first, last, c, [](const Edge& edge, char32_t wanted) { return edge.c < wanted; });
+    if (found == last || found->c != c) return std::nullopt;
+    return found->node;
   }
 
   std::uint32_t step(std::uint32_t node, char32_t c) const {
@@ -47,51 +62,94 @@ namespace {
 
 using Automaton = TermsMatcher::Automaton;
 
-std::uint32_t add_node(Automaton& automaton) {
-  automaton.fail.push_back(Automaton::kRoot);
-  automaton.value_length.push_back(0);
-  automaton.next_output.push_back(Automaton::kRoot);
-  return static_cast<std::uint32_t>(automaton.fail.size() - 1);
+struct CreatedEdge {
+  std::uint32_t parent;
+  char32_t c;
+};
+
+// The bytes `a` and `b` share from their start.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
 }
 
 }  // namespace
 
 TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   auto automaton = std::make_shared<Automaton>();
-  // At most one node and one edge per character of the values: reserved
-  // once, the edge table is never rehashed while the trie grows.
+  // The values in byte order, which is the order of their code points: a
+  // value shares with the one before it all the nodes it shares with any
+  // earlier one, and each character past that shared start is a new node,
+  // so the trie is built without a single lookup.
+  std::vector<std::uint32_t> order(folded_values.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return folded_values[a] < folded_values[b]; });
+  // At most one node per character of the values.
   std::size_t most = 1;
   for (const std::string& value : folded_values) most += value.size();
-  automaton->edges.reserve(most);
-  automaton->fail.reserve(most);
+  std::vector<CreatedEdge> created;  // the edge into node n + 1
+  created.reserve(most - 1);
   automaton->value_length.reserve(most);
-  automaton->next_output.reserve(most);
-  add_node(*automaton);
-  // Children of each node, kept only to walk the trie breadth first.
-  std::vector<std::vector<std::pair<char32_t, std::uint32_t>>> children(1);
-  for (const std::string& value : folded_values) {
-    std::uint32_t node = Automaton::kRoot;
-    std::uint32_t length = 0;
-    for (std::size_t pos = 0; pos < value.size(); ++length) {
-      const char32_t c = text::next_code_point(value, pos);
-      if (const auto next = automaton->child(node, c)) {
-        node = *next;
-        continue;
-      }
-      const std::uint32_t created = add_node(*automaton);
-      children.emplace_back();
-      automaton->edges.emplace(Automaton::key(node, c), created);
-      children[node].emplace_back(c, created);
-      node = created;
+  automaton->value_length.push_back(0);
+  std::vector<std::uint32_t> path{Automaton::kRoot};  // the previous value's nodes, character by character
+  std::string_view previous;
+  for (const std::uint32_t index : order) {
+    const std::string_view value = folded_values[index];
+    // Whole characters within the shared bytes are the same in both values.
+    const std::size_t shared = common_prefix(previous, value);
+    std::size_t pos = 0;
+    std::size_t kept = 0;
+    while (pos < value.size()) {
+      std::size_t next = pos;
+      (void)text::next_code_point(value, next);
+      if (next > shared) break;
+      pos = next;
+      ++kept;
     }
-    automaton->value_length[node] = length;
+    path.resize(kept + 1);
+    while (pos < value.size()) {
+      const char32_t c = text::next_code_point(value, pos);
+      created.push_back({path.back(), c});
+      automaton->value_length.push_back(0);
+      path.push_back(static_cast<std::uint32_t>(created.size()));
+    }
+    automaton->value_length[path.back()] = static_cast<std::uint32_t>(path.size() - 1);
+    previous = value;
   }
-  std::deque<std::uint32_t> queue;
-  for (const auto& [c, node] : children[Automaton::kRoot]) queue.push_back(node);
-  while (!queue.empty()) {
-    const std::uint32_t node = queue.front();
-    queue.pop_front();
-    for (const auto& [c, next] : children[node]) {
+  const std::size_t nodes = created.size() + 1;
+
+  // Edges grouped by parent, in the order they were made: a parent's
+  // children were made in the order of their code points.
+  automaton->first_edge.assign(nodes + 1, 0);
+  for (const CreatedEdge& edge : created) ++automaton->first_edge[edge.parent + 1];
+  std::partial_sum(automaton->first_edge.begin(), automaton->first_edge.end(), automaton->first_edge.begin());
+  automaton->edges.resize(created.size());
+  {
+    std::vector<std::uint32_t> filled(automaton->first_edge.begin(), automaton->first_edge.end() - 1);
+    for (std::size_t i = 0; i < created.size(); ++i) {
+      const CreatedEdge& edge = created[i];
+      automaton->edges[filled[edge.parent]++] = {edge.c, static_cast<std::uint32_t>(i + 1)};
+    }
+  }
+  created = {};
+  for (std::uint32_t e = automaton->first_edge[Automaton::kRoot]; e < automaton->first_edge[Automaton::kRoot + 1];
+       ++e) {
+    const Automaton::Edge& edge = automaton->edges[e];
+    if (edge.c < automaton->root_ascii.size()) automaton->root_ascii[edge.c] = edge.node;
+  }
+
+  automaton->fail.assign(nodes, Automaton::kRoot);
+  automaton->next_output.assign(nodes, Automaton::kRoot);
+  // Breadth first, so that a node's fail link is known before its children's.
+  std::vector<std::uint32_t> queue;
+  queue.reserve(nodes);
+  queue.push_back(Automaton::kRoot);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::uint32_t node = queue[head];
+    for (std::uint32_t e = automaton->first_edge[node]; e < automaton->first_edge[node + 1]; ++e) {
+      const auto [c, next] = automaton->edges[e];
       const std::uint32_t fail =
           node == Automaton::kRoot ? Automaton::kRoot : automaton->step(automaton->fail[node], c);
       automaton->fail[next] = fail == next ? Automaton::kRoot : fail;

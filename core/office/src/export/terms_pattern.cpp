@@ -8,12 +8,13 @@
 
 namespace vq::office {
 
-TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs) {
+TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs, std::size_t least_chars) {
+  least_chars = std::max<std::size_t>(least_chars, 2);
   // Each kept pair beside the characters of its value as recorded, counted
   // once rather than at every comparison of the sort.
   std::vector<std::pair<std::size_t, const ReplacementPair*>> kept;
   for (const ReplacementPair& pair : pairs) {
-    if (text::char_count(text::trim(pair.value)) >= 2) kept.emplace_back(text::char_count(pair.value), &pair);
+    if (text::char_count(text::trim(pair.value)) >= least_chars) kept.emplace_back(text::char_count(pair.value), &pair);
   }
   // The longer value as recorded decides the replacement of values that
   // fold alike.

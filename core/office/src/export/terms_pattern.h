@@ -67,11 +67,12 @@ struct TermsPattern {
 };
 
 // The pattern of the pairs whose value, trimmed of white space, has at least
-// two characters. Of pairs whose trimmed values fold alike, the one with the
-// longest value as recorded comes first (equal lengths: list order) and
-// gives the replacement. An empty list gives no pattern.
+// `least_chars` characters, and never fewer than two. Of pairs whose trimmed
+// values fold alike, the one with the longest value as recorded comes first
+// (equal lengths: list order) and gives the replacement. An empty list gives
+// no pattern.
 // Requires: values are valid UTF-8.
-[[nodiscard]] TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs);
+[[nodiscard]] TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs, std::size_t least_chars = 2);
 
 // The text with every whole-word occurrence of a replaced value replaced;
 // nothing when there is no pattern or nothing was replaced.

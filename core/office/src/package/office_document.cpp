@@ -106,4 +106,16 @@ std::vector<records::Block> document_blocks(const OfficeDocument& document) {
   return blocks;
 }
 
+std::optional<std::string> document_block_text(const OfficeDocument& document, std::size_t index) {
+  if (const TextLines* text = document.text_lines()) {
+    if (index < text->lines.size()) return text->lines[index];
+    return std::nullopt;
+  }
+  const Package& package = *document.package();
+  if (index < package.segments.size()) return package.segments[index].text();
+  index -= package.segments.size();
+  if (index < package.sheets.size()) return package.sheets[index].name;
+  return std::nullopt;
+}
+
 }  // namespace vq::office

@@ -13,9 +13,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,14 +29,46 @@
 
 namespace vq::office {
 
-// An entry's new bytes: its pieces one after the other. A large part is
-// written in pieces, so that it never needs room for its whole length
-// twice, as one growing string does.
+// An entry's new bytes already deflated (raw deflate, as the archive holds
+// them), with the CRC-32 and the length of what was deflated.
+struct DeflatedBytes {
+  std::vector<std::byte> data;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
+// An entry's new bytes: its pieces one after the other, or their deflated
+// form. A large part is written in pieces, so that it never needs room for
+// its whole length twice, as one growing string does.
 struct NewEntry {
   std::vector<std::string> pieces;
+  std::optional<DeflatedBytes> deflated;  // when set, `pieces` is empty
 
   NewEntry(std::string whole) { pieces.push_back(std::move(whole)); }  // NOLINT: one piece
   explicit NewEntry(std::vector<std::string> parts) : pieces(std::move(parts)) {}
+  explicit NewEntry(DeflatedBytes bytes) : deflated(std::move(bytes)) {}
+};
+
+// Deflates an entry's new bytes piece by piece as they come, to the bytes
+// write_package would make of the same pieces: a large part is then held
+// compressed, never whole. One piece is held back, so that the last goes to
+// the compressor with the end of the stream, as there.
+class EntryDeflater {
+ public:
+  explicit EntryDeflater(std::string_view name);
+  ~EntryDeflater();
+  EntryDeflater(const EntryDeflater&) = delete;
+  EntryDeflater& operator=(const EntryDeflater&) = delete;
+
+  void add(std::string piece);
+
+  // Fails with "Archive : compression impossible de l'entrée « {name} »".
+  // Called once.
+  [[nodiscard]] std::expected<NewEntry, std::string> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Entry name -> the entry's new bytes; every entry of that name gets them.

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 #include <string_view>
 
@@ -73,41 +76,104 @@ std::string too_large(std::string_view name) {
          " » dépasse 4 Gio, ce qu'une archive sans extension ZIP64 ne peut pas décrire";
 }
 
+std::string compression_failure(std::string_view name) {
+  return "Archive : compression impossible de l'entrée « " + std::string(name) + " »";
+}
+
+// A raw deflate stream fed piece by piece, appending what it makes to the
+// caller's bytes.
+class Deflation {
+ public:
+  Deflation()
+      : started_(deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
+                 Z_OK) {}
+  ~Deflation() {
+    if (started_) deflateEnd(&stream_);
+  }
+  Deflation(const Deflation&) = delete;
+  Deflation& operator=(const Deflation&) = delete;
+
+  // False once the stream has failed. Requires: the piece is shorter than
+  // 4 GiB; nothing is fed after the last.
+  bool feed(std::string_view piece, bool last, std::vector<std::byte>& out) {
+    if (!started_ || status_ == Z_STREAM_ERROR) return false;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream_.avail_in = static_cast<uInt>(piece.size());
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    // Through a small buffer, so that the archive never takes the room of a
+    // whole uncompressed entry: a worksheet shrinks several times over.
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
+      stream_.avail_out = static_cast<uInt>(chunk_.size());
+      status_ = deflate(&stream_, flush);
+      if (status_ == Z_STREAM_ERROR) return false;
+      out.insert(out.end(), chunk_.begin(), chunk_.end() - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return true;
+  }
+
+  [[nodiscard]] bool finished() const { return started_ && status_ == Z_STREAM_END; }
+  [[nodiscard]] std::uint64_t total_out() const { return stream_.total_out; }
+
+ private:
+  z_stream stream_{};
+  bool started_ = false;
+  int status_ = Z_OK;
+  std::array<std::byte, 1 << 16> chunk_;
+};
+
 // Raw deflate of the pieces, one after the other, appended to `out`; the
 // compressed length. Requires: each piece is shorter than 4 GiB.
 std::expected<std::uint64_t, std::string> deflate_into(std::vector<std::byte>& out,
                                                        std::span<const std::string_view> pieces,
                                                        std::string_view name) {
-  const auto failure = [name] {
-    return std::unexpected("Archive : compression impossible de l'entrée « " + std::string(name) + " »");
-  };
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return failure();
+  Deflation deflation;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (!deflation.feed(pieces[k], k + 1 == pieces.size(), out)) break;
   }
-  // Through a small buffer, so that the archive never takes the room of a
-  // whole uncompressed entry: a worksheet shrinks several times over.
-  std::array<std::byte, 1 << 16> chunk;
-  int status = Z_OK;
-  for (std::size_t k = 0; k < pieces.size() && status != Z_STREAM_ERROR; ++k) {
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[k].data()));
-    stream.avail_in = static_cast<uInt>(pieces[k].size());
-    const int flush = k + 1 == pieces.size() ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) break;
-      out.insert(out.end(), chunk.begin(), chunk.end() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  }
-  const std::uint64_t written = stream.total_out;
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return failure();
-  return written;
+  if (!deflation.finished()) return std::unexpected(compression_failure(name));
+  return deflation.total_out();
 }
 
 }  // namespace
+
+struct EntryDeflater::State {
+  std::string name;
+  Deflation deflation;
+  DeflatedBytes bytes;
+  std::optional<std::string> held;
+  bool failed = false;
+};
+
+EntryDeflater::EntryDeflater(std::string_view name) : state_(std::make_unique<State>()) {
+  state_->name = std::string(name);
+}
+
+EntryDeflater::~EntryDeflater() = default;
+
+void EntryDeflater::add(std::string piece) {
+  State& state = *state_;
+  state.bytes.size += piece.size();
+  // Past 4 GiB the archive refuses the entry (write_package says so); the
+  // rest is only counted.
+  if (state.failed || state.bytes.size >= kMax32) return;
+  state.bytes.crc = static_cast<std::uint32_t>(
+      crc32(state.bytes.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+  if (state.held && !state.deflation.feed(*state.held, false, state.bytes.data)) state.failed = true;
+  state.held = std::move(piece);
+}
+
+std::expected<NewEntry, std::string> EntryDeflater::finish() {
+  State& state = *state_;
+  if (state.bytes.size < kMax32) {
+    if (state.failed || !state.deflation.feed(state.held.value_or(std::string()), true, state.bytes.data) ||
+        !state.deflation.finished()) {
+      return std::unexpected(compression_failure(state.name));
+    }
+  }
+  state.held.reset();
+  return NewEntry(std::move(state.bytes));
+}
 
 std::expected<std::vector<std::byte>, std::string> write_package(std::span<const PackageEntry> entries,
                                                                  const NewEntries& new_entries) {
@@ -123,19 +189,27 @@ std::expected<std::vector<std::byte>, std::string> write_package(std::span<const
       return std::unexpected("Archive : nom d'entrée trop long (" + std::to_string(entry.name.size()) + " octets)");
     }
     const auto replaced = new_entries.find(entry.name);
+    const DeflatedBytes* deflated =
+        replaced != new_entries.end() && replaced->second.deflated ? &*replaced->second.deflated : nullptr;
     std::vector<std::string_view> pieces;
-    if (replaced != new_entries.end()) {
-      pieces.assign(replaced->second.pieces.begin(), replaced->second.pieces.end());
-    }
-    if (pieces.empty()) pieces.push_back(replaced != new_entries.end() ? std::string_view() : as_text(entry.data));
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    for (const std::string_view piece : pieces) {
-      size += piece.size();
-      // deflate and crc32 take their input length as a 32-bit count.
+    if (deflated) {
+      size = deflated->size;
+      crc = deflated->crc;
       if (size >= kMax32) return std::unexpected(too_large(entry.name));
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+    } else {
+      if (replaced != new_entries.end()) {
+        pieces.assign(replaced->second.pieces.begin(), replaced->second.pieces.end());
+      }
+      if (pieces.empty()) pieces.push_back(replaced != new_entries.end() ? std::string_view() : as_text(entry.data));
+      for (const std::string_view piece : pieces) {
+        size += piece.size();
+        // deflate and crc32 take their input length as a 32-bit count.
+        if (size >= kMax32) return std::unexpected(too_large(entry.name));
+        crc = static_cast<std::uint32_t>(
+            crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+      }
     }
     const std::uint64_t offset = out.bytes().size();
     if (offset >= kMax32) return std::unexpected(too_large(entry.name));
@@ -159,7 +233,13 @@ std::expected<std::vector<std::byte>, std::string> write_package(std::span<const
     out.u16(static_cast<std::uint16_t>(entry.name.size()));
     out.u16(0);
     out.text(entry.name);
-    auto compressed = deflate_into(out.bytes(), pieces, entry.name);
+    std::expected<std::uint64_t, std::string> compressed = std::uint64_t{0};
+    if (deflated) {
+      out.bytes().insert(out.bytes().end(), deflated->data.begin(), deflated->data.end());
+      compressed = deflated->data.size();
+    } else {
+      compressed = deflate_into(out.bytes(), pieces, entry.name);
+    }
     if (!compressed) return std::unexpected(compressed.error());
     if (*compressed >= kMax32) return std::unexpected(too_large(entry.name));
     record.compressed = static_cast<std::uint32_t>(*compressed);

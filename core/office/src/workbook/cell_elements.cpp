@@ -1,5 +1,6 @@
 // Reading the cells of a worksheet part from its kept events, the text a
 // cell shows, and the key of a finding that is a whole cell.
+#include <algorithm>
 #include <string>
 
 #include <fmt/core.h>
@@ -14,6 +15,20 @@
 
 namespace vq::office {
 namespace {
+
+// Plain ASCII without '&': resolve_references gives such a value as it
+// stands, so it is taken as it is, with no string made for it.
+bool is_plain_value(std::string_view value) {
+  return std::ranges::all_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '&'; });
+}
+
+void take_text(std::string_view value, std::string& out) {
+  if (is_plain_value(value)) {
+    out.assign(value);
+  } else {
+    out = resolve_references(value).value_or("");
+  }
+}
 
 // One pass over the tag's attributes for the three a cell needs, each taken
 // from its first attribute as get_attribute would: every cell of a sheet
@@ -31,13 +46,17 @@ CellElement open_cell(const XmlEvent& tag, std::uint32_t position) {
     const auto named = [&](std::string_view name) { return attribute->name == name || local == name; };
     if (!reference && named("r")) {
       reference = true;
-      cell.reference = resolve_references(attribute->value).value_or("");
+      take_text(attribute->value, cell.reference);
     } else if (!type && named("t")) {
       type = true;
-      cell.cell_type = resolve_references(attribute->value).value_or("");
+      take_text(attribute->value, cell.cell_type);
     } else if (!style && named("s")) {
       style = true;
-      if (const auto value = resolve_references(attribute->value)) cell.style = read_unsigned(*value).value_or(0);
+      if (is_plain_value(attribute->value)) {
+        cell.style = read_unsigned(attribute->value).value_or(0);
+      } else if (const auto value = resolve_references(attribute->value)) {
+        cell.style = read_unsigned(*value).value_or(0);
+      }
     }
   }
   cell.start_event = position;

@@ -22,10 +22,15 @@ void keep(records::Sheet& sheet, records::Cell cell) {
 void read_workbook_cells(const Package& workbook, std::uint32_t part, const SegmentIndex& index,
                          const DateStyles& date_styles, const RowWindow& window, records::Sheet& sheet) {
   for_each_sheet_cell(workbook.parts[part].events, [&](const CellElement& cell) {
+    const bool kept = !outside(window, cell.row) && cell.column <= kMaxColumns;
+    // A cell left out only counts for the row count and the truncation:
+    // once both hold what it could give, its text need not be built. Most
+    // cells of a large sheet lie below the window.
+    if (!kept && sheet.truncated && cell.row <= sheet.total_rows) return;
     auto shown = cell_display_text(cell, part, index, workbook.segments, date_styles);
     if (!shown) return;
     sheet.total_rows = std::max(sheet.total_rows, cell.row);
-    if (outside(window, cell.row) || cell.column > kMaxColumns) {
+    if (!kept) {
       sheet.truncated = true;
       return;
     }

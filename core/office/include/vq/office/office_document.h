@@ -90,4 +90,8 @@ struct OfficeDocument {
 // segment, then one per sheet name, numbered from 0 in that order.
 [[nodiscard]] std::vector<records::Block> document_blocks(const OfficeDocument& document);
 
+// The text of the block numbered `index` in document_blocks, built alone;
+// nothing past the last block.
+[[nodiscard]] std::optional<std::string> document_block_text(const OfficeDocument& document, std::size_t index);
+
 }  // namespace vq::office
