@@ -117,15 +117,26 @@ constexpr std::size_t kLinesPerBatch = 4096;
 constexpr std::size_t kLinesPerRange = 64;
 constexpr std::size_t kLinesPerThread = 512;
 
+// The header line: the file's first line that is not blank.
+std::span<const records::Block>::iterator header_line(std::span<const records::Block> blocks) {
+  return std::ranges::find_if(blocks, [](const records::Block& b) { return !text::trim(b.text).empty(); });
+}
+
+// At most one finding per field of a sensitive column.
+std::size_t most_findings(std::span<const records::Block> blocks, std::span<const records::Block>::iterator header,
+                          const CsvColumns& columns) {
+  return static_cast<std::size_t>(blocks.end() - header) * columns.size();
+}
+
 void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
                          std::vector<Detection>& detections) {
-  const auto header = std::ranges::find_if(blocks, [](const records::Block& b) { return !text::trim(b.text).empty(); });
+  const auto header = header_line(blocks);
   if (header == blocks.end()) return;
   const CsvColumns columns = classify_header(*header, separator);
   if (columns.empty()) return;
-  // At most one finding per field of a sensitive column: one allocation
-  // instead of a move of every record at each growth.
-  detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
+  // One allocation instead of a move of every record at each growth; none
+  // when the caller reserved with most_csv_column_findings.
+  detections.reserve(detections.size() + most_findings(blocks, header, columns));
   DetectionsByBlock by_block(detections);
   // The lines are read on a few threads, a batch at a time; the findings
   // they add are numbered and appended in the lines' order.
@@ -166,6 +177,12 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
 }
 
 }  // namespace
+
+std::size_t most_csv_column_findings(std::span<const records::Block> blocks) {
+  const auto header = header_line(blocks);
+  if (header == blocks.end()) return 0;
+  return most_findings(blocks, header, classify_header(*header, detect_csv_separator(blocks)));
+}
 
 records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
   const char32_t separator = detect_csv_separator(blocks);

@@ -56,7 +56,8 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
   std::size_t found_count = 0;
   for (const std::vector<detect::Finding>& block : found.blocks) found_count += block.size();
   // A workbook's sensitive columns add at most one finding per block of
-  // theirs, and its sheet names one each: counted in its own cells first.
+  // theirs, and its sheet names one each: counted in its own cells first;
+  // a CSV file's at most one per field of theirs.
   const Package* workbook = kind == kExcelKind ? document.package() : nullptr;
   ColumnCells columns;
   if (workbook) {
@@ -64,6 +65,8 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
                         : gather_column_cells(*workbook, find_sensitive_columns(workbook->parts, workbook->segments,
                                                                                 workbook->sheets));
     found_count += columns.most_findings + workbook->sheets.size();
+  } else if (kind == kCsvKind) {
+    found_count += most_csv_column_findings(analysis.blocks);
   }
   analysis.detections.reserve(found_count);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) {
