@@ -156,9 +156,14 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
       }
     });
     numbered_before.resize(batch.size());
+    const std::uint32_t before = counter;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       numbered_before[i] = counter;
       counter += static_cast<std::uint32_t>(read[i].size());
+    }
+    // The records appended below go to room reserved above.
+    if (const std::size_t added = counter - before; detections.capacity() - detections.size() >= added) {
+      detect::prefault_pages(detections.data() + detections.size(), added * sizeof(Detection), threads);
     }
     detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {

@@ -79,6 +79,8 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
   // its own places of the list.
   std::vector<std::size_t> first_of(found.blocks.size() + 1, 0);
   for (std::size_t b = 0; b < found.blocks.size(); ++b) first_of[b + 1] = first_of[b] + found.blocks[b].size();
+  const std::size_t threads = detect::thread_count_for(first_of.back(), kFindingsPerThread);
+  detect::prefault_pages(analysis.detections.data(), first_of.back() * sizeof(records::Detection), threads);
   analysis.detections.resize(first_of.back());
   const auto convert = [&](std::size_t begin, std::size_t end) {
     for (std::size_t b = begin; b < end; ++b) {
@@ -92,8 +94,7 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
       }
     }
   };
-  detect::parallel_for(found.blocks.size(), kBlocksPerRange,
-                       detect::thread_count_for(first_of.back(), kFindingsPerThread), convert);
+  detect::parallel_for(found.blocks.size(), kBlocksPerRange, threads, convert);
   // Released before the sheet passes, whose records can take its room.
   { [[maybe_unused]] const auto released = std::move(found.blocks); }
 
