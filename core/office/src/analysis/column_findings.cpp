@@ -196,8 +196,16 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   const std::vector<Detection> sources = spreading_sources(detections);
   if (sources.empty()) return;
   const auto index = word_index(blocks);
-  // The ranges taken in each block, by block index.
+  // The ranges taken in each block, by block index, each block's list
+  // allocated once for what it holds already.
   std::vector<std::vector<Range>> taken(blocks.size());
+  {
+    std::vector<std::uint32_t> counts(blocks.size(), 0);
+    for (const Detection& d : detections) {
+      if (d.block && *d.block < taken.size()) ++counts[*d.block];
+    }
+    for (std::size_t b = 0; b < taken.size(); ++b) taken[b].reserve(counts[b]);
+  }
   for (const Detection& d : detections) {
     if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
   }
