@@ -161,22 +161,32 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
       numbered_before[i] = counter;
       counter += static_cast<std::uint32_t>(read[i].size());
     }
-    // The records appended below go to room reserved above.
-    if (const std::size_t added = counter - before; detections.capacity() - detections.size() >= added) {
-      detect::prefault_pages(detections.data() + detections.size(), added * sizeof(Detection), threads);
+    for (const std::vector<WholeField>& line : read) {
+      for (const WholeField& whole : line) {
+        for (const std::size_t d : whole.replaced) by_block.drop(d);
+      }
     }
+    // The findings go to their places in the room reserved above: line i's
+    // after those of the lines before it, each line's in its own block.
+    const std::size_t appended_at = detections.size();
+    const std::size_t added = counter - before;
+    if (detections.capacity() - appended_at >= added) {
+      detect::prefault_pages(detections.data() + appended_at, added * sizeof(Detection), threads);
+    }
+    detections.resize(appended_at + added);
+    by_block.make_room(detections.size(), blocks.size());
     detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
+        std::size_t at = appended_at + (numbered_before[i] - before);
         std::uint32_t n = numbered_before[i];
-        for (WholeField& whole : read[i]) whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
+        for (WholeField& whole : read[i]) {
+          whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
+          detections[at] = std::move(whole.finding);
+          by_block.place(at, batch[i].index);
+          ++at;
+        }
       }
     });
-    for (std::vector<WholeField>& line : read) {
-      for (WholeField& whole : line) {
-        for (const std::size_t d : whole.replaced) by_block.drop(d);
-        by_block.append(detections, std::move(whole.finding));
-      }
-    }
   }
   by_block.compact(detections);
 }
