@@ -51,9 +51,10 @@ void read_ahead(std::size_t first, std::vector<T>& out, const Read& read) {
                        });
 }
 
-// Column findings worth spreading, first of each folded text.
-std::vector<Detection> spreading_sources(std::span<const Detection> detections) {
-  std::vector<Detection> sources;
+// The positions of the column findings worth spreading, first of each
+// folded text.
+std::vector<std::size_t> spreading_sources(std::span<const Detection> detections) {
+  std::vector<std::size_t> sources;
   std::unordered_set<std::string> seen;
   // The folded text of each finding worth spreading, none for the others.
   std::vector<std::optional<std::string>> folded;
@@ -67,7 +68,7 @@ std::vector<Detection> spreading_sources(std::span<const Detection> detections) 
     });
     for (std::size_t i = 0; i < folded.size(); ++i) {
       if (!folded[i] || !seen.insert(std::move(*folded[i])).second) continue;
-      sources.push_back(clone_detection(detections[first + i]));
+      sources.push_back(first + i);
     }
   }
   return sources;
@@ -226,7 +227,8 @@ std::vector<std::string> value_words(std::string_view text) {
 }
 
 void analyse_column(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
-  const std::vector<Detection> sources = spreading_sources(detections);
+  // Read in place: the list does not change before the end.
+  const std::vector<std::size_t> sources = spreading_sources(detections);
   if (sources.empty()) return;
   const auto index = word_index(blocks);
   // The ranges taken in each block, by block index, each block's list
@@ -250,15 +252,17 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   std::uint32_t counter = 0;
   std::vector<std::vector<Occurrence>> found;
   for (std::size_t first = 0; first < sources.size(); first += kValuesPerBatch) {
-    const std::span<const Detection> batch =
+    const std::span<const std::size_t> batch =
         std::span(sources).subspan(first, std::min(kValuesPerBatch, sources.size() - first));
     found.assign(batch.size(), {});
     detect::parallel_for(batch.size(), kValuesPerRange, detect::thread_count_for(batch.size(), kValuesPerThread),
                          [&](std::size_t begin, std::size_t end) {
-                           for (std::size_t i = begin; i < end; ++i) found[i] = occurrences_of(batch[i], blocks, index);
+                           for (std::size_t i = begin; i < end; ++i) {
+                             found[i] = occurrences_of(detections[batch[i]], blocks, index);
+                           }
                          });
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      const Detection& source = batch[i];
+      const Detection& source = detections[batch[i]];
       std::optional<std::string> reason;  // the same for every occurrence of the value
       for (const Occurrence& occurrence : found[i]) {
         std::vector<Range>& block_taken = taken[occurrence.block];
