@@ -70,6 +70,23 @@ TEST(ParallelFor, TheEarliestFailureReachesTheCaller) {
   }
 }
 
+// The pages are asked for whole, those shared with the bytes around
+// included: not one byte of the range or around it changes.
+TEST(PrefaultPages, NoByteChangesInOrAroundTheRange) {
+  struct Case {
+    std::size_t offset;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {100, 4096}, {4095, 2}, {3, (std::size_t{5} << 20) + 7}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> memory((std::size_t{6} << 20) + 64);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>(i * 7 + 1);
+    const std::vector<unsigned char> before = memory;
+    prefault_pages(memory.data() + c.offset, c.bytes, 4);
+    EXPECT_TRUE(memory == before) << c.offset << " + " << c.bytes;
+  }
+}
+
 TEST(ThreadCount, AtLeastOneAndNeverMoreThanTheWorkAllows) {
   EXPECT_EQ(thread_count_for(0, 100), 1U);
   EXPECT_EQ(thread_count_for(99, 100), 1U);

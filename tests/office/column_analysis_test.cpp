@@ -197,6 +197,46 @@ TEST(CsvColumns, FieldsOfSensitiveColumns) {
   EXPECT_EQ(plain.sheets[0].cells.size(), 4u) << "a file without header still gets its sheet view";
 }
 
+// A file long enough to be read in several batches on several threads: the
+// column findings are numbered over the file in the lines' order, each in
+// its own line, and what one replaces is gone.
+TEST(CsvColumns, ManyLinesKeepTheirOrderNumbersAndReplacements) {
+  std::string text = "nom;adresse;note\n";
+  const int lines = 9000;
+  for (int i = 0; i < lines; ++i) {
+    const std::string name = "Garnierzq" + std::to_string(i);
+    if (i % 3 == 0) text += name + ";;x\n";
+    if (i % 3 == 1) text += ";12 rue des Lilas, Lyon;x\n";
+    if (i % 3 == 2) text += "  " + name + " ;;x\n";
+  }
+  const Analysis a = analyse_text(text, kCsv);
+  expect_positions_hold(a);
+  std::vector<std::vector<const Detection*>> by_block(a.blocks.size());
+  for (const Detection& d : a.detections) by_block.at(d.block.value()).push_back(&d);
+  std::uint32_t numbered = 0;
+  std::uint32_t last_block = 0;
+  int names = 0;
+  for (const Detection& d : a.detections) {
+    const auto k = d.id.find("-k");
+    if (k == std::string::npos) continue;
+    ASSERT_TRUE(d.block);
+    EXPECT_EQ(d.id, "b" + std::to_string(*d.block + 1) + "-k" + std::to_string(++numbered));
+    EXPECT_GE(*d.block, last_block) << d.id;
+    last_block = *d.block;
+    const int line = static_cast<int>(*d.block) - 1;
+    if (line % 3 != 1) {
+      EXPECT_EQ(d.text, "Garnierzq" + std::to_string(line)) << d.id;
+      ++names;
+    }
+    for (const Detection* other : by_block[*d.block]) {
+      if (other == &d) continue;
+      EXPECT_FALSE(other->char_start.value >= d.char_start.value && other->char_end.value <= d.char_end.value)
+          << other->id << " lies inside " << d.id;
+    }
+  }
+  EXPECT_EQ(names, lines / 3 * 2);
+}
+
 // Values spread to the other fields of their own line and to the other
 // lines, and the person keys agree once the column findings exist.
 TEST(CsvColumns, ValuesSpreadAndKeysAgree) {

@@ -58,6 +58,32 @@ TEST(OfficeAnalysis, IdsAndCharacterPositions) {
   EXPECT_EQ(a.blocks.size(), 4u);
 }
 
+// Enough findings to be turned into records on several threads: each stays
+// in its block's order, numbered from 1 in its block, blocks in order.
+TEST(OfficeAnalysis, ManyFindingsKeepTheirBlocksOrderAndNumbers) {
+  std::string text;
+  for (int i = 0; i < 12000; ++i) {
+    text += "Ligne " + std::to_string(i);
+    for (int k = 0; k < i % 4; ++k) text += " : contact" + std::to_string(i) + "x" + std::to_string(k) + "@exemple.fr";
+    text += "\n";
+  }
+  const Analysis a = analyse_text(text);
+  expect_positions_hold(a);
+  std::size_t expected = 0;
+  std::uint32_t block = 0;
+  std::size_t n = 0;
+  for (const Detection& d : a.detections) {
+    ASSERT_TRUE(d.block);
+    ASSERT_GE(*d.block, block) << d.id;
+    n = *d.block == block ? n + 1 : 1;
+    block = *d.block;
+    EXPECT_EQ(d.id, "b" + std::to_string(block + 1) + "-" + std::to_string(n));
+    EXPECT_EQ(d.text, "contact" + std::to_string(block) + "x" + std::to_string(n - 1) + "@exemple.fr");
+    ++expected;
+  }
+  EXPECT_EQ(expected, 12000u / 4 * (0 + 1 + 2 + 3));
+}
+
 TEST(OfficeAnalysis, FormatsAndPagesByKind) {
   const std::string body = "<w:document><w:body><w:p><w:r><w:t>Madame Claire DUPUIS</w:t></w:r></w:p></w:body></w:document>";
   const std::vector<FixtureEntry> slide{

@@ -95,6 +95,19 @@ TEST(GroupPageItems, OnlyPersonKeysChange) {
   EXPECT_EQ(detections, expected) << "only the key of the person detection changes\n" << describe(detections);
 }
 
+// Findings of other categories between the persons: each new key lands on
+// its own person.
+TEST(GroupPageItems, KeysLandOnTheirPersonsAmongOtherFindings) {
+  Detection place = person("Paris");
+  place.category = Category::lieu;
+  place.key = "LIEU:paris";
+  std::vector<Detection> detections{place, person("Jean DURAND"), place, person("Jean Pierre DURAND"), place};
+  std::vector<Detection> expected = detections;
+  expected[1].key = "PERSONNE:jeanpierredurand";
+  group_page_items(detections);
+  EXPECT_EQ(detections, expected) << describe(detections);
+}
+
 TEST(GroupPageItems, DocumentWithoutPersonsIsLeftAsItIs) {
   std::vector<Detection> detections = persons({"DURAND"});
   detections[0].category = Category::lieu;

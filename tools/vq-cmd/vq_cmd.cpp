@@ -28,6 +28,14 @@ namespace {
 
 using vq::commands::Answer;
 
+// One output line in up to three parts, written one after the other: a large
+// answer goes out as it stands, never copied into a line of its own.
+struct Line {
+  std::string head;
+  std::string body;
+  std::string tail;
+};
+
 // Whole lines written and flushed by one thread, in the order queued; queuing
 // never waits for the output.
 class LineWriter {
@@ -42,7 +50,7 @@ class LineWriter {
     thread_.join();
   }
 
-  void queue(std::string line) {
+  void queue(Line line) {
     {
       std::lock_guard lock(mutex_);
       lines_.push_back(std::move(line));
@@ -56,12 +64,12 @@ class LineWriter {
     for (;;) {
       changed_.wait(lock, [&] { return stopping_ || !lines_.empty(); });
       if (lines_.empty()) return;
-      std::string line = std::move(lines_.front());
+      Line line = std::move(lines_.front());
       lines_.pop_front();
       lock.unlock();
-      // The line end written after it rather than appended, which could copy
-      // a large line.
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      for (const std::string* part : {&line.head, &line.body, &line.tail}) {
+        std::fwrite(part->data(), 1, part->size(), stdout);
+      }
       std::fputc('\n', stdout);
       std::fflush(stdout);
       lock.lock();
@@ -70,27 +78,24 @@ class LineWriter {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::string> lines_;
+  std::deque<Line> lines_;
   bool stopping_ = false;
   std::thread thread_;
 };
 
-std::string answer_line(std::optional<std::uint64_t> seq, Answer answer) {
-  std::string line = "{\"seq\":";
-  line += seq ? std::to_string(*seq) : "null";
+Line answer_line(std::optional<std::uint64_t> seq, Answer answer) {
+  Line line;
+  line.head = "{\"seq\":";
+  line.head += seq ? std::to_string(*seq) : "null";
   if (answer) {
-    line += ",\"ok\":";
-    // Already JSON, kept byte for byte: the answer becomes the line in
-    // place, so a large one is not copied.
-    std::string text = std::move(*answer);
-    text.insert(0, line);
-    text += '}';
-    return text;
+    line.head += ",\"ok\":";
+    // Already JSON, kept byte for byte and sent as it stands.
+    line.body = std::move(*answer);
   } else {
-    line += ",\"err\":";
-    vq::records::append_json_string(line, answer.error());
+    line.head += ",\"err\":";
+    vq::records::append_json_string(line.head, answer.error());
   }
-  line += '}';
+  line.tail = "}";
   return line;
 }
 
@@ -211,7 +216,7 @@ int main(int argc, char** argv) {
     line += ",\"payload\":";
     line += payload;
     line += '}';
-    out.queue(std::move(line));
+    out.queue(Line{std::move(line), {}, {}});
   });
   {
     vq::commands::Dispatcher dispatcher(state, ports, options->settings);

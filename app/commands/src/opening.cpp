@@ -3,6 +3,9 @@
 // registered under a new id. `documents` is held only to search and to
 // register, never while a file is read, so other commands go on meanwhile.
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "arguments.h"
 #include "commands.h"
@@ -33,10 +36,9 @@ OpenFacts facts_of(const OpenDocument& d, bool already, std::string_view path) {
                    d.loaded.converted, d.example};
 }
 
-// The facts go in front of the analysis' text, which becomes the answer in
-// place: a large analysis is not copied again.
-std::string serialize_open_result(const OpenFacts& facts, std::string analysis_json) {
-  records::JsonWriter out;
+// The answer's members before the analysis: everything but its closing brace
+// and the analysis' own text.
+void write_open_facts(const OpenFacts& facts, records::JsonWriter& out) {
   out.begin_object();
   out.key("id");
   out.number(std::uint64_t{facts.id});
@@ -55,10 +57,30 @@ std::string serialize_open_result(const OpenFacts& facts, std::string analysis_j
   out.key("example");
   out.boolean(facts.example);
   out.key("analysis");
+}
+
+std::string open_facts_json(const OpenFacts& facts) {
+  records::JsonWriter out;
+  write_open_facts(facts, out);
+  return out.take();
+}
+
+// The facts go in front of the analysis' text, which becomes the answer in
+// place: a large analysis is not copied again.
+std::string serialize_open_result(const OpenFacts& facts, std::string analysis_json) {
   std::string answer = std::move(analysis_json);
-  answer.insert(0, out.take());
+  answer.insert(0, open_facts_json(facts));
   answer += '}';
   return answer;
+}
+
+// What an analysis let go stays with the allocator, much of it between
+// blocks still in use: handed back to the system before the answer, as
+// large again as the findings, is written.
+void release_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 OpenDocument* find_open(OpenDocuments& documents, std::string_view path) {
@@ -102,13 +124,21 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
     });
     if (!done) return std::unexpected(done.error());
   }
+  release_freed_memory();
   // The document is still ours alone: its answer is written before the
-  // lock is taken again, from the analysis itself.
-  std::string analysis_json;
+  // lock is taken again, from the analysis itself, behind the facts it will
+  // most likely have (the id is only known once it is registered).
+  OpenFacts facts{0, false, display_name(path), path, loaded.bytes.size(), loaded.out_ext, loaded.converted, example};
+  facts.id = context.state.documents.lock()->last_id + 1;
+  std::string answer;
+  std::size_t facts_size = 0;
   {
     records::JsonWriter out;
+    write_open_facts(facts, out);
+    facts_size = out.text().size();
     records::serialize_analysis(analysis, out);
-    analysis_json = out.take();
+    out.end_object();
+    answer = out.take();
   }
 
   auto documents = context.state.documents.lock();
@@ -120,9 +150,9 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
   document.loaded = std::move(loaded);
   document.analysis = std::move(analysis);
   document.terms = terms;
-  document.id = documents->last_id + 1;
+  const std::uint32_t id = documents->last_id + 1;
+  document.id = id;
   document.example = example;
-  const OpenFacts facts = facts_of(document, false, path);
   // The list either takes the document whole or stays as it was; only then
   // is the id taken.
   auto registered = or_out_of_memory([&]() -> std::expected<void, std::string> {
@@ -130,10 +160,16 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
     return {};
   });
   if (!registered) return std::unexpected(registered.error());
-  documents->last_id = facts.id;
-  documents->current = facts.id;
+  documents->last_id = id;
+  documents->current = id;
   { [[maybe_unused]] auto released = std::move(documents); }
-  return serialize_open_result(facts, std::move(analysis_json));
+  // Another document registered meanwhile: the facts are written again with
+  // this one's id.
+  if (facts.id != id) {
+    facts.id = id;
+    answer.replace(0, facts_size, open_facts_json(facts));
+  }
+  return answer;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "vq/detect/parallel.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -78,6 +81,25 @@ void parallel_for(std::size_t count, std::size_t chunk, std::size_t threads,
   work();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void prefault_pages(void* begin, std::size_t bytes, std::size_t threads) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = static_cast<std::uintptr_t>(std::max(1L, sysconf(_SC_PAGESIZE)));
+  // Asked for in one go, and about what a thread should have at least.
+  constexpr std::size_t kBytesPerRange = std::size_t{2} << 20;
+  if (bytes == 0) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(begin) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes + page - 1) / page * page;
+  parallel_for(end - first, kBytesPerRange, threads, [&](std::size_t from, std::size_t to) {
+    // Refused (an older system): the pages come when written, as always.
+    static_cast<void>(madvise(reinterpret_cast<void*>(first + from), to - from, MADV_POPULATE_WRITE));
+  });
+#else
+  static_cast<void>(begin);
+  static_cast<void>(bytes);
+  static_cast<void>(threads);
+#endif
 }
 
 }  // namespace vq::detect

@@ -1,10 +1,8 @@
 #include "vq/records/json.h"
 
 #include <algorithm>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "vq/detect/parallel.h"
@@ -258,20 +256,20 @@ constexpr std::size_t kPiecesPerRound = 16;
 // Below this many detections, threads cost more than they save.
 constexpr std::size_t kDetectionsPerThread = 16384;
 
-// The pieces of one round of `detections`, written on `threads` threads.
-std::vector<std::string> written_round(std::span<const Detection> detections, std::size_t threads) {
-  std::vector<std::string> pieces((detections.size() + kDetectionsPerPiece - 1) / kDetectionsPerPiece);
-  detect::parallel_for(detections.size(), kDetectionsPerPiece, threads, [&](std::size_t begin, std::size_t end) {
-    JsonWriter piece;
-    for (std::size_t i = begin; i < end; ++i) serialize_detection(detections[i], piece);
-    pieces[begin / kDetectionsPerPiece] = piece.take();
-  });
-  return pieces;
+// The detections written as array elements into a text of their own,
+// reserved once.
+std::string written_piece(std::span<const Detection> detections) {
+  std::size_t size = 0;
+  for (const Detection& d : detections) size += detection_size_hint(d);
+  JsonWriter piece;
+  piece.reserve_more(size);
+  for (const Detection& d : detections) serialize_detection(d, piece);
+  return piece.take();
 }
 
 // The detections as array elements, in order. A long list is written in
-// rounds of pieces on a few threads; while one round is copied into the
-// answer, the next is written.
+// rounds of pieces on a few threads; one of them meanwhile copies the
+// round before into the answer, so that no thread waits for the copy.
 void write_detections(std::span<const Detection> detections, JsonWriter& out) {
   const std::size_t threads = detect::thread_count_for(detections.size(), kDetectionsPerThread);
   if (threads == 1) {
@@ -279,27 +277,30 @@ void write_detections(std::span<const Detection> detections, JsonWriter& out) {
     return;
   }
   const std::size_t round = kDetectionsPerPiece * kPiecesPerRound;
-  const auto round_at = [&](std::size_t first) {
-    return detections.subspan(first, std::min(round, detections.size() - first));
-  };
-  std::vector<std::string> pieces = written_round(round_at(0), threads);
-  for (std::size_t first = 0; first < detections.size(); first += round) {
-    const std::size_t next = first + round;
-    std::future<std::vector<std::string>> following;
-    if (next < detections.size()) {
-      try {
-        following = std::async(std::launch::async, written_round, round_at(next), threads - 1);
-      } catch (const std::system_error&) {
-        // No thread to spare: the next round is written after this one.
+  std::vector<std::string> copied;   // the round before, still to copy
+  std::vector<std::string> written;  // this round
+  for (std::size_t first = 0; first < detections.size() || !copied.empty(); first += round) {
+    const std::span<const Detection> this_round =
+        first < detections.size() ? detections.subspan(first, std::min(round, detections.size() - first))
+                                  : std::span<const Detection>();
+    written.assign((this_round.size() + kDetectionsPerPiece - 1) / kDetectionsPerPiece, {});
+    // Item 0 is the copy, handed out first; item p + 1 writes piece p. Only
+    // the copy touches `out`.
+    detect::parallel_for(written.size() + 1, 1, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t item = begin; item < end; ++item) {
+        if (item == 0) {
+          for (std::string& piece : copied) {
+            out.raw(piece);
+            std::string().swap(piece);
+          }
+          continue;
+        }
+        const std::size_t at = (item - 1) * kDetectionsPerPiece;
+        written[item - 1] =
+            written_piece(this_round.subspan(at, std::min(kDetectionsPerPiece, this_round.size() - at)));
       }
-    }
-    for (std::string& piece : pieces) {
-      out.raw(piece);
-      std::string().swap(piece);
-    }
-    if (next < detections.size()) {
-      pieces = following.valid() ? following.get() : written_round(round_at(next), threads);
-    }
+    });
+    copied.swap(written);
   }
 }
 

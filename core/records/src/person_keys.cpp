@@ -6,12 +6,18 @@
 namespace vq::records {
 
 void group_page_items(std::vector<Detection>& detections) {
-  std::vector<detect::PersonKeySource> sources;
-  sources.reserve(detections.size());
-  for (const Detection& d : detections) sources.push_back({d.category, d.text, d.key});
-  std::vector<std::optional<std::string>> keys = detect::unified_person_keys(sources);
+  // Only persons are read or changed by the unification: the others are
+  // left out of it.
+  std::vector<std::size_t> persons;
   for (std::size_t i = 0; i < detections.size(); ++i) {
-    if (keys[i]) detections[i].key = std::move(*keys[i]);
+    if (detections[i].category == detect::Category::personne) persons.push_back(i);
+  }
+  std::vector<detect::PersonKeySource> sources;
+  sources.reserve(persons.size());
+  for (const std::size_t i : persons) sources.push_back({detections[i].category, detections[i].text, detections[i].key});
+  std::vector<std::optional<std::string>> keys = detect::unified_person_keys(sources);
+  for (std::size_t p = 0; p < persons.size(); ++p) {
+    if (keys[p]) detections[persons[p]].key = std::move(*keys[p]);
   }
 }
 

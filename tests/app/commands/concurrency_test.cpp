@@ -2,6 +2,7 @@
 // under mixed traffic.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "command_harness.h"
@@ -79,6 +80,32 @@ TEST(ConcurrencyDeathTest, DocumentsInsideTheEngineStops) {
         auto documents = state.documents.lock();
       },
       "« documents » demandé alors que « pdfium » est tenu");
+}
+
+// Openings of several files at once register in whatever order they end:
+// each answer names the id its own document got.
+TEST(Concurrency, OpeningsAtOnceEachAnswerTheirOwnId) {
+  vq::test::TemporaryFolder folder;
+  Harness h;
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "Madame Camille Zorbec, camille" + std::to_string(i) + "@exemple.fr\n";
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back(write_text(folder.path(), "f" + std::to_string(i) + ".txt", i % 2 ? "Bonjour.\n" : many));
+  }
+  auto engine = std::make_optional(h.state.pdfium.lock());
+  std::vector<std::future<Answer>> openings;
+  for (const auto& file : files) openings.push_back(h.send("ouvrir_document", args_path(file)));
+  engine.reset();
+  std::map<std::string, std::uint32_t> answered;
+  for (auto& opening : openings) {
+    const auto answer = nlohmann::json::parse(opening.get().value());
+    answered[answer.at("path").get<std::string>()] = answer.at("id").get<std::uint32_t>();
+  }
+  std::map<std::string, std::uint32_t> registered;
+  for (const auto& d : h.state.documents.lock()->list) registered[d.path] = d.id;
+  EXPECT_EQ(answered, registered);
+  EXPECT_EQ(registered.size(), files.size());
 }
 
 TEST(Concurrency, MixedTrafficEndsInTimeWithAWholeState) {

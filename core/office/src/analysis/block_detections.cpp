@@ -24,6 +24,11 @@ void DetectionsByBlock::append(std::vector<records::Detection>& detections, reco
   add(detections.size() - 1, detections.back());
 }
 
+void DetectionsByBlock::make_room(std::size_t detections, std::size_t blocks) {
+  if (dropped_.size() < detections) dropped_.resize(detections, false);
+  if (by_block_.size() < blocks) by_block_.resize(blocks);
+}
+
 std::vector<std::size_t> DetectionsByBlock::of(std::uint32_t block) const {
   std::vector<std::size_t> out;
   if (block >= by_block_.size()) return out;

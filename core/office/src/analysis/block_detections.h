@@ -35,6 +35,14 @@ class DetectionsByBlock {
   [[nodiscard]] std::vector<std::size_t> of(std::uint32_t block) const;
 
   void drop(std::size_t position) { dropped_[position] = true; }
+  // Room for a list of `detections` in all, of blocks below `blocks`, so
+  // that place() changes nothing but one block's own positions.
+  void make_room(std::size_t detections, std::size_t blocks);
+  // Counts the detection at `position`, put in the list by the caller, as
+  // one of `block`'s. May be called from several threads at once for
+  // different blocks, each block's positions placed in their order.
+  // Requires: make_room covered the position and the block.
+  void place(std::size_t position, std::uint32_t block) { by_block_[block].push_back(position); }
 
   // Removes the dropped detections; the others keep their order.
   void compact(std::vector<records::Detection>& detections) const;

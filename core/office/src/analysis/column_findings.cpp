@@ -51,9 +51,10 @@ void read_ahead(std::size_t first, std::vector<T>& out, const Read& read) {
                        });
 }
 
-// Column findings worth spreading, first of each folded text.
-std::vector<Detection> spreading_sources(std::span<const Detection> detections) {
-  std::vector<Detection> sources;
+// The positions of the column findings worth spreading, first of each
+// folded text.
+std::vector<std::size_t> spreading_sources(std::span<const Detection> detections) {
+  std::vector<std::size_t> sources;
   std::unordered_set<std::string> seen;
   // The folded text of each finding worth spreading, none for the others.
   std::vector<std::optional<std::string>> folded;
@@ -67,31 +68,64 @@ std::vector<Detection> spreading_sources(std::span<const Detection> detections) 
     });
     for (std::size_t i = 0; i < folded.size(); ++i) {
       if (!folded[i] || !seen.insert(std::move(*folded[i])).second) continue;
-      sources.push_back(clone_detection(detections[first + i]));
+      sources.push_back(first + i);
     }
   }
   return sources;
 }
 
-using WordIndex = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+// The blocks holding each folded word, in ascending order. In a few parts,
+// a word's part set by its hash, so that each part is filled on a thread of
+// its own.
+class WordIndex {
+ public:
+  explicit WordIndex(std::size_t parts) : parts_(std::max<std::size_t>(parts, 1)) {}
+
+  [[nodiscard]] std::size_t part_of(std::size_t hash) const { return hash % parts_.size(); }
+  [[nodiscard]] const std::vector<std::uint32_t>* holders(const std::string& word) const {
+    const auto& part = parts_[part_of(std::hash<std::string>{}(word))];
+    const auto it = part.find(word);
+    return it == part.end() ? nullptr : &it->second;
+  }
+
+  std::vector<std::unordered_map<std::string, std::vector<std::uint32_t>>> parts_;
+};
+
+// A folded word of a block and its hash.
+struct HashedWord {
+  std::size_t hash = 0;
+  std::string word;
+};
 
 WordIndex word_index(std::span<const records::Block> blocks) {
-  WordIndex index;
-  std::vector<std::vector<std::string>> words;
+  const std::size_t threads = detect::thread_count_for(blocks.size(), kItemsPerThread);
+  WordIndex index(threads);
+  std::vector<std::vector<HashedWord>> words;
   for (std::size_t first = 0; first < blocks.size(); first += kItemsPerBatch) {
     words.assign(std::min(kItemsPerBatch, blocks.size() - first), {});
-    read_ahead(first, words, [&](std::size_t b, std::vector<std::string>& out) {
-      if (blocks[b].label != kSheetNamesLabel) out = value_words(blocks[b].text);
-    });
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const std::uint32_t block = blocks[first + i].index;
-      for (std::string& word : words[i]) {
-        std::vector<std::uint32_t>& holders = index[std::move(word)];
-        // Blocks come in ascending order: a repeat of a word in the same
-        // block is always the list's last entry.
-        if (holders.empty() || holders.back() != block) holders.push_back(block);
+    read_ahead(first, words, [&](std::size_t b, std::vector<HashedWord>& out) {
+      if (blocks[b].label == kSheetNamesLabel) return;
+      for (std::string& word : value_words(blocks[b].text)) {
+        const std::size_t hash = std::hash<std::string>{}(word);
+        out.push_back({hash, std::move(word)});
       }
-    }
+    });
+    // Each part takes its own words, the blocks in their order.
+    detect::parallel_for(index.parts_.size(), 1, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t p = begin; p < end; ++p) {
+        auto& part = index.parts_[p];
+        for (std::size_t i = 0; i < words.size(); ++i) {
+          const std::uint32_t block = blocks[first + i].index;
+          for (HashedWord& w : words[i]) {
+            if (index.part_of(w.hash) != p) continue;
+            std::vector<std::uint32_t>& holders = part[std::move(w.word)];
+            // Blocks come in ascending order: a repeat of a word in the same
+            // block is always the list's last entry.
+            if (holders.empty() || holders.back() != block) holders.push_back(block);
+          }
+        }
+      }
+    });
   }
   return index;
 }
@@ -125,8 +159,8 @@ std::vector<Occurrence> occurrences_of(const Detection& source, std::span<const 
   // Only the blocks holding the value's rarest word can hold the value.
   const std::vector<std::uint32_t>* holders = nullptr;
   for (const std::string& word : value_words(source.text)) {
-    const auto it = index.find(word);
-    if (it != index.end() && (holders == nullptr || it->second.size() < holders->size())) holders = &it->second;
+    const std::vector<std::uint32_t>* found = index.holders(word);
+    if (found != nullptr && (holders == nullptr || found->size() < holders->size())) holders = found;
   }
   std::vector<Occurrence> out;
   if (holders == nullptr) return out;
@@ -193,11 +227,20 @@ std::vector<std::string> value_words(std::string_view text) {
 }
 
 void analyse_column(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
-  const std::vector<Detection> sources = spreading_sources(detections);
+  // Read in place: the list does not change before the end.
+  const std::vector<std::size_t> sources = spreading_sources(detections);
   if (sources.empty()) return;
   const auto index = word_index(blocks);
-  // The ranges taken in each block, by block index.
+  // The ranges taken in each block, by block index, each block's list
+  // allocated once for what it holds already.
   std::vector<std::vector<Range>> taken(blocks.size());
+  {
+    std::vector<std::uint32_t> counts(blocks.size(), 0);
+    for (const Detection& d : detections) {
+      if (d.block && *d.block < taken.size()) ++counts[*d.block];
+    }
+    for (std::size_t b = 0; b < taken.size(); ++b) taken[b].reserve(counts[b]);
+  }
   for (const Detection& d : detections) {
     if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
   }
@@ -209,15 +252,17 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   std::uint32_t counter = 0;
   std::vector<std::vector<Occurrence>> found;
   for (std::size_t first = 0; first < sources.size(); first += kValuesPerBatch) {
-    const std::span<const Detection> batch =
+    const std::span<const std::size_t> batch =
         std::span(sources).subspan(first, std::min(kValuesPerBatch, sources.size() - first));
     found.assign(batch.size(), {});
     detect::parallel_for(batch.size(), kValuesPerRange, detect::thread_count_for(batch.size(), kValuesPerThread),
                          [&](std::size_t begin, std::size_t end) {
-                           for (std::size_t i = begin; i < end; ++i) found[i] = occurrences_of(batch[i], blocks, index);
+                           for (std::size_t i = begin; i < end; ++i) {
+                             found[i] = occurrences_of(detections[batch[i]], blocks, index);
+                           }
                          });
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      const Detection& source = batch[i];
+      const Detection& source = detections[batch[i]];
       std::optional<std::string> reason;  // the same for every occurrence of the value
       for (const Occurrence& occurrence : found[i]) {
         std::vector<Range>& block_taken = taken[occurrence.block];

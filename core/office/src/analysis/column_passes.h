@@ -47,6 +47,10 @@ struct ColumnCells {
 void add_workbook_findings(const Package& workbook, const ColumnCells& gathered,
                            std::span<const records::Block> blocks, std::vector<records::Detection>& detections);
 
+// At most this many findings come of the sensitive columns of a CSV file
+// whose lines are `blocks`.
+[[nodiscard]] std::size_t most_csv_column_findings(std::span<const records::Block> blocks);
+
 // Column findings "-k", same values "-v", then the person keys again; gives
 // the file's one sheet view.
 // Requires: `blocks` are the lines of the file, `detections` as above.

@@ -117,15 +117,26 @@ constexpr std::size_t kLinesPerBatch = 4096;
 constexpr std::size_t kLinesPerRange = 64;
 constexpr std::size_t kLinesPerThread = 512;
 
+// The header line: the file's first line that is not blank.
+std::span<const records::Block>::iterator header_line(std::span<const records::Block> blocks) {
+  return std::ranges::find_if(blocks, [](const records::Block& b) { return !text::trim(b.text).empty(); });
+}
+
+// At most one finding per field of a sensitive column.
+std::size_t most_findings(std::span<const records::Block> blocks, std::span<const records::Block>::iterator header,
+                          const CsvColumns& columns) {
+  return static_cast<std::size_t>(blocks.end() - header) * columns.size();
+}
+
 void add_column_findings(std::span<const records::Block> blocks, char32_t separator,
                          std::vector<Detection>& detections) {
-  const auto header = std::ranges::find_if(blocks, [](const records::Block& b) { return !text::trim(b.text).empty(); });
+  const auto header = header_line(blocks);
   if (header == blocks.end()) return;
   const CsvColumns columns = classify_header(*header, separator);
   if (columns.empty()) return;
-  // At most one finding per field of a sensitive column: one allocation
-  // instead of a move of every record at each growth.
-  detections.reserve(detections.size() + static_cast<std::size_t>(blocks.end() - header) * columns.size());
+  // One allocation instead of a move of every record at each growth; none
+  // when the caller reserved with most_csv_column_findings.
+  detections.reserve(detections.size() + most_findings(blocks, header, columns));
   DetectionsByBlock by_block(detections);
   // The lines are read on a few threads, a batch at a time; the findings
   // they add are numbered and appended in the lines' order.
@@ -145,27 +156,48 @@ void add_column_findings(std::span<const records::Block> blocks, char32_t separa
       }
     });
     numbered_before.resize(batch.size());
+    const std::uint32_t before = counter;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       numbered_before[i] = counter;
       counter += static_cast<std::uint32_t>(read[i].size());
     }
-    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        std::uint32_t n = numbered_before[i];
-        for (WholeField& whole : read[i]) whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
-      }
-    });
-    for (std::vector<WholeField>& line : read) {
-      for (WholeField& whole : line) {
+    for (const std::vector<WholeField>& line : read) {
+      for (const WholeField& whole : line) {
         for (const std::size_t d : whole.replaced) by_block.drop(d);
-        by_block.append(detections, std::move(whole.finding));
       }
     }
+    // The findings go to their places in the room reserved above: line i's
+    // after those of the lines before it, each line's in its own block.
+    const std::size_t appended_at = detections.size();
+    const std::size_t added = counter - before;
+    if (detections.capacity() - appended_at >= added) {
+      detect::prefault_pages(detections.data() + appended_at, added * sizeof(Detection), threads);
+    }
+    detections.resize(appended_at + added);
+    by_block.make_room(detections.size(), blocks.size());
+    detect::parallel_for(batch.size(), kLinesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        std::size_t at = appended_at + (numbered_before[i] - before);
+        std::uint32_t n = numbered_before[i];
+        for (WholeField& whole : read[i]) {
+          whole.finding.id = fmt::format("b{}-k{}", batch[i].index + 1, ++n);
+          detections[at] = std::move(whole.finding);
+          by_block.place(at, batch[i].index);
+          ++at;
+        }
+      }
+    });
   }
   by_block.compact(detections);
 }
 
 }  // namespace
+
+std::size_t most_csv_column_findings(std::span<const records::Block> blocks) {
+  const auto header = header_line(blocks);
+  if (header == blocks.end()) return 0;
+  return most_findings(blocks, header, classify_header(*header, detect_csv_separator(blocks)));
+}
 
 records::Sheet add_csv_findings(std::span<const records::Block> blocks, std::vector<Detection>& detections) {
   const char32_t separator = detect_csv_separator(blocks);

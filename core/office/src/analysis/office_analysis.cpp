@@ -10,6 +10,7 @@
 #include "analysis/analysis_warnings.h"
 #include "analysis/column_passes.h"
 #include "vq/detect/document_detection.h"
+#include "vq/detect/parallel.h"
 #include "vq/office/office_document.h"
 #include "package/package_parts.h"
 #include "vq/office/sheet_grid.h"
@@ -40,6 +41,11 @@ records::Detection from_finding(detect::Finding finding, const records::Block& b
   return d;
 }
 
+// Blocks turned into records at a time, and the findings a thread should
+// have at least.
+constexpr std::size_t kBlocksPerRange = 256;
+constexpr std::size_t kFindingsPerThread = 8192;
+
 // The analysis of `document`; a workbook's sensitive columns are those its
 // reader found when given, else found again.
 records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind, const detect::TermList& terms,
@@ -56,7 +62,8 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
   std::size_t found_count = 0;
   for (const std::vector<detect::Finding>& block : found.blocks) found_count += block.size();
   // A workbook's sensitive columns add at most one finding per block of
-  // theirs, and its sheet names one each: counted in its own cells first.
+  // theirs, and its sheet names one each: counted in its own cells first;
+  // a CSV file's at most one per field of theirs.
   const Package* workbook = kind == kExcelKind ? document.package() : nullptr;
   ColumnCells columns;
   if (workbook) {
@@ -64,16 +71,30 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
                         : gather_column_cells(*workbook, find_sensitive_columns(workbook->parts, workbook->segments,
                                                                                 workbook->sheets));
     found_count += columns.most_findings + workbook->sheets.size();
+  } else if (kind == kCsvKind) {
+    found_count += most_csv_column_findings(analysis.blocks);
   }
   analysis.detections.reserve(found_count);
-  for (std::size_t b = 0; b < found.blocks.size(); ++b) {
-    const records::Block& block = analysis.blocks[b];
-    const text::CharOffsets offsets(block.text);
-    std::size_t n = 0;
-    for (detect::Finding& finding : found.blocks[b]) {
-      analysis.detections.push_back(from_finding(std::move(finding), block, ++n, offsets));
+  // The engine's findings become records on a few threads, each block's in
+  // its own places of the list.
+  std::vector<std::size_t> first_of(found.blocks.size() + 1, 0);
+  for (std::size_t b = 0; b < found.blocks.size(); ++b) first_of[b + 1] = first_of[b] + found.blocks[b].size();
+  const std::size_t threads = detect::thread_count_for(first_of.back(), kFindingsPerThread);
+  detect::prefault_pages(analysis.detections.data(), first_of.back() * sizeof(records::Detection), threads);
+  analysis.detections.resize(first_of.back());
+  const auto convert = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t b = begin; b < end; ++b) {
+      if (found.blocks[b].empty()) continue;
+      const records::Block& block = analysis.blocks[b];
+      const text::CharOffsets offsets(block.text);
+      std::size_t n = 0;
+      for (detect::Finding& finding : found.blocks[b]) {
+        analysis.detections[first_of[b] + n] = from_finding(std::move(finding), block, n + 1, offsets);
+        ++n;
+      }
     }
-  }
+  };
+  detect::parallel_for(found.blocks.size(), kBlocksPerRange, threads, convert);
   // Released before the sheet passes, whose records can take its room.
   { [[maybe_unused]] const auto released = std::move(found.blocks); }
 

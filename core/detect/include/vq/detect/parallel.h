@@ -33,4 +33,12 @@ namespace vq::detect {
 void parallel_for(std::size_t count, std::size_t chunk, std::size_t threads,
                   const std::function<void(std::size_t begin, std::size_t end)>& body);
 
+// Has the system give the memory pages of [begin, begin + bytes) their room
+// now, on a few threads, as writing them would, without changing a byte:
+// a long serial pass that then fills fresh memory, such as a list just
+// reserved, does not stop at each new page. Every page holding one of those
+// bytes is asked for; where the system cannot, nothing is done.
+// Requires: the range is memory of this process, readable and writable.
+void prefault_pages(void* begin, std::size_t bytes, std::size_t threads);
+
 }  // namespace vq::detect
