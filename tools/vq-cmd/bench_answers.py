@@ -44,8 +44,30 @@ def write_csv(rows, path):
 
 class Session:
     def __init__(self, program):
-        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
         self.seq = 0
+        self.pending = bytearray()
+
+    def readline(self):
+        """One output line with its end, b"" at the end of the output. Read
+        in large pieces straight from the pipe: a line-buffered read of an
+        answer of hundreds of megabytes costs the reader about a second,
+        which would be counted against the program."""
+        fd = self.process.stdout.fileno()
+        searched = 0
+        while True:
+            end = self.pending.find(b"\n", searched)
+            if end >= 0:
+                with memoryview(self.pending) as view:
+                    line = bytes(view[:end + 1])
+                del self.pending[:end + 1]
+                return line
+            searched = len(self.pending)
+            piece = os.read(fd, 1 << 24)
+            if not piece:
+                line, self.pending = bytes(self.pending), bytearray()
+                return line
+            self.pending += piece
 
     def call(self, command, args):
         """The whole answer line and the seconds until it was read."""
@@ -55,7 +77,7 @@ class Session:
         self.process.stdin.flush()
         prefix = b'{"seq":%d,' % self.seq
         while True:
-            line = self.process.stdout.readline()
+            line = self.readline()
             if not line:
                 raise RuntimeError(f"vq-cmd ended before answering {command}")
             if line.startswith(prefix):
