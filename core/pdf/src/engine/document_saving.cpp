@@ -41,4 +41,8 @@ std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document) {
   return bytes;
 }
 
+DocumentHandle read_saved(std::span<const std::byte> bytes) {
+  return DocumentHandle(fpdf::pdfium().FPDF_LoadMemDocument64(bytes.data(), bytes.size(), nullptr));
+}
+
 }  // namespace vq::pdf

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ namespace vq::pdf {
 // The whole document as a complete (not incremental) file; absent when the
 // engine fails to save it.
 [[nodiscard]] std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document);
+
+// A document the engine saved (saved_bytes), opened again; the bytes must
+// outlive it. Null when the engine cannot read them.
+[[nodiscard]] DocumentHandle read_saved(std::span<const std::byte> bytes);
 
 }  // namespace vq::pdf
