@@ -63,8 +63,15 @@ std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const Pd
     if (!batch) return std::unexpected(batch.error());
     std::vector<int> indexes(static_cast<std::size_t>(size));
     std::iota(indexes.begin(), indexes.end(), first);
-    if (!api.FPDF_ImportPagesByIndex(batch->get(), source.get(), indexes.data(), indexes.size(), 0))
-      return std::unexpected(step_error("Copie des pages"));
+    {
+      // The engine keeps what it parsed of a document until it closes it:
+      // each batch is copied from the source opened anew, so that the
+      // source does not come to hold every page's content.
+      auto reading = open_pdf(source.bytes());
+      if (!reading) return std::unexpected(reading.error());
+      if (!api.FPDF_ImportPagesByIndex(batch->get(), reading->get(), indexes.data(), indexes.size(), 0))
+        return std::unexpected(step_error("Copie des pages"));
+    }
     if (auto begun = editing.begin(batch->get()); !begun) return std::unexpected(begun.error());
     auto edited = edit_all(source, batch->get(), first, size, editing);
     if (!edited) {
