@@ -1,5 +1,7 @@
 #include "pdf_service.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <future>
 #include <iterator>
@@ -14,6 +16,11 @@
 #include "export_verification.h"
 
 namespace vq::pipeline {
+namespace {
+
+constexpr std::size_t kPagesBetweenHandBacks = 100;
+
+}  // namespace
 
 std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSession& session,
                                                                    std::span<const std::byte> pdf,
@@ -49,6 +56,10 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
   std::vector<ShownText> shown;
   shown.reserve(page_count + 1 + ocr_texts.size());
   for (std::size_t page = 0; page < page_count; ++page) {
+    // The readings let go below lie in the reading thread's own heap, where
+    // the texts made here cannot take their place: given back as they go,
+    // they do not add up with those texts.
+    if (page % kPagesBetweenHandBacks == 0) malloc_trim(0);
     // Each reading goes once normalised: three copies of a long document's
     // text at once were a good part of the export's peak memory.
     std::string text = page < page_texts->size() ? normalize_for_match(std::exchange((*page_texts)[page], {}))

@@ -216,5 +216,48 @@ TEST(RedactedPdf, ADocumentOfSeveralBatchesIsWrittenWholeAndInOrder) {
   }
 }
 
+// The file's random identifier left out: /ID[<…><…>].
+std::string without_id(const Bytes& pdf) {
+  std::string text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  const std::size_t id = text.find("/ID[");
+  if (id != std::string::npos) text.erase(id, text.find(']', id) + 1 - id);
+  return text;
+}
+
+// The batches of a long document reach the new document through their saved
+// files: the file written is the one written from the batches themselves,
+// which a source naming a stream key by reference (here in a comment after
+// its end) still takes.
+TEST(RedactedPdf, BatchesTakenFromTheirSavedFilesWriteTheSameFile) {
+  const int pages = kPagesPerBatch + 3;
+  PdfBuilder builder;
+  for (int i = 1; i <= pages; ++i) {
+    // Characters outside the standard fonts' encoding beside the name: the
+    // rewritten line takes the writer's Unicode fonts.
+    const std::string number = std::to_string(i);
+    const std::u16string line = u"Feuillet " + std::u16string(number.begin(), number.end()) + u" Zo\u00e9 \u2014 Dupont";
+    builder.page(300, 200).text("Helvetica", 12, line, Transform{1, 0, 0, 1, 20, 100});
+  }
+  const Bytes source = builder.save();
+  Bytes commented = source;
+  for (const char c : std::string_view("\n% /Length 1 0 R\n")) commented.push_back(static_cast<std::byte>(c));
+  std::vector<records::ReplacementItem> items;
+  for (const int page : {1, 2, kPagesPerBatch + 2}) {
+    const auto [start, end] = char_span(source, page - 1, "Dupont");
+    auto item = text_item(start, end, static_cast<std::uint16_t>(page - 1));
+    item.pseudonym = "[PERSONNE_1]";
+    items.push_back(item);
+  }
+  items.push_back(area_item({20, 50, 120, 75}, "[ZONE_1]"));
+  items.back().page = kPagesPerBatch + 1;
+  for (const Mode mode : {Mode::mask, Mode::pseudonymise}) {
+    const records::RedactionOutput saved = write(source, items, mode);
+    const records::RedactionOutput direct = write(commented, items, mode);
+    ASSERT_EQ(page_count(saved.bytes), pages);
+    EXPECT_EQ(saved.report.zones, direct.report.zones);
+    EXPECT_TRUE(without_id(saved.bytes) == without_id(direct.bytes)) << "mode " << static_cast<int>(mode);
+  }
+}
+
 }  // namespace
 }  // namespace vq::pdf::test

@@ -252,7 +252,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   // Without the module the pages are read as before; the export
   // verification, which cannot do without it, reports its absence.
   auto opened = PopplerDocument::open(pdf);
-  const std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
+  std::unique_ptr<PopplerDocument> second = opened ? std::move(*opened) : nullptr;
   std::optional<PopplerWordCounts> second_words;
   if (second) second_words.emplace(*second);
   // Page indexes are 16-bit in the records; a page the engine cannot load
@@ -289,6 +289,12 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   while (!recognising.empty()) {
     if (auto collected = collect_oldest(); !collected) return std::unexpected(collected.error());
   }
+  // Every page is read: the two engines' documents, which keep the parsed
+  // content of every page they loaded, go before the detection.
+  std::optional<std::string> disagreement = page_count_warning(pages.size(), second.get());
+  second_words.reset();
+  second.reset();
+  { const PdfDocument closed = std::move(*document); }
 
   std::vector<std::uint16_t> ocr_pages;
   std::vector<std::uint32_t> unreadable_pages;
@@ -306,12 +312,16 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   analysis.detections = std::move(detected.detections);
   analysis.warnings =
       page_warnings(ocr_pages, std::move(unreadable_pages), std::move(partly_unreadable_pages), wording);
-  if (auto disagreement = page_count_warning(pages.size(), second.get())) analysis.warnings.push_back(std::move(*disagreement));
+  if (disagreement) analysis.warnings.push_back(std::move(*disagreement));
   analysis.pages.reserve(pages.size());
   for (const PageReading& page : pages) analysis.pages.push_back(page.info);
   analysis.ocr_pages = std::move(ocr_pages);
   analysis.format = "pdf";
   analysis.classification = std::move(detected.classification);
+  // The pages' records and detection's working memory are gone with the
+  // detection; what they freed goes back before the next step.
+  pages = {};
+  hand_back_freed_memory();
   return analysis;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iterator>
 #include <fmt/core.h>
-#include <malloc.h>
 #include <optional>
 #include <string_view>
 
+#include "engine/allocation_guard.h"
 #include "vq/detect/category.h"
 #include "vq/detect/document_detection.h"
 #include "vq/pdf/rects.h"
@@ -202,7 +202,7 @@ DetectedPages detect_pages_letting_go(std::span<PageReading> pages, const detect
   // What the pages held lies in small pieces all over the heap, which the
   // allocator keeps: handed back to the system, it makes room for the
   // joined list instead of lying beside it.
-  malloc_trim(0);
+  hand_back_freed_memory();
   return {joined(std::move(per_page)), std::move(found.classification)};
 }
 

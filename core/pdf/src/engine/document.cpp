@@ -9,6 +9,7 @@ PdfDocument& PdfDocument::operator=(PdfDocument&& other) noexcept {
   document_ = std::move(other.document_);
   form_ = std::move(other.form_);
   forms_ = std::move(other.forms_);
+  bytes_ = other.bytes_;
   return *this;
 }
 
@@ -20,7 +21,7 @@ PdfDocument::~PdfDocument() {
 int PdfDocument::page_count() const { return fpdf::pdfium().FPDF_GetPageCount(document_.get()); }
 
 PdfDocument::PdfDocument(DocumentHandle document, FormHandle form, std::span<const std::byte> bytes)
-    : document_(std::move(document)), form_(std::move(form)), forms_(std::make_unique<FormReach>(bytes)) {}
+    : document_(std::move(document)), form_(std::move(form)), forms_(std::make_unique<FormReach>(bytes)), bytes_(bytes) {}
 
 std::expected<void, std::string> PdfDocument::check_forms(int index) const { return forms_->check_page(index); }
 

@@ -39,6 +39,8 @@ class PdfDocument {
 
   [[nodiscard]] fpdf::DOCUMENT get() const { return document_.get(); }
   [[nodiscard]] int page_count() const;
+  // The file the document was opened from.
+  [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
 
   // "Page introuvable : {engine error}" for an index past the last page or a
   // page the engine cannot load; the error of check_forms unchanged.
@@ -63,6 +65,7 @@ class PdfDocument {
   FormHandle form_;
   // Read on the first check and kept for the others.
   std::unique_ptr<FormReach> forms_;
+  std::span<const std::byte> bytes_;
 };
 
 // Opens a PDF held in memory, without a password. The bytes must outlive the

@@ -1,5 +1,7 @@
 #include "engine/document_saving.h"
 
+#include <cstddef>
+
 #include "vq/text/errors.h"
 
 namespace vq::pdf {
@@ -15,6 +17,16 @@ int write_block(fpdf::FileWrite* self, const void* data, unsigned long size) {
   auto* writer = reinterpret_cast<MemoryWriter*>(self);
   const auto* bytes = static_cast<const std::byte*>(data);
   writer->out->insert(writer->out->end(), bytes, bytes + size);
+  return 1;
+}
+
+struct SizeCounter {
+  fpdf::FileWrite header;
+  std::size_t size = 0;
+};
+
+int count_block(fpdf::FileWrite* self, const void* /*data*/, unsigned long size) {
+  reinterpret_cast<SizeCounter*>(self)->size += size;
   return 1;
 }
 
@@ -34,11 +46,23 @@ std::expected<DocumentHandle, std::string> new_document() {
   return output;
 }
 
-std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document) {
+std::optional<std::vector<std::byte>> saved_bytes(fpdf::DOCUMENT document, SaveSizing sizing) {
+  const auto& api = fpdf::pdfium();
   std::vector<std::byte> bytes;
+  if (sizing == SaveSizing::counted_first) {
+    // Saving again gives as many bytes but for the random identifier, of
+    // fixed length; should it give more, the buffer grows.
+    SizeCounter counter{{1, &count_block}};
+    if (!api.FPDF_SaveAsCopy(document, &counter.header, 0)) return std::nullopt;
+    bytes.reserve(counter.size);
+  }
   MemoryWriter writer{{1, &write_block}, &bytes};
-  if (!fpdf::pdfium().FPDF_SaveAsCopy(document, &writer.header, 0)) return std::nullopt;
+  if (!api.FPDF_SaveAsCopy(document, &writer.header, 0)) return std::nullopt;
   return bytes;
+}
+
+DocumentHandle read_saved(std::span<const std::byte> bytes) {
+  return DocumentHandle(fpdf::pdfium().FPDF_LoadMemDocument64(bytes.data(), bytes.size(), nullptr));
 }
 
 }  // namespace vq::pdf

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/document_saving.h"
+#include "raw/indirect_stream_keys.h"
 #include "writer/redaction_steps.h"
 #include "vq/text/errors.h"
 
@@ -50,6 +51,10 @@ std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const Pd
     return std::move(*output);
   }
 
+  // Saving writes a stream's dictionary anew where it compresses or inflates
+  // the stream: a value of that dictionary held elsewhere would stay in a
+  // batch's file but be reached no more from its pages.
+  const bool saved_alike = !holds_indirect_stream_keys(source.bytes());
   auto output = new_document();
   if (!output) return std::unexpected(output.error());
   for (int first = 0; first < count; first += kPagesPerBatch) {
@@ -58,14 +63,36 @@ std::expected<DocumentHandle, std::string> edit_pages_into_new_document(const Pd
     if (!batch) return std::unexpected(batch.error());
     std::vector<int> indexes(static_cast<std::size_t>(size));
     std::iota(indexes.begin(), indexes.end(), first);
-    if (!api.FPDF_ImportPagesByIndex(batch->get(), source.get(), indexes.data(), indexes.size(), 0))
-      return std::unexpected(step_error("Copie des pages"));
+    {
+      // The engine keeps what it parsed of a document until it closes it:
+      // each batch is copied from the source opened anew, so that the
+      // source does not come to hold every page's content.
+      auto reading = open_pdf(source.bytes());
+      if (!reading) return std::unexpected(reading.error());
+      if (!api.FPDF_ImportPagesByIndex(batch->get(), reading->get(), indexes.data(), indexes.size(), 0))
+        return std::unexpected(step_error("Copie des pages"));
+    }
     if (auto begun = editing.begin(batch->get()); !begun) return std::unexpected(begun.error());
     auto edited = edit_all(source, batch->get(), first, size, editing);
-    const bool gathered = edited && gather(output->get(), batch->get());
+    if (!edited) {
+      editing.end();
+      return std::unexpected(edited.error());
+    }
+    if (!saved_alike) {
+      const bool gathered = gather(output->get(), batch->get());
+      editing.end();
+      if (!gathered) return std::unexpected(step_error("Copie des pages"));
+      continue;
+    }
+    // The batch goes to the new document as a saved file read back: its
+    // streams then come compressed, as saving would compress them, instead
+    // of lying in the clear until the whole document is saved.
+    auto saved = saved_bytes(batch->get());
     editing.end();
-    if (!edited) return std::unexpected(edited.error());
-    if (!gathered) return std::unexpected(step_error("Copie des pages"));
+    batch->reset();
+    if (!saved) return std::unexpected(step_error("Enregistrement"));
+    const DocumentHandle reread = read_saved(*saved);
+    if (!reread || !gather(output->get(), reread.get())) return std::unexpected(step_error("Copie des pages"));
   }
   return std::move(*output);
 }

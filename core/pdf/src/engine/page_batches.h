@@ -10,6 +10,14 @@
 // cover one batch. Resources shared by pages of different batches (a font, a
 // logo) are copied once per batch. Smaller documents are edited in place, as
 // before. One thread at a time, under the engine's lock like every call.
+//
+// The new document would hold every regenerated page's content in the clear
+// until it is saved, several times the file's size for a long document. Each
+// edited batch is therefore saved, which compresses its streams as saving the
+// new document would, and its pages are taken from that file read back; the
+// saved new document is the same file. Where saving would also write a
+// stream's dictionary anew (holds_indirect_stream_keys), pages are taken from
+// the batch itself.
 #pragma once
 
 #include <expected>

@@ -19,6 +19,8 @@
 namespace vq::pdf {
 namespace {
 
+constexpr int kPagesPerOpening = 100;
+
 // Characters one by one rather than a bounded rectangle: a rectangle taken
 // from the page's width and height misses text on a page whose box does not
 // start at the origin or that is rotated. Beside it, the text with the
@@ -92,6 +94,14 @@ static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarde
   PageTextsAndPictures read;
   auto candidate = candidates.begin();
   for (int index = 0;; ++index) {
+    // The engine keeps the parsed content of every page it loaded until the
+    // document closes: opened again now and then, a long document's reading
+    // holds a few pages' worth.
+    if (index > 0 && index % kPagesPerOpening == 0) {
+      { const PdfDocument closed = std::move(*document); }
+      document = open_pdf(pdf);
+      if (!document) return std::unexpected(document.error());
+    }
     if (auto checked = document->check_forms(index); !checked) return std::unexpected(checked.error());
     auto page = document->load_page(index);
     if (!page) break;

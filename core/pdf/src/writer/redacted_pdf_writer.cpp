@@ -167,7 +167,17 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
   PageRedaction redaction(items, source->page_count(), mode);
   auto output = edit_pages_into_new_document(*source, redaction, append_pages);
   if (!output) return std::unexpected(output.error());
-  auto saved = saved_bytes(output->get());
+  // A document edited in batches comes with its streams compressed (see
+  // page_batches.h): its size is counted first.
+  auto saved = saved_bytes(output->get(),
+                           source->page_count() > kPagesPerBatch ? SaveSizing::counted_first : SaveSizing::grown);
+  // The documents go before the file is cleaned: with their objects and the
+  // save's growing buffer, they hold the writer's peak of memory, which is
+  // handed back (see hand_back_freed_memory) before the verification reads
+  // the file.
+  output->reset();
+  { const PdfDocument closed = std::move(*source); }
+  hand_back_freed_memory();
   // Copying a page copies its thumbnail, an unmasked picture of the page, and
   // whatever else its dictionary and its resources hold beside the drawing;
   // and the new document got the engine's own information dictionary.
