@@ -3,9 +3,6 @@
 // registered under a new id. `documents` is held only to search and to
 // register, never while a file is read, so other commands go on meanwhile.
 #include <filesystem>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "arguments.h"
 #include "commands.h"
@@ -13,6 +10,7 @@
 #include "documents.h"
 #include "engine_access.h"
 #include "out_of_memory.h"
+#include "vq/detect/parallel.h"
 #include "vq/pipeline/document_analysis.h"
 #include "vq/records/json.h"
 
@@ -74,15 +72,6 @@ std::string serialize_open_result(const OpenFacts& facts, std::string analysis_j
   return answer;
 }
 
-// What an analysis let go stays with the allocator, much of it between
-// blocks still in use: handed back to the system before the answer, as
-// large again as the findings, is written.
-void release_freed_memory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 OpenDocument* find_open(OpenDocuments& documents, std::string_view path) {
   for (OpenDocument& d : documents.list) {
     if (same_document_path(d.path, path)) return &d;
@@ -124,7 +113,10 @@ Answer open_and_register(CommandContext& context, const std::string& path, const
     });
     if (!done) return std::unexpected(done.error());
   }
-  release_freed_memory();
+  // What the analysis let go stays with the allocator, much of it between
+  // blocks still in use: handed back before the answer, as large again as
+  // the findings, is written.
+  detect::hand_back_freed_memory();
   // The document is still ours alone: its answer is written before the
   // lock is taken again, from the analysis itself, behind the facts it will
   // most likely have (the id is only known once it is registered).

@@ -3,6 +3,9 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +102,12 @@ void prefault_pages(void* begin, std::size_t bytes, std::size_t threads) {
   static_cast<void>(begin);
   static_cast<void>(bytes);
   static_cast<void>(threads);
+#endif
+}
+
+void hand_back_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
 #endif
 }
 

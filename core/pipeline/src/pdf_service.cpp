@@ -1,7 +1,5 @@
 #include "pdf_service.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <future>
 #include <iterator>
@@ -9,6 +7,7 @@
 
 #include "document_road.h"
 #include "raw_text.h"
+#include "vq/detect/parallel.h"
 #include "vq/pdf/page_texts.h"
 #include "vq/pdf/pdf_analysis.h"
 #include "vq/pdf/pdf_restoring.h"
@@ -59,7 +58,7 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
     // The readings let go below lie in the reading thread's own heap, where
     // the texts made here cannot take their place: given back as they go,
     // they do not add up with those texts.
-    if (page % kPagesBetweenHandBacks == 0) malloc_trim(0);
+    if (page % kPagesBetweenHandBacks == 0) detect::hand_back_freed_memory();
     // Each reading goes once normalised: three copies of a long document's
     // text at once were a good part of the export's peak memory.
     std::string text = page < page_texts->size() ? normalize_for_match(std::exchange((*page_texts)[page], {}))

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/allocation_guard.h"
+#include "vq/detect/parallel.h"
 #include "engine/document.h"
 #include "text_layer/layout_breaks.h"
 #include "analysis/number_list.h"
@@ -321,7 +322,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   // The pages' records and detection's working memory are gone with the
   // detection; what they freed goes back before the next step.
   pages = {};
-  hand_back_freed_memory();
+  detect::hand_back_freed_memory();
   return analysis;
 }
 

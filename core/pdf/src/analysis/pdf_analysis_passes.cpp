@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/allocation_guard.h"
 #include "vq/detect/category.h"
 #include "vq/detect/document_detection.h"
+#include "vq/detect/parallel.h"
 #include "vq/pdf/rects.h"
 #include "vq/text/unicode.h"
 
@@ -202,7 +202,7 @@ DetectedPages detect_pages_letting_go(std::span<PageReading> pages, const detect
   // What the pages held lies in small pieces all over the heap, which the
   // allocator keeps: handed back to the system, it makes room for the
   // joined list instead of lying beside it.
-  hand_back_freed_memory();
+  detect::hand_back_freed_memory();
   return {joined(std::move(per_page)), std::move(found.classification)};
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/allocation_guard.h"
+#include "vq/detect/parallel.h"
 #include "engine/document.h"
 #include "engine/document_saving.h"
 #include "text_layer/page_chars.h"
@@ -173,11 +174,11 @@ static std::expected<records::RedactionOutput, std::string> write_redacted_pdf_u
                            source->page_count() > kPagesPerBatch ? SaveSizing::counted_first : SaveSizing::grown);
   // The documents go before the file is cleaned: with their objects and the
   // save's growing buffer, they hold the writer's peak of memory, which is
-  // handed back (see hand_back_freed_memory) before the verification reads
+  // handed back (see detect::hand_back_freed_memory) before the verification reads
   // the file.
   output->reset();
   { const PdfDocument closed = std::move(*source); }
-  hand_back_freed_memory();
+  detect::hand_back_freed_memory();
   // Copying a page copies its thumbnail, an unmasked picture of the page, and
   // whatever else its dictionary and its resources hold beside the drawing;
   // and the new document got the engine's own information dictionary.

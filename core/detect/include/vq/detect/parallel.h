@@ -41,4 +41,11 @@ void parallel_for(std::size_t count, std::size_t chunk, std::size_t threads,
 // Requires: the range is memory of this process, readable and writable.
 void prefault_pages(void* begin, std::size_t bytes, std::size_t threads);
 
+// Gives back to the system the free memory the allocator keeps, in every
+// arena. A whole-document step frees, once done, tens of megabytes in small
+// pieces all over the heap; kept, they would lie beside the next step's own
+// allocations and add to the process's peak. Nothing where the C library
+// has no such call.
+void hand_back_freed_memory();
+
 }  // namespace vq::detect
