@@ -219,7 +219,9 @@ TEST(PartRewriting, PiecesJoinIntoTheWholePart) {
       if (event.kind == XmlEventKind::StartTag && event.local_name() == "c" && i % 7 == 0) edits.inline_cells.insert(i);
       if (event.kind == XmlEventKind::Text && i % 5 == 0) edits.run_edits.emplace(i, kMask);
     }
-    const std::vector<std::string> pieces = rewrite_xml_part_in_pieces(part, edits, {}, {});
+    std::vector<std::string> pieces;
+    rewrite_xml_part_in_pieces(part, edits, {}, {},
+                               [&pieces](std::string piece) { pieces.push_back(std::move(piece)); });
     EXPECT_GE(pieces.size(), c.least_pieces) << c.xml.size();
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;

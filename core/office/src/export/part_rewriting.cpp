@@ -324,14 +324,6 @@ std::string rewrite_xml_part(const XmlPart& part, const PartEdits& edits, std::s
   return PartWriter(part, edits, renames, terms).write();
 }
 
-std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
-                                                    std::span<const SheetRename> renames, const TermsPattern& terms) {
-  std::vector<std::string> pieces;
-  rewrite_xml_part_in_pieces(part, edits, renames, terms,
-                             [&pieces](std::string piece) { pieces.push_back(std::move(piece)); });
-  return pieces;
-}
-
 void rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
                                 const TermsPattern& terms, const std::function<void(std::string)>& take) {
   PartWriter(part, edits, renames, terms).write_in_pieces(take);

@@ -88,14 +88,9 @@ void add_segment_edits(const TextSegment& segment, std::span<const RangeReplacem
                                            const TermsPattern& terms);
 
 // The same bytes in pieces of about a mebibyte, at least one, each ended
-// between two events: a large part never needs room for its whole length
-// twice, as one growing string does.
-[[nodiscard]] std::vector<std::string> rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits,
-                                                                  std::span<const SheetRename> renames,
-                                                                  const TermsPattern& terms);
-
-// The same pieces handed to `take` one by one as each is closed, so that a
-// caller can compress them as they come.
+// between two events, handed to `take` one by one as each is closed: a large
+// part never needs room for its whole length twice, as one growing string
+// does, and a caller can compress the pieces as they come.
 void rewrite_xml_part_in_pieces(const XmlPart& part, const PartEdits& edits, std::span<const SheetRename> renames,
                                 const TermsPattern& terms, const std::function<void(std::string)>& take);
 
