@@ -86,36 +86,47 @@ std::expected<OfficeDocument, std::string> open_office_document(std::span<const 
   return OfficeDocument{std::move(*package)};
 }
 
-std::vector<records::Block> document_blocks(const OfficeDocument& document) {
-  std::vector<records::Block> blocks;
+namespace {
+
+std::size_t block_count(const OfficeDocument& document) {
+  if (const TextLines* text = document.text_lines()) return text->lines.size();
+  return document.package()->segments.size() + document.package()->sheets.size();
+}
+
+// The block numbered `index`: the text document's line, or the package's
+// segment, then sheet name, in that order; nothing past the last.
+std::optional<records::Block> block_at(const OfficeDocument& document, std::size_t index) {
+  const auto number = static_cast<std::uint32_t>(index);
   if (const TextLines* text = document.text_lines()) {
-    blocks.reserve(text->lines.size());
-    for (const std::string& line : text->lines) {
-      blocks.push_back({static_cast<std::uint32_t>(blocks.size()), {}, line});
-    }
-    return blocks;
+    if (index < text->lines.size()) return records::Block{number, {}, text->lines[index]};
+    return std::nullopt;
   }
   const Package& package = *document.package();
-  blocks.reserve(package.segments.size() + package.sheets.size());
-  for (const TextSegment& segment : package.segments) {
-    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), segment.label, segment.text()});
+  if (index < package.segments.size()) {
+    const TextSegment& segment = package.segments[index];
+    return records::Block{number, segment.label, segment.text()};
   }
-  for (const SheetEntry& sheet : package.sheets) {
-    blocks.push_back({static_cast<std::uint32_t>(blocks.size()), std::string(kSheetNamesLabel), sheet.name});
+  const std::size_t sheet = index - package.segments.size();
+  if (sheet < package.sheets.size()) {
+    return records::Block{number, std::string(kSheetNamesLabel), package.sheets[sheet].name};
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<records::Block> document_blocks(const OfficeDocument& document) {
+  std::vector<records::Block> blocks;
+  const std::size_t count = block_count(document);
+  blocks.reserve(count);
+  for (std::size_t index = 0; index < count; ++index) blocks.push_back(*block_at(document, index));
   return blocks;
 }
 
 std::optional<std::string> document_block_text(const OfficeDocument& document, std::size_t index) {
-  if (const TextLines* text = document.text_lines()) {
-    if (index < text->lines.size()) return text->lines[index];
-    return std::nullopt;
-  }
-  const Package& package = *document.package();
-  if (index < package.segments.size()) return package.segments[index].text();
-  index -= package.segments.size();
-  if (index < package.sheets.size()) return package.sheets[index].name;
-  return std::nullopt;
+  std::optional<records::Block> block = block_at(document, index);
+  if (!block) return std::nullopt;
+  return std::move(block->text);
 }
 
 }  // namespace vq::office
