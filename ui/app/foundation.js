@@ -345,6 +345,11 @@ function isOnIn(overrides, d) {
   return chosen === undefined ? !!d.enabled : chosen;
 }
 
+// How many of `detections` that record of choices ticks.
+function tickedIn(detections, overrides) {
+  return detections.reduce((n, d) => n + (isOnIn(overrides, d) ? 1 : 0), 0);
+}
+
 const SHORT_NUMBER_REASON = "Numéro annoncé par « n° »".toLowerCase();
 
 function doubtWhy(d) {

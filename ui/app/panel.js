@@ -80,7 +80,7 @@ function renderAll() {
 // How many detections of the shown analysis are ticked.
 function shownTickedCount() {
   if (drawing?.ticked !== undefined) return drawing.ticked;
-  const ticked = (state.analysis?.detections ?? []).reduce((n, d) => n + (isOn(d) ? 1 : 0), 0);
+  const ticked = tickedIn(state.analysis?.detections ?? [], state.overrides);
   if (drawing) drawing.ticked = ticked;
   return ticked;
 }

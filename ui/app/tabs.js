@@ -235,7 +235,7 @@ function tickedIds(tab) {
 function tickedCount(tab) {
   const live = liveOf(tab);
   if (live === state) return shownTickedCount();
-  return (live.analysis?.detections ?? []).reduce((n, d) => n + (isOnIn(live.overrides, d) ? 1 : 0), 0);
+  return tickedIn(live.analysis?.detections ?? [], live.overrides);
 }
 
 function tabStatus(tab) {
