@@ -88,6 +88,36 @@ test("password aids by keyboard", async () => {
   assert.deepEqual(problems, []);
 });
 
+test("a field the user moved to keeps the focus and what is typed there when the dialog's timers run late", async () => {
+  // The page's timers run only when the test moves the clock: as on a
+  // loaded machine, what a dialog set going when it showed comes after the
+  // user has already reached another field.
+  const { page, problems } = await suite.open({ clock: "paused" });
+  const table = "/tmp/contrat-pseudonymise-table.vqtable";
+  const cases = [
+    { why: "the table's password, typed again in the confirmation", open: () => { saveEncryptedTable("/tmp/lot"); },
+      start: "pwFirst", to: "pwSecond", typed: ["", "mot-de-passe"] },
+    { why: "a table's password under the pasted text", open: (t) => { restoreText(t); },
+      start: "rText", to: "rPw", typed: ["", "mot-de-passe"] },
+    { why: "a document's restore, the output's name to change", open: (t) => { restoreDocument("/tmp/contrat-pseudonymise.pdf", t); },
+      start: "rPw", to: "rChange", typed: ["", ""] },
+  ];
+  for (const c of cases) {
+    await page.evaluate(c.open, table);
+    assert.equal(await focused(page), c.start, `${c.why}: the dialog opens on its first field`);
+    await page.focus(`#${c.to}`);
+    await page.clock.runFor(2000);
+    await page.keyboard.type("mot-de-passe");
+    const after = await page.evaluate(({ start, to }) => ({
+      focus: document.activeElement.id,
+      values: [start, to].map((id) => document.getElementById(id).value),
+    }), { start: c.start, to: c.to });
+    assert.deepEqual(after, { focus: c.to, values: c.typed }, c.why);
+    await page.evaluate(() => closeModal());
+  }
+  assert.deepEqual(problems, []);
+});
+
 test("dialog actions: one run per click, and a dialog shown by a handler stays", async () => {
   const { page } = await suite.open();
   await page.evaluate(() => {

@@ -74,7 +74,7 @@ function askPassword(title, introHtml, confirm, okLabel) {
       event.preventDefault();
       submit();
     });
-    setTimeout(() => $("pwFirst")?.focus(), 30);
+    focusFieldSoon("pwFirst");
   });
 }
 

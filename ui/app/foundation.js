@@ -484,6 +484,18 @@ function focusDialogStart() {
   if (target) target.focus();
 }
 
+// Puts the focus on the field `id` of the dialog just shown a moment later,
+// unless that dialog has gone meanwhile or the focus is already inside it:
+// on a loaded machine the moment can come after the user has moved on to
+// another field, and what they type must land where they typed it.
+function focusFieldSoon(id) {
+  const seq = modalSeq;
+  setTimeout(() => {
+    if (seq !== modalSeq || isBusy() || $("modal").contains(document.activeElement)) return;
+    $(id)?.focus();
+  }, 30);
+}
+
 // Shows the one dialog box with `html` in its body (texts from documents,
 // commands or the user escaped by the caller) and one button per action
 // {label, primary?, danger?, handler?, stay?}. A click awaits the handler

@@ -248,7 +248,7 @@ async function restoreDocument(docPath, tablePath = null) {
     outputChosen = !appended;
     $("rOutName").textContent = baseName(output);
   });
-  setTimeout(() => $("rPw")?.focus(), 30);
+  focusFieldSoon("rPw");
 }
 
 // The table an export of the shown document alone would produce, one entry
@@ -400,7 +400,7 @@ async function restoreText(tablePath = null, keptText = "") {
     $("rText").addEventListener("input", countLine);
     countLine();
   }
-  setTimeout(() => $("rText")?.focus(), 30);
+  focusFieldSoon("rText");
 }
 
 // The clipboard, else the selection and the page's copy command.
