@@ -1,6 +1,7 @@
 #include "vq/text/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ TEST(Unicode, SmallHelpers) {
   EXPECT_TRUE(is_valid_utf8("\u00e9t\u00e9"));
   EXPECT_FALSE(is_valid_utf8("\xc3"));
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a UTF-16 surrogate encoded in UTF-8
+}
+
+// The ASCII answers are worked out without ICU: they must be ICU's own,
+// and the characters just past ASCII still ICU's.
+TEST(Unicode, WhiteSpaceAndLettersAgreeWithIcuOverAsciiAndBeyond) {
+  for (char32_t c = 0; c < 0x100; ++c) {
+    const auto code = static_cast<UChar32>(c);
+    EXPECT_EQ(is_white_space(c), u_isUWhiteSpace(code) != 0) << "U+" << std::hex << code;
+    EXPECT_EQ(is_alphabetic(c), u_hasBinaryProperty(code, UCHAR_ALPHABETIC) != 0) << "U+" << std::hex << code;
+  }
+  EXPECT_TRUE(is_white_space(U'\u0085'));
+  EXPECT_TRUE(is_white_space(U'\u00a0'));
+  EXPECT_TRUE(is_alphabetic(U'\u00aa'));
 }
 
 TEST(Unicode, ToLowerMapsTheWholeTextAndKeepsAccents) {

@@ -3,6 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "ocr/ocr_cache.h"
 #include "engine/pdfium_api.h"
 #include "ocr/recognition_workers.h"
@@ -22,8 +26,23 @@ std::mutex& init_mutex() {
 // first engine and destroyed with the last, never under a live one.
 int g_engine_users = 0;
 
+// Reading a page's text builds and frees buffers of some hundreds of
+// kilobytes, page after page. With the allocator's own thresholds each one
+// is mapped afresh or grows the heap that is trimmed again as soon as it is
+// freed: every 4 KiB written is a page fault, a tenth of the time spent on a
+// text PDF. Below these sizes the freed memory stays for the next page; what
+// a step leaves behind is still handed back (detect::hand_back_freed_memory).
+void keep_page_sized_buffers() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 void acquire_library() {
   std::lock_guard lock(init_mutex());
+  static std::once_flag allocator_set;
+  std::call_once(allocator_set, keep_page_sized_buffers);
   if (g_engine_users++ == 0) fpdf::pdfium().FPDF_InitLibrary();
 }
 
