@@ -86,7 +86,7 @@ PartClasses PartClasses::of(std::string_view name) {
 
 std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag) {
   std::vector<OutAttribute> attributes;
-  const std::string_view content = tag.content;
+  const std::string_view content = tag.content();
   std::size_t pos = tag.name_length;
   while (const auto attribute = next_attribute(content, pos)) {
     const char quote = content[static_cast<std::size_t>(attribute->value.data() - content.data()) - 1];
@@ -114,7 +114,7 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
   bool changed = needs.refresh;
   bool has_space = false;
   std::vector<OutAttribute> attributes;
-  const std::string_view content = tag.content;
+  const std::string_view content = tag.content();
   std::size_t pos = tag.name_length;
   while (const auto attribute = next_attribute(content, pos)) {
     const std::string_view name = attribute->name;

@@ -130,6 +130,22 @@ bool has_run(const TextSegment& segment) {
   return std::ranges::any_of(segment.pieces, [](const TextPiece& p) { return p.kind == TextPiece::Kind::Run; });
 }
 
+// At most as many events as the reader hands out for these bytes, counted
+// in them: every markup event starts at its own '<', and every text event
+// but one at the start follows the '>' that closes the markup before it.
+// Markup takes three bytes at least and a text one, between two markups, so
+// half the bytes bound the count too.
+std::size_t event_bound(std::string_view bytes) {
+  std::size_t bound = 1;
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const char c = bytes[i];
+    bound += static_cast<std::size_t>(c == '<') + static_cast<std::size_t>(c == '>' && bytes[i + 1] != '<');
+  }
+  if (n > 0 && bytes[n - 1] == '<') ++bound;
+  return std::min(bound, n / 2 + 1);
+}
+
 std::string failure(std::string_view name, std::string_view detail) {
   return std::string(name) + " : XML illisible (" + std::string(detail) + ")";
 }
@@ -139,10 +155,20 @@ std::string failure(std::string_view name, std::string_view detail) {
 std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
                                                   std::string_view label, std::uint32_t part_position,
                                                   std::vector<TextSegment>& segments) {
+  // The events view the part's own copy of its bytes.
+  auto copy = std::make_shared<const std::string>(bytes);
+  auto part = read_xml_part_viewing(kind, name, *copy, label, part_position, segments);
+  if (part) part->bytes = std::move(copy);
+  return part;
+}
+
+std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
+                                                          std::string_view bytes, std::string_view label,
+                                                          std::uint32_t part_position,
+                                                          std::vector<TextSegment>& segments) {
   const bool workbook = kind == kExcelKind;
   const bool external_link = is_external_link_part(kind, name);
-  // The events view the part's own copy of its bytes.
-  XmlPart part{std::string(name), {}, std::make_shared<const std::string>(bytes)};
+  XmlPart part{std::string(name), {}, {}};
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
   // Above 0 inside a workbook's print header or footer element.
@@ -176,19 +202,12 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
     if (!deleted.pieces.empty()) deleted.pieces.push_back(std::move(piece));
   };
 
-  // The events are counted first, so that the list is allocated once at its
-  // size: counting costs less than the copies and the spare room of a list
-  // that grows, and the count is of events actually read, never one the
-  // part declares.
-  std::size_t event_count = 0;
-  for (XmlReader counter(*part.bytes);;) {
-    const auto next = counter.next();
-    if (!next || !*next) break;
-    ++event_count;
-  }
-  part.events.reserve(event_count);
+  // The list is allocated once, at a bound on its size counted in the
+  // part's own bytes (never a count the part declares): less than the
+  // copies and the spare room of a list that grows.
+  part.events.reserve(event_bound(bytes));
 
-  XmlReader reader(*part.bytes);
+  XmlReader reader(bytes);
   while (true) {
     auto next = reader.next();
     if (!next) {
@@ -250,7 +269,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
         // Office shows a CDATA section inside a run like any text, taken
         // literally.
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content)});
+          add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content())});
         }
         break;
       case XmlEventKind::Doctype:

@@ -40,7 +40,7 @@ CellElement open_cell(const XmlEvent& tag, std::uint32_t position) {
   bool style = false;
   std::size_t pos = tag.name_length;
   while (!(reference && type && style)) {
-    const auto attribute = next_attribute(tag.content, pos);
+    const auto attribute = next_attribute(tag.content(), pos);
     if (!attribute) break;
     const std::string_view local = local_of(attribute->name);
     const auto named = [&](std::string_view name) { return attribute->name == name || local == name; };
