@@ -161,7 +161,7 @@ TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   return TermsMatcher(std::move(automaton));
 }
 
-std::vector<TermMatch> TermsMatcher::find_words(std::string_view text) const {
+std::vector<TermMatch> TermsMatcher::find_words(std::string_view text, std::size_t least_chars) const {
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;  // byte offset of each character, then the text's size
   for (std::size_t pos = 0; pos < text.size();) {
@@ -186,7 +186,7 @@ std::vector<TermMatch> TermsMatcher::find_words(std::string_view text) const {
     while (node != Automaton::kRoot) {
       const std::uint32_t length = automaton_->value_length[node];
       const std::size_t start = end - length;
-      if (start == 0 || !is_word_char(start - 1)) {
+      if (length >= least_chars && (start == 0 || !is_word_char(start - 1))) {
         longest[start] = std::max(longest[start], length);
         any = true;
       }
