@@ -20,6 +20,9 @@ constexpr std::string_view kPrintLabel = "En-têtes et pieds de page d'impressio
 bool is_print_element(std::string_view local) {
   static constexpr std::array<std::string_view, 6> kNames = {"oddHeader",   "oddFooter", "evenHeader",
                                                              "evenFooter", "firstHeader", "firstFooter"};
+  // Every element of a sheet comes through here, most of them "c", "v" or
+  // "row": their length settles it.
+  if (local.size() < kNames[0].size() || local.size() > kNames[5].size()) return false;
   return std::ranges::find(kNames, local) != kNames.end();
 }
 
@@ -176,7 +179,10 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
   std::vector<TextSegment> zones;
   std::vector<Deletions> deletions;  // one per open zone
   std::uint32_t shared_count = 0;
-  std::optional<std::string> cell;
+  // The open cell's tag, if any: its reference is read only for an inline
+  // string.
+  constexpr std::uint32_t kNoCell = UINT32_MAX;
+  std::uint32_t cell_tag = kNoCell;
   const std::size_t first_segment = segments.size();
 
   const auto close_zone = [&] {
@@ -220,14 +226,14 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
     const std::string_view local = event.local_name();
     switch (event.kind) {
       case XmlEventKind::StartTag:
-        if (workbook && local == "c") cell = get_attribute(event, "r");
+        if (workbook && local == "c") cell_tag = number;
         if (is_zone_element(kind, external_link, local)) {
           TextSegment zone;
           zone.part = part_position;
           const bool print = workbook && is_print_element(local);
           zone.label = print ? std::string(kPrintLabel) : std::string(label);
           if (workbook && local == "si") zone.shared_index = shared_count++;
-          if (workbook && local == "is") zone.cell = cell;
+          if (workbook && local == "is" && cell_tag != kNoCell) zone.cell = get_attribute(part.events[cell_tag], "r");
           zones.push_back(std::move(zone));
           deletions.emplace_back();
         } else if (!zones.empty() && is_deletion_element(kind, local)) {
@@ -239,7 +245,7 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
       case XmlEventKind::EndTag:
         if (!open_runs.empty()) open_runs.pop_back();
         if (workbook && is_print_element(local) && print_depth > 0) --print_depth;
-        if (workbook && local == "c") cell.reset();
+        if (workbook && local == "c") cell_tag = kNoCell;
         if (is_zone_element(kind, external_link, local) && !zones.empty()) {
           close_zone();
         } else if (!zones.empty() && is_deletion_element(kind, local) && deletions.back().depth > 0) {
