@@ -39,6 +39,8 @@ TEST(CellValues, ParseCellReference) {
       {"A4294967296", std::nullopt},       // the row passes 32 bits
       {"ZZZZZZZ1", std::nullopt},          // the column passes 32 bits
       {"A+", std::nullopt},
+      {"A++1", std::nullopt},
+      {"A000000000000000000000001", std::pair{1u, 1u}},  // zeros in front count for nothing
       {"A 1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_cell_reference(c.reference), c.position) << c.reference;
