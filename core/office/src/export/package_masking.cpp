@@ -141,7 +141,8 @@ void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementP
     if (values.emplace(key, value).second) folded.push_back(std::move(key));
   }
   if (folded.empty()) return;
-  const TermsMatcher matcher = TermsMatcher::build(folded);
+  const std::vector<std::string_view> folded_views(folded.begin(), folded.end());
+  const TermsMatcher matcher = TermsMatcher::build(folded_views);
   std::unordered_map<std::string, std::string> replacements;
   for (const ReplacementPair& pair : pairs) {
     for (const TermMatch& match : matcher.find_words(pair.value)) {

@@ -77,7 +77,7 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
+TermsMatcher TermsMatcher::build(std::span<const std::string_view> folded_values) {
   auto automaton = std::make_shared<Automaton>();
   // The values in byte order, which is the order of their code points: a
   // value shares with the one before it all the nodes it shares with any
@@ -88,7 +88,7 @@ TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return folded_values[a] < folded_values[b]; });
   // At most one node per character of the values.
   std::size_t most = 1;
-  for (const std::string& value : folded_values) most += value.size();
+  for (const std::string_view value : folded_values) most += value.size();
   std::vector<CreatedEdge> created;  // the edge into node n + 1
   created.reserve(most - 1);
   automaton->value_length.reserve(most);

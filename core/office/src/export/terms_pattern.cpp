@@ -22,12 +22,14 @@ TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs, std::size
   TermsPattern terms;
   terms.least_chars = least_chars;
   auto replacements = std::make_shared<TermsPattern::Replacements>();
-  std::vector<std::string> values;
+  // The automaton reads the keys where the map keeps them: its nodes stay
+  // where they are as it grows.
+  std::vector<std::string_view> values;
+  values.reserve(kept.size());
   for (const auto& [length, pair] : kept) {
-    std::string key = text::fold_case(text::trim(pair->value));
-    if (replacements->contains(key)) continue;
-    values.push_back(key);
-    replacements->emplace(std::move(key), pair->replacement);
+    const auto [entry, added] =
+        replacements->try_emplace(text::fold_case(text::trim(pair->value)), pair->replacement);
+    if (added) values.push_back(entry->first);
   }
   if (!values.empty()) terms.pattern = TermsMatcher::build(values);
   terms.replacements = std::move(replacements);

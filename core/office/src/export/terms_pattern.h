@@ -43,7 +43,8 @@ struct TermMatch {
 class TermsMatcher {
  public:
   // Requires: every value is folded (fold_case), not empty, valid UTF-8.
-  [[nodiscard]] static TermsMatcher build(std::span<const std::string> folded_values);
+  // The values are read during the call only.
+  [[nodiscard]] static TermsMatcher build(std::span<const std::string_view> folded_values);
 
   // The whole-word occurrences, left to right, not overlapping: at each
   // position the longest value whose neighbours (the characters just before
