@@ -35,7 +35,7 @@ Package cells_workbook() {
   auto document = open_office_document(
       testing::workbook_package({.sheets = {sheet}, .shared = shared, .styles = styles}), kExcelKind);
   EXPECT_TRUE(document.has_value()) << document.error();
-  return *document->package();
+  return std::get<Package>(std::move(document->form));
 }
 
 TEST(CellRewriting, ReadCellText) {

@@ -39,6 +39,8 @@ TEST(CellValues, ParseCellReference) {
       {"A4294967296", std::nullopt},       // the row passes 32 bits
       {"ZZZZZZZ1", std::nullopt},          // the column passes 32 bits
       {"A+", std::nullopt},
+      {"A++1", std::nullopt},
+      {"A000000000000000000000001", std::pair{1u, 1u}},  // zeros in front count for nothing
       {"A 1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_cell_reference(c.reference), c.position) << c.reference;
@@ -178,7 +180,7 @@ TEST(CellValues, ParseSheetCells) {
   EXPECT_EQ(cells[0], (CellElement{std::nullopt, "A1", "", "", 0, 2, 1, 1, false}));
   EXPECT_EQ(cells[1], (CellElement{18, "B3", "s", "12", 4, 13, 3, 2, true}))
       << "a value cut by a comment is joined; value_event is its first text";
-  EXPECT_EQ(events[18].content, "1");
+  EXPECT_EQ(events[18].content(), "1");
   EXPECT_EQ(cells[2], (CellElement{std::nullopt, "C3", "", "", 0, 23, 3, 3, true})) << "a style too large reads 0";
   EXPECT_EQ(cells[3].value, "") << "an inline string is no value";
 }

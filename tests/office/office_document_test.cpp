@@ -208,14 +208,14 @@ TEST(OfficeDocument, WorkbookBlocksEndWithSheetNames) {
     package.segments.push_back(segment);
   }
   package.sheets = {{0u, "Clients", false}, {std::nullopt, "Cach\u00e9e", true}};
-  const auto blocks = document_blocks(OfficeDocument{package});
+  const OfficeDocument document{std::move(package)};
+  const auto blocks = document_blocks(document);
   ASSERT_EQ(blocks.size(), 7u);
   for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(blocks[i].index, i);
   EXPECT_EQ(blocks[4].text, "s4");
   EXPECT_EQ(blocks[5], (records::Block{5, "Noms des onglets", "Clients"}));
   EXPECT_EQ(blocks[6], (records::Block{6, "Noms des onglets", "Cach\u00e9e"}));
   // Built alone, each block's text is the one in the list.
-  const OfficeDocument document{package};
   for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(document_block_text(document, i), blocks[i].text);
   EXPECT_FALSE(document_block_text(document, 7).has_value());
 }

@@ -30,7 +30,7 @@ XmlPart read(std::string_view name, std::string_view xml) {
 std::uint32_t text_event(const XmlPart& part, std::string_view content) {
   for (std::uint32_t i = 0; i < part.events.size(); ++i) {
     const XmlEvent& event = part.events[i];
-    if ((event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) && event.content == content) return i;
+    if ((event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData) && event.content() == content) return i;
   }
   ADD_FAILURE() << "no text " << content;
   return 0;
@@ -38,7 +38,7 @@ std::uint32_t text_event(const XmlPart& part, std::string_view content) {
 
 std::uint32_t tag_event(const XmlPart& part, std::string_view start) {
   for (std::uint32_t i = 0; i < part.events.size(); ++i) {
-    if (part.events[i].kind != XmlEventKind::Text && part.events[i].content.starts_with(start)) return i;
+    if (part.events[i].kind != XmlEventKind::Text && part.events[i].content().starts_with(start)) return i;
   }
   ADD_FAILURE() << "no tag " << start;
   return 0;

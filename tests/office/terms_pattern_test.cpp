@@ -55,7 +55,7 @@ TEST(TermsPattern, ReplacesWholeWordsOfTheValues) {
 TEST(TermsPattern, KeysAndOrder) {
   // Same length, one key: the first in list order gives the replacement.
   TermsPattern terms = build_terms_regex(std::vector<ReplacementPair>{{"DUPONT", "A"}, {"Dupont", "B"}});
-  EXPECT_EQ(terms.replacements.size(), 1u);
+  EXPECT_EQ(terms.replacements->size(), 1u);
   EXPECT_EQ(substitute_terms(terms, "dupont Dupont DUPONT"), "A A A");
 
   // The untrimmed length decides the order; the value enters trimmed.
@@ -65,7 +65,7 @@ TEST(TermsPattern, KeysAndOrder) {
   // One character, or blank after trimming: left out.
   terms = build_terms_regex(std::vector<ReplacementPair>{{"x", "R"}, {"   ", "R"}, {" \u00e9 ", "R"}});
   EXPECT_FALSE(terms.pattern.has_value());
-  EXPECT_TRUE(terms.replacements.empty());
+  EXPECT_TRUE(terms.replacements->empty());
   EXPECT_EQ(substitute_terms(terms, "x \u00e9"), std::nullopt);
 
   terms = build_terms_regex({});
@@ -79,6 +79,32 @@ TEST(TermsPattern, KeysAndOrder) {
   const std::vector<ReplacementPair> lengths = {{"Lyon", "[4]"}, {" Ain ", "[3]"}, {"Dupont", "[6]"}, {"x", "[1]"}};
   EXPECT_EQ(substitute_terms(build_terms_regex(lengths, 4), "Lyon Ain Dupont x"), "[4] Ain [6] x");
   EXPECT_EQ(substitute_terms(build_terms_regex(lengths, 0), "Lyon Ain Dupont x"), "[4] [3] [6] x");
+}
+
+// The longer values of a pattern replace what a pattern built from them
+// alone replaces: a shorter value left out takes no place from a longer one
+// that overlaps it.
+TEST(TermsPattern, LongerValuesReplaceLikeAPatternOfTheirOwn) {
+  const std::vector<ReplacementPair> pairs = {
+      {"y-zzzz", "[6]"}, {"Lyon", "[4]"}, {" LYON ", "[4b]"}, {"x-y", "[3]"}, {"Ain", "[A]"}, {"ab", "[2]"}};
+  const TermsPattern all = build_terms_regex(pairs);
+  const TermsPattern longer = longer_values(all, 4);
+  const TermsPattern own = build_terms_regex(pairs, 4);
+  const struct {
+    const char* why;
+    const char* text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"the short value overlapping the longer one is not taken first", "x-y-zzzz", "x-[6]"},
+      {"values that fold alike keep the replacement of the longest as recorded", "lyon et ab", "[4b] et ab"},
+      {"only shorter values: nothing", "Ain ab x-y", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(substitute_terms(longer, c.text), c.expected) << c.why;
+    EXPECT_EQ(substitute_terms(own, c.text), c.expected) << c.why;
+  }
+  EXPECT_EQ(substitute_terms(all, "x-y-zzzz"), "[3]-zzzz") << "the whole pattern still takes the first value";
+  EXPECT_EQ(longer_values(longer, 2).least_chars, 4u) << "never fewer than the pattern it comes from";
 }
 
 // Case is ignored the way the engine's case-insensitive search ignores it.

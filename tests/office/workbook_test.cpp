@@ -27,7 +27,7 @@ std::vector<PackageEntry> entries_of(const std::vector<FixtureEntry>& fixtures) 
 Package open_workbook(const WorkbookFixture& fixture) {
   auto document = open_office_document(testing::workbook_package(fixture), kExcelKind);
   if (!document) throw std::runtime_error(document.error());
-  return *document->package();
+  return std::get<Package>(std::move(document->form));
 }
 
 std::string shared(std::string_view cell, int item) {
@@ -230,7 +230,7 @@ TEST(SensitiveColumns, SegmentsFollowTheSheets) {
 }
 
 TEST(ExternalLinks, CachedCellsAreBlocks) {
-  const Package workbook = open_workbook({
+  Package workbook = open_workbook({
       .sheets = {""},
       .more = {{"xl/externalLinks/externalLink1.xml",
                 "<externalLink><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Clients\"/></sheetNames>"
@@ -239,7 +239,7 @@ TEST(ExternalLinks, CachedCellsAreBlocks) {
                 "<cell r=\"C2\"/></row></sheetData></sheetDataSet></externalBook></externalLink>"}},
   });
   std::vector<std::pair<std::string, std::string>> blocks;
-  for (const records::Block& block : document_blocks(OfficeDocument{workbook})) {
+  for (const records::Block& block : document_blocks(OfficeDocument{std::move(workbook)})) {
     blocks.emplace_back(block.label, block.text);
   }
   EXPECT_EQ(blocks, (std::vector<std::pair<std::string, std::string>>{{"Autre contenu", "Jean Dupont"},

@@ -70,6 +70,30 @@ TEST(XmlPart, UnreadableMarkupFails) {
   }
 }
 
+// An event keeps a name's length in 24 bits: a longer name is refused
+// rather than cut.
+TEST(XmlPart, NamesLongerThanAnEventKeepsAreRefused) {
+  const std::string name(XmlEvent::kMaxNameLength, 'n');
+  std::vector<TextSegment> zones;
+  const auto kept = read(0, "<" + name + " a=\"1\"/>", zones);
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(kept->events[0].qualified_name(), name);
+  EXPECT_EQ(get_attribute(kept->events[0], "a"), "1");
+  const std::string longer = name + "n";
+  const struct {
+    std::string xml;
+    const char* detail;
+  } cases[] = {
+      {"<" + longer + ">", "nom de balise d\u00e9mesur\u00e9 \u00e0 l'octet 0"},
+      {"<a></" + longer + ">", "nom de balise d\u00e9mesur\u00e9 \u00e0 l'octet 3"},
+  };
+  for (const auto& c : cases) {
+    const auto part = read(0, c.xml, zones);
+    ASSERT_FALSE(part.has_value());
+    EXPECT_EQ(part.error(), std::string("word/document.xml : XML illisible (") + c.detail + ")") << c.detail;
+  }
+}
+
 TEST(XmlPart, AcceptsWhatOfficeReadersAccept) {
   std::vector<TextSegment> zones;
   const auto part = read(0, "<w:p><w:r><w:t>a &nbsp; \xFF b</w:t>", zones);
@@ -188,8 +212,8 @@ TEST(XmlPart, PiecesCarryTheirOwnEvents) {
   const std::vector<TextPiece> expected{
       {TextPiece::Kind::Run, 3, "abc"}, {TextPiece::Kind::Inserted, 0, "\t"}, {TextPiece::Kind::Run, 7, "def"}};
   EXPECT_EQ(zone.pieces, expected);
-  EXPECT_EQ(part->events[3].content, "abc");
-  EXPECT_EQ(part->events[7].content, "def");
+  EXPECT_EQ(part->events[3].content(), "abc");
+  EXPECT_EQ(part->events[7].content(), "def");
   EXPECT_EQ(zone.label, "Document");
   EXPECT_EQ(zone.part, 3u);
   EXPECT_EQ(zone.shared_index, std::nullopt);
@@ -211,7 +235,7 @@ TEST(XmlPart, EventsOutliveTheBytesTheyWereReadFrom) {
   std::string written;
   for (const XmlEvent& event : copy.events) append_event(written, event);
   EXPECT_EQ(written, markup);
-  EXPECT_EQ(copy.events[3].content, "Jean &amp; Marie");
+  EXPECT_EQ(copy.events[3].content(), "Jean &amp; Marie");
   ASSERT_EQ(zones.size(), 1u);
   EXPECT_EQ(zones[0].text(), "Jean & Marie");
 }

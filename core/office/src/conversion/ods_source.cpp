@@ -173,7 +173,7 @@ class ContentParser {
     if (e.kind == XmlEventKind::Text) {
       text_ += unescape_text(e);
     } else if (e.kind == XmlEventKind::CData) {
-      text_ += text::lossy_utf8(e.content);
+      text_ += text::lossy_utf8(e.content());
     } else if (local == "s" && (open || empty)) {
       text_.append(std::min<std::uint64_t>(repeat_count(e, "c"), 1024), ' ');
     } else if (local == "tab" && (open || empty)) {

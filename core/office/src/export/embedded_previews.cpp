@@ -19,7 +19,7 @@ bool is_object_element(std::string_view local) {
 std::vector<std::string> relationship_ids(const XmlEvent& tag) {
   std::vector<std::string> ids;
   std::size_t pos = tag.name_length;
-  while (const auto attribute = next_attribute(tag.content, pos)) {
+  while (const auto attribute = next_attribute(tag.content(), pos)) {
     if (attribute->name.find(':') == std::string_view::npos) continue;
     const std::string_view local = local_of(attribute->name);
     if (local != "id" && local != "embed" && local != "relid") continue;

@@ -141,7 +141,8 @@ void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementP
     if (values.emplace(key, value).second) folded.push_back(std::move(key));
   }
   if (folded.empty()) return;
-  const TermsMatcher matcher = TermsMatcher::build(folded);
+  const std::vector<std::string_view> folded_views(folded.begin(), folded.end());
+  const TermsMatcher matcher = TermsMatcher::build(folded_views);
   std::unordered_map<std::string, std::string> replacements;
   for (const ReplacementPair& pair : pairs) {
     for (const TermMatch& match : matcher.find_words(pair.value)) {
@@ -185,15 +186,9 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   sort_longest_first(pairs);
   add_term_pairs(user_terms, pairs);
   const TermsPattern terms = build_terms_regex(pairs);
-  // Most exports replace only longer values: the same list gives the same
-  // pattern, built once; otherwise the longer values of the same list.
+  // The longer values searched with the same automaton.
   constexpr std::size_t kTargetChars = 4;
-  const auto is_long = [](const ReplacementPair& pair) {
-    return text::char_count(text::trim(pair.value)) >= kTargetChars;
-  };
-  std::optional<TermsPattern> own_targets;
-  if (!std::ranges::all_of(pairs, is_long)) own_targets = build_terms_regex(pairs, kTargetChars);
-  const TermsPattern& targets = own_targets ? *own_targets : terms;
+  const TermsPattern targets = longer_values(terms, kTargetChars);
 
   // Names of the workbook, or bookmarks of the document, that hold a
   // treated value, renamed everywhere.

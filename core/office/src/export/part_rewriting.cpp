@@ -200,7 +200,7 @@ class PartWriter {
     const bool cached = classes_.cached_values && in_value_ && terms_.pattern;
     if (formula || cached) {
       const std::string text =
-          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
+          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content()) : unescape_text(event);
       if (formula) {
         const std::string named =
             edits_.name_renames.empty() && edits_.table_renames.empty()
@@ -222,7 +222,7 @@ class PartWriter {
       // Text outside the zones: a treated value goes wherever the part
       // repeats it.
       const std::string text =
-          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
+          event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content()) : unescape_text(event);
       if (!is_plain_number(text)) {
         if (const auto substituted = substitute_terms(terms_, text)) {
           out_ += xml_escape(*substituted);

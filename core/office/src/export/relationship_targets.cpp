@@ -52,7 +52,7 @@ RelationshipAttributes read_relationship(const XmlEvent& tag) {
   RelationshipAttributes found;
   std::size_t pos = tag.name_length;
   std::size_t index = 0;
-  while (const auto attribute = next_attribute(tag.content, pos)) {
+  while (const auto attribute = next_attribute(tag.content(), pos)) {
     const std::string_view local = local_of(attribute->name);
     if (local == "Target" && !found.target) {
       found.target = index;

@@ -76,10 +76,10 @@ void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
   for (const XmlEvent& event : events) {
     if (event.kind == XmlEventKind::Text) {
       if (in_shared_cell && in_value) continue;
-      out += resolve_each_reference(event.content);
+      out += resolve_each_reference(event.content());
       out += '\n';
     } else if (event.kind == XmlEventKind::CData) {
-      out += text::lossy_utf8(event.content);
+      out += text::lossy_utf8(event.content());
       out += '\n';
     } else if (event.kind == XmlEventKind::EndTag) {
       if (event.local_name() == "c") in_shared_cell = false;
@@ -89,7 +89,7 @@ void append_xml_texts(std::string& out, std::span<const XmlEvent> events) {
       if (event.kind == XmlEventKind::StartTag && element == "c") in_shared_cell = get_attribute(event, "t") == "s";
       if (event.kind == XmlEventKind::StartTag && element == "v") in_value = true;
       std::size_t pos = event.name_length;
-      while (const auto attribute = next_attribute(event.content, pos)) {
+      while (const auto attribute = next_attribute(event.content(), pos)) {
         if (is_structural_attribute(attribute->name, element)) continue;
         std::string value = resolve_each_reference(attribute->value);
         if (is_plain_number(value)) continue;

@@ -22,7 +22,7 @@ bool is_open_tag(const XmlEvent& event) {
 }
 
 std::string event_text(const XmlEvent& event) {
-  return event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content) : unescape_text(event);
+  return event.kind == XmlEventKind::CData ? text::lossy_utf8(event.content()) : unescape_text(event);
 }
 
 bool is_namespace_declaration(std::string_view qualified_name) {

@@ -152,7 +152,7 @@ std::optional<std::string> substitute_data_part(std::string_view text, const Ter
     bool rebuilt = false;
     std::size_t pos = event.name_length;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-      const auto attribute = next_attribute(event.content, pos);
+      const auto attribute = next_attribute(event.content(), pos);
       if (!attribute || is_namespace_declaration(attribute->name)) continue;
       if (values == SideValues::markup && (!may_hold_document_text(event.local_name(), attribute->name) ||
                                            is_plain_number(attribute->value))) {

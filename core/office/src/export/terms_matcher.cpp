@@ -77,7 +77,7 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
+TermsMatcher TermsMatcher::build(std::span<const std::string_view> folded_values) {
   auto automaton = std::make_shared<Automaton>();
   // The values in byte order, which is the order of their code points: a
   // value shares with the one before it all the nodes it shares with any
@@ -88,7 +88,7 @@ TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return folded_values[a] < folded_values[b]; });
   // At most one node per character of the values.
   std::size_t most = 1;
-  for (const std::string& value : folded_values) most += value.size();
+  for (const std::string_view value : folded_values) most += value.size();
   std::vector<CreatedEdge> created;  // the edge into node n + 1
   created.reserve(most - 1);
   automaton->value_length.reserve(most);
@@ -161,7 +161,7 @@ TermsMatcher TermsMatcher::build(std::span<const std::string> folded_values) {
   return TermsMatcher(std::move(automaton));
 }
 
-std::vector<TermMatch> TermsMatcher::find_words(std::string_view text) const {
+std::vector<TermMatch> TermsMatcher::find_words(std::string_view text, std::size_t least_chars) const {
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;  // byte offset of each character, then the text's size
   for (std::size_t pos = 0; pos < text.size();) {
@@ -186,7 +186,7 @@ std::vector<TermMatch> TermsMatcher::find_words(std::string_view text) const {
     while (node != Automaton::kRoot) {
       const std::uint32_t length = automaton_->value_length[node];
       const std::size_t start = end - length;
-      if (start == 0 || !is_word_char(start - 1)) {
+      if (length >= least_chars && (start == 0 || !is_word_char(start - 1))) {
         longest[start] = std::max(longest[start], length);
         any = true;
       }

@@ -20,15 +20,29 @@ TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs, std::size
   // fold alike.
   std::ranges::stable_sort(kept, std::greater{}, [](const auto& entry) { return entry.first; });
   TermsPattern terms;
-  std::vector<std::string> values;
+  terms.least_chars = least_chars;
+  auto replacements = std::make_shared<TermsPattern::Replacements>();
+  // The automaton reads the keys where the map keeps them: its nodes stay
+  // where they are as it grows.
+  std::vector<std::string_view> values;
+  values.reserve(kept.size());
   for (const auto& [length, pair] : kept) {
-    std::string key = text::fold_case(text::trim(pair->value));
-    if (terms.replacements.contains(key)) continue;
-    values.push_back(key);
-    terms.replacements.emplace(std::move(key), pair->replacement);
+    const auto [entry, added] =
+        replacements->try_emplace(text::fold_case(text::trim(pair->value)), pair->replacement);
+    if (added) values.push_back(entry->first);
   }
   if (!values.empty()) terms.pattern = TermsMatcher::build(values);
+  terms.replacements = std::move(replacements);
   return terms;
+}
+
+TermsPattern longer_values(const TermsPattern& terms, std::size_t least_chars) {
+  // Simple case folding keeps the number of characters, so values that fold
+  // alike are all kept or all left out, and each kept one keeps the
+  // replacement it had.
+  TermsPattern longer = terms;
+  longer.least_chars = std::max(terms.least_chars, least_chars);
+  return longer;
 }
 
 std::optional<std::string> substitute_terms(const TermsPattern& terms, std::string_view text) {
@@ -36,10 +50,10 @@ std::optional<std::string> substitute_terms(const TermsPattern& terms, std::stri
   std::string out;
   std::size_t copied = 0;
   bool replaced = false;
-  for (const TermMatch& match : terms.pattern->find_words(text)) {
+  for (const TermMatch& match : terms.pattern->find_words(text, terms.least_chars)) {
     // The matcher compares folded texts, so the match folds to its key.
-    const auto found = terms.replacements.find(text::fold_case(text.substr(match.start, match.end - match.start)));
-    if (found == terms.replacements.end()) continue;
+    const auto found = terms.replacements->find(text::fold_case(text.substr(match.start, match.end - match.start)));
+    if (found == terms.replacements->end()) continue;
     out.append(text.substr(copied, match.start - copied));
     out += found->second;
     copied = match.end;

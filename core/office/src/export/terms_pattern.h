@@ -43,14 +43,17 @@ struct TermMatch {
 class TermsMatcher {
  public:
   // Requires: every value is folded (fold_case), not empty, valid UTF-8.
-  [[nodiscard]] static TermsMatcher build(std::span<const std::string> folded_values);
+  // The values are read during the call only.
+  [[nodiscard]] static TermsMatcher build(std::span<const std::string_view> folded_values);
 
   // The whole-word occurrences, left to right, not overlapping: at each
   // position the longest value whose neighbours (the characters just before
   // and just after it, where there are any) are neither letters nor digits;
   // the search goes on after a match taken, else from the next character.
+  // Values of fewer than `least_chars` characters are left out, as if the
+  // automaton had been built without them.
   // Requires: text is valid UTF-8.
-  [[nodiscard]] std::vector<TermMatch> find_words(std::string_view text) const;
+  [[nodiscard]] std::vector<TermMatch> find_words(std::string_view text, std::size_t least_chars = 0) const;
 
   struct Automaton;
 
@@ -60,10 +63,13 @@ class TermsMatcher {
 };
 
 struct TermsPattern {
-  // Folded, trimmed value -> its replacement.
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> replacements;
+  using Replacements = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+  // Folded, trimmed value -> its replacement; shared by the copies.
+  std::shared_ptr<const Replacements> replacements = std::make_shared<const Replacements>();
   // Absent when no value qualifies; then nothing is replaced.
   std::optional<TermsMatcher> pattern;
+  // Values of fewer characters are not searched for.
+  std::size_t least_chars = 2;
 };
 
 // The pattern of the pairs whose value, trimmed of white space, has at least
@@ -73,6 +79,11 @@ struct TermsPattern {
 // no pattern.
 // Requires: values are valid UTF-8.
 [[nodiscard]] TermsPattern build_terms_regex(std::span<const ReplacementPair> pairs, std::size_t least_chars = 2);
+
+// The pattern's values of at least `least_chars` characters, searched for
+// with its own automaton and replacements: what build_terms_regex gives for
+// the same pairs and that count, built at no cost.
+[[nodiscard]] TermsPattern longer_values(const TermsPattern& terms, std::size_t least_chars);
 
 // The text with every whole-word occurrence of a replaced value replaced;
 // nothing when there is no pattern or nothing was replaced.

@@ -47,8 +47,8 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
   for (const std::size_t index : text_parts) {
     const PackageEntry& entry = package.entries[index];
     const auto position = static_cast<std::uint32_t>(package.parts.size());
-    auto part = read_xml_part(kind, entry.name, as_chars(entry.data), part_label(kind, entry.name), position,
-                              package.segments);
+    auto part = read_xml_part_viewing(kind, entry.name, as_chars(entry.data), part_label(kind, entry.name), position,
+                                      package.segments);
     if (!part) return std::unexpected(part.error());
     package.parts.push_back(std::move(*part));
   }

@@ -84,11 +84,13 @@ PartClasses PartClasses::of(std::string_view name) {
   return classes;
 }
 
-std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag) {
+std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag, std::size_t most) {
   std::vector<OutAttribute> attributes;
-  const std::string_view content = tag.content;
+  const std::string_view content = tag.content();
   std::size_t pos = tag.name_length;
-  while (const auto attribute = next_attribute(content, pos)) {
+  while (attributes.size() < most) {
+    const auto attribute = next_attribute(content, pos);
+    if (!attribute) break;
     const char quote = content[static_cast<std::size_t>(attribute->value.data() - content.data()) - 1];
     attributes.push_back({attribute->name, double_quoted(attribute->value, quote)});
   }
@@ -111,26 +113,32 @@ void write_rebuilt_tag(std::string& out, std::string_view qualified_name, std::s
 
 std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag, const TagContext& context,
                                                             TagNeeds needs) {
-  bool changed = needs.refresh;
-  bool has_space = false;
+  // Most tags keep every attribute as read: the list is made only from the
+  // first change on, with the attributes before it as they were read.
+  bool changed = false;
   std::vector<OutAttribute> attributes;
-  const std::string_view content = tag.content;
+  std::size_t read = 0;  // attributes met before the current one
+  const auto change = [&] {
+    if (changed) return;
+    changed = true;
+    attributes = attributes_as_read(tag, read);
+  };
+  if (needs.refresh) change();
+  bool has_space = false;
+  const std::string_view content = tag.content();
   std::size_t pos = tag.name_length;
-  while (const auto attribute = next_attribute(content, pos)) {
+  for (; const auto attribute = next_attribute(content, pos); ++read) {
     const std::string_view name = attribute->name;
     const std::string_view local = local_of(name);
     if (name == "xml:space") has_space = true;
-    if (needs.refresh && name == "refreshOnLoad") {
-      changed = true;
-      continue;
-    }
+    if (needs.refresh && name == "refreshOnLoad") continue;
     if (is_author_attribute(local, context.classes)) {
+      change();
       attributes.push_back({name, local == "initials" ? "A" : "Auteur"});
-      changed = true;
       continue;
     }
     if (is_cached_range(context, local)) {
-      changed = true;
+      change();
       continue;
     }
     // Decoded only where a rule reads it; a value that cannot be decoded is
@@ -145,8 +153,8 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
     if (shown || !context.renames.empty()) value = resolve_references(attribute->value);
     if (value && !context.renames.empty()) {
       if (const auto renamed = rename_attribute_value(context.local, name, *value, context.renames)) {
+        change();
         attributes.push_back({name, xml_escape(*renamed)});
-        changed = true;
         continue;
       }
     }
@@ -159,8 +167,8 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
          (context.local == "hyperlink" && local == "anchor"))) {
       if (const auto decoded = resolve_references(attribute->value)) {
         if (const std::string* renamed = renamed_name(*decoded, context.name_renames)) {
+          change();
           attributes.push_back({name, xml_escape(*renamed)});
-          changed = true;
           continue;
         }
       }
@@ -168,16 +176,16 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
     if (!context.own_columns.empty() && context.local == "tableColumn" && local == "name") {
       if (const auto decoded = resolve_references(attribute->value)) {
         if (const std::string* renamed = renamed_name(*decoded, context.own_columns)) {
+          change();
           attributes.push_back({name, xml_escape(*renamed)});
-          changed = true;
           continue;
         }
       }
     }
     // The folder a workbook was last saved in, often under the user's name.
     if (context.local == "absPath" && local == "url" && !attribute->value.empty()) {
+      change();
       attributes.push_back({name, ""});
-      changed = true;
       continue;
     }
     // A simple field naming a renamed bookmark names its new name.
@@ -186,23 +194,25 @@ std::optional<std::vector<OutAttribute>> rebuilt_attributes(const XmlEvent& tag,
         std::string renamed = rename_bookmarks_in_field(*decoded, context.name_renames);
         if (renamed != *decoded) {
           if (auto substituted = substitute_terms(context.terms, renamed)) renamed = std::move(*substituted);
+          change();
           attributes.push_back({name, xml_escape(renamed)});
-          changed = true;
           continue;
         }
       }
     }
     if (value && shown) {
       if (const auto substituted = substitute_terms(context.terms, *value)) {
+        change();
         attributes.push_back({name, xml_escape(*substituted)});
-        changed = true;
         continue;
       }
     }
-    const char quote = content[static_cast<std::size_t>(attribute->value.data() - content.data()) - 1];
-    attributes.push_back({name, double_quoted(attribute->value, quote)});
+    if (changed) {
+      const char quote = content[static_cast<std::size_t>(attribute->value.data() - content.data()) - 1];
+      attributes.push_back({name, double_quoted(attribute->value, quote)});
+    }
   }
-  if (needs.preserve && !has_space) changed = true;
+  if (needs.preserve && !has_space) change();
   if (!changed) return std::nullopt;
   if (needs.refresh) attributes.push_back({"refreshOnLoad", "1"});
   if (needs.preserve && !has_space) attributes.push_back({"xml:space", "preserve"});

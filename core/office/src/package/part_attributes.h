@@ -36,8 +36,9 @@ struct OutAttribute {
 
 // The attributes of a tag as written; a value read between single quotes
 // gets &quot; for its double quotes. Attributes the parser cannot read are
-// left out.
-[[nodiscard]] std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag);
+// left out. At most the first `most` of them.
+[[nodiscard]] std::vector<OutAttribute> attributes_as_read(const XmlEvent& tag,
+                                                           std::size_t most = static_cast<std::size_t>(-1));
 
 void write_rebuilt_tag(std::string& out, std::string_view qualified_name, std::span<const OutAttribute> attributes,
                        bool empty);

@@ -91,7 +91,7 @@ std::string_view XmlEvent::qualified_name() const {
     case XmlEventKind::StartTag:
     case XmlEventKind::EmptyTag:
     case XmlEventKind::EndTag:
-      return std::string_view(content).substr(0, name_length);
+      return content().substr(0, name_length);
     default:
       return {};
   }
@@ -139,56 +139,56 @@ std::optional<RawAttribute> next_attribute(std::string_view content, std::size_t
 
 std::optional<std::string> get_attribute(const XmlEvent& tag, std::string_view name) {
   std::size_t pos = tag.name_length;
-  while (const auto attribute = next_attribute(tag.content, pos)) {
+  while (const auto attribute = next_attribute(tag.content(), pos)) {
     if (attribute->name == name || local_of(attribute->name) == name) return resolve_references(attribute->value);
   }
   return std::nullopt;
 }
 
 std::string unescape_text(const XmlEvent& text) {
-  if (auto out = resolve_references(text.content)) return std::move(*out);
-  return text::lossy_utf8(text.content);
+  if (auto out = resolve_references(text.content())) return std::move(*out);
+  return text::lossy_utf8(text.content());
 }
 
 void append_event(std::string& out, const XmlEvent& event) {
   switch (event.kind) {
     case XmlEventKind::StartTag:
       out += '<';
-      out += event.content;
+      out += event.content();
       out += '>';
       break;
     case XmlEventKind::EmptyTag:
       out += '<';
-      out += event.content;
+      out += event.content();
       out += "/>";
       break;
     case XmlEventKind::EndTag:
       out += "</";
-      out += event.content;
+      out += event.content();
       out += '>';
       break;
     case XmlEventKind::Text:
-      out += event.content;
+      out += event.content();
       break;
     case XmlEventKind::CData:
       out += "<![CDATA[";
-      out += event.content;
+      out += event.content();
       out += "]]>";
       break;
     case XmlEventKind::Comment:
       out += "<!--";
-      out += event.content;
+      out += event.content();
       out += "-->";
       break;
     case XmlEventKind::Declaration:
     case XmlEventKind::ProcessingInstruction:
       out += "<?";
-      out += event.content;
+      out += event.content();
       out += "?>";
       break;
     case XmlEventKind::Doctype:
       out += "<!";
-      out += event.content;
+      out += event.content();
       out += '>';
       break;
   }

@@ -1,5 +1,7 @@
 #include "package/xml_reader.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace vq::office {
@@ -19,6 +21,8 @@ XmlReader::XmlReader(std::string_view bytes) : bytes_(bytes) {
 
 std::expected<std::optional<XmlEvent>, std::string> XmlReader::next() {
   if (pos_ >= bytes_.size()) return std::optional<XmlEvent>();
+  // An event keeps its size in 32 bits.
+  if (bytes_.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(at("texte démesuré", 0));
   if (bytes_[pos_] != '<') {
     const std::size_t end = bytes_.find('<', pos_);
     const std::size_t stop = end == std::string_view::npos ? bytes_.size() : end;
@@ -39,7 +43,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_markup() {
   if (rest.starts_with("<?")) {
     auto event = read_delimited(XmlEventKind::ProcessingInstruction, 2, "?>", "instruction de traitement non fermée");
     if (!event) return event;
-    const std::string_view content = event->content;
+    const std::string_view content = event->content();
     if (content.starts_with("xml") && (content.size() == 3 || is_blank(content[3]))) {
       event->kind = XmlEventKind::Declaration;
     }
@@ -92,6 +96,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_end_tag() {
   std::string_view name = bytes_.substr(start + 2, end - start - 2);
   while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
   if (name.empty()) return std::unexpected(at("balise de fin sans nom", start));
+  if (name.size() > XmlEvent::kMaxNameLength) return std::unexpected(at("nom de balise démesuré", start));
   if (open_.empty()) {
     return std::unexpected(at("balise de fin « " + std::string(name) + " » sans élément ouvert", start));
   }
@@ -115,6 +120,7 @@ std::expected<XmlEvent, std::string> XmlReader::read_tag() {
     ++name_end;
   }
   if (name_end == start + 1) return std::unexpected(at("balise sans nom", start));
+  if (name_end - start - 1 > XmlEvent::kMaxNameLength) return std::unexpected(at("nom de balise démesuré", start));
   char quote = 0;
   for (std::size_t i = name_end; i < bytes_.size(); ++i) {
     const char c = bytes_[i];

@@ -20,6 +20,9 @@ constexpr std::string_view kPrintLabel = "En-têtes et pieds de page d'impressio
 bool is_print_element(std::string_view local) {
   static constexpr std::array<std::string_view, 6> kNames = {"oddHeader",   "oddFooter", "evenHeader",
                                                              "evenFooter", "firstHeader", "firstFooter"};
+  // Every element of a sheet comes through here, most of them "c", "v" or
+  // "row": their length settles it.
+  if (local.size() < kNames[0].size() || local.size() > kNames[5].size()) return false;
   return std::ranges::find(kNames, local) != kNames.end();
 }
 
@@ -130,6 +133,22 @@ bool has_run(const TextSegment& segment) {
   return std::ranges::any_of(segment.pieces, [](const TextPiece& p) { return p.kind == TextPiece::Kind::Run; });
 }
 
+// At most as many events as the reader hands out for these bytes, counted
+// in them: every markup event starts at its own '<', and every text event
+// but one at the start follows the '>' that closes the markup before it.
+// Markup takes three bytes at least and a text one, between two markups, so
+// half the bytes bound the count too.
+std::size_t event_bound(std::string_view bytes) {
+  std::size_t bound = 1;
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const char c = bytes[i];
+    bound += static_cast<std::size_t>(c == '<') + static_cast<std::size_t>(c == '>' && bytes[i + 1] != '<');
+  }
+  if (n > 0 && bytes[n - 1] == '<') ++bound;
+  return std::min(bound, n / 2 + 1);
+}
+
 std::string failure(std::string_view name, std::string_view detail) {
   return std::string(name) + " : XML illisible (" + std::string(detail) + ")";
 }
@@ -139,10 +158,20 @@ std::string failure(std::string_view name, std::string_view detail) {
 std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string_view name, std::string_view bytes,
                                                   std::string_view label, std::uint32_t part_position,
                                                   std::vector<TextSegment>& segments) {
+  // The events view the part's own copy of its bytes.
+  auto copy = std::make_shared<const std::string>(bytes);
+  auto part = read_xml_part_viewing(kind, name, *copy, label, part_position, segments);
+  if (part) part->bytes = std::move(copy);
+  return part;
+}
+
+std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
+                                                          std::string_view bytes, std::string_view label,
+                                                          std::uint32_t part_position,
+                                                          std::vector<TextSegment>& segments) {
   const bool workbook = kind == kExcelKind;
   const bool external_link = is_external_link_part(kind, name);
-  // The events view the part's own copy of its bytes.
-  XmlPart part{std::string(name), {}, std::make_shared<const std::string>(bytes)};
+  XmlPart part{std::string(name), {}, {}};
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
   // Above 0 inside a workbook's print header or footer element.
@@ -150,7 +179,10 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
   std::vector<TextSegment> zones;
   std::vector<Deletions> deletions;  // one per open zone
   std::uint32_t shared_count = 0;
-  std::optional<std::string> cell;
+  // The open cell's tag, if any: its reference is read only for an inline
+  // string.
+  constexpr std::uint32_t kNoCell = UINT32_MAX;
+  std::uint32_t cell_tag = kNoCell;
   const std::size_t first_segment = segments.size();
 
   const auto close_zone = [&] {
@@ -176,19 +208,12 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
     if (!deleted.pieces.empty()) deleted.pieces.push_back(std::move(piece));
   };
 
-  // The events are counted first, so that the list is allocated once at its
-  // size: counting costs less than the copies and the spare room of a list
-  // that grows, and the count is of events actually read, never one the
-  // part declares.
-  std::size_t event_count = 0;
-  for (XmlReader counter(*part.bytes);;) {
-    const auto next = counter.next();
-    if (!next || !*next) break;
-    ++event_count;
-  }
-  part.events.reserve(event_count);
+  // The list is allocated once, at a bound on its size counted in the
+  // part's own bytes (never a count the part declares): less than the
+  // copies and the spare room of a list that grows.
+  part.events.reserve(event_bound(bytes));
 
-  XmlReader reader(*part.bytes);
+  XmlReader reader(bytes);
   while (true) {
     auto next = reader.next();
     if (!next) {
@@ -201,14 +226,14 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
     const std::string_view local = event.local_name();
     switch (event.kind) {
       case XmlEventKind::StartTag:
-        if (workbook && local == "c") cell = get_attribute(event, "r");
+        if (workbook && local == "c") cell_tag = number;
         if (is_zone_element(kind, external_link, local)) {
           TextSegment zone;
           zone.part = part_position;
           const bool print = workbook && is_print_element(local);
           zone.label = print ? std::string(kPrintLabel) : std::string(label);
           if (workbook && local == "si") zone.shared_index = shared_count++;
-          if (workbook && local == "is") zone.cell = cell;
+          if (workbook && local == "is" && cell_tag != kNoCell) zone.cell = get_attribute(part.events[cell_tag], "r");
           zones.push_back(std::move(zone));
           deletions.emplace_back();
         } else if (!zones.empty() && is_deletion_element(kind, local)) {
@@ -220,7 +245,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
       case XmlEventKind::EndTag:
         if (!open_runs.empty()) open_runs.pop_back();
         if (workbook && is_print_element(local) && print_depth > 0) --print_depth;
-        if (workbook && local == "c") cell.reset();
+        if (workbook && local == "c") cell_tag = kNoCell;
         if (is_zone_element(kind, external_link, local) && !zones.empty()) {
           close_zone();
         } else if (!zones.empty() && is_deletion_element(kind, local) && deletions.back().depth > 0) {
@@ -250,7 +275,7 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
         // Office shows a CDATA section inside a run like any text, taken
         // literally.
         if (!zones.empty() && !open_runs.empty() && open_runs.back()) {
-          add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content)});
+          add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content())});
         }
         break;
       case XmlEventKind::Doctype:

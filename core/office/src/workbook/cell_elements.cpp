@@ -40,7 +40,7 @@ CellElement open_cell(const XmlEvent& tag, std::uint32_t position) {
   bool style = false;
   std::size_t pos = tag.name_length;
   while (!(reference && type && style)) {
-    const auto attribute = next_attribute(tag.content, pos);
+    const auto attribute = next_attribute(tag.content(), pos);
     if (!attribute) break;
     const std::string_view local = local_of(attribute->name);
     const auto named = [&](std::string_view name) { return attribute->name == name || local == name; };
@@ -144,7 +144,12 @@ void for_each_sheet_cell(std::span<const XmlEvent> events, const std::function<v
       case XmlEventKind::Text:
         if (in_value && open) {
           if (!open->value_event) open->value_event = i;
-          open->value += unescape_text(event);
+          // unescape_text gives a plain value as it stands.
+          if (is_plain_value(event.content())) {
+            open->value += event.content();
+          } else {
+            open->value += unescape_text(event);
+          }
         }
         break;
       default:
@@ -164,9 +169,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std:
     column = column * 26 + digit;
     if (column > 0xFFFFFFFFu) return std::nullopt;
   }
-  const auto row = read_unsigned(reference.substr(letters));
-  if (!row || *row > 0xFFFFFFFFu || *row == 0 || column == 0) return std::nullopt;
-  return std::pair{static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(column)};
+  // The row as read_unsigned reads it (one '+' allowed, then digits only),
+  // digit by digit: every cell's reference comes through here.
+  std::string_view digits = reference.substr(letters);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t row = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    row = row * 10 + static_cast<std::uint64_t>(c - '0');
+    if (row > 0xFFFFFFFFu) return std::nullopt;
+  }
+  if (row == 0 || column == 0) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
 }
 
 SegmentIndex build_segment_index(std::span<const XmlPart> parts, std::span<const TextSegment> segments) {

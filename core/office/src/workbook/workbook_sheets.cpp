@@ -47,7 +47,7 @@ std::unordered_map<std::string, std::string> read_relationships(std::span<const 
 // any prefix); a bare "id" belongs to no namespace and is not it.
 std::optional<std::string> relationship_id(const XmlEvent& sheet) {
   std::size_t pos = sheet.name_length;
-  while (const auto attribute = next_attribute(sheet.content, pos)) {
+  while (const auto attribute = next_attribute(sheet.content(), pos)) {
     const std::size_t colon = attribute->name.rfind(':');
     if (colon == std::string_view::npos || attribute->name.substr(colon + 1) != "id") continue;
     return resolve_references(attribute->value);

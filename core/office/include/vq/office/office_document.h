@@ -62,12 +62,20 @@ struct TextLines {
   bool operator==(const TextLines&) const = default;
 };
 
-// A Word, Excel or PowerPoint package.
+// A Word, Excel or PowerPoint package. Its parts' events view the bytes of
+// its entries, which a move leaves where they are: a package is moved, never
+// copied, and its entries are not changed once its parts are read.
 struct Package {
   std::vector<PackageEntry> entries;  // archive order, no directories
   std::vector<XmlPart> parts;         // text parts, in processing order
   std::vector<TextSegment> segments;  // zones, part after part, as they close
   std::vector<SheetEntry> sheets;     // workbooks only
+
+  Package() = default;
+  Package(Package&&) = default;
+  Package& operator=(Package&&) = default;
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
 
   bool operator==(const Package&) const = default;
 };

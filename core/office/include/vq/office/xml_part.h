@@ -35,40 +35,59 @@ enum class XmlEventKind : std::uint8_t {
 // One event of a part, its bytes as they stand in the part:
 // - StartTag: between '<' and '>' (qualified name, then the attributes as
 //   written); EmptyTag the same without the final '/'; `name_length` is the
-//   length of the qualified name at the front of `content`;
+//   length of the qualified name at the front of `content()`;
 // - EndTag: the qualified name;
 // - Text: the character data, references unresolved;
 // - the other kinds: what stands between their delimiters.
 //
 // An event views the bytes it was read from and owns none: a part's events
-// view the copy its XmlPart keeps, the events of a text read alone view that
-// text, which must outlive them. A temporary string is refused at compile
-// time, since the event would outlive it.
+// view its bytes, the events of a text read alone view that text, which must
+// outlive them. A temporary string is refused at compile time, since the
+// event would outlive it. An event is 16 bytes, a part holding millions:
+// its bytes are fewer than 2^32 and a name fewer than 2^24 (the reader
+// refuses longer ones).
 struct XmlEvent {
-  std::string_view content;
-  std::uint32_t name_length = 0;
-  XmlEventKind kind = XmlEventKind::Text;
+  static constexpr std::uint32_t kMaxNameLength = (std::uint32_t{1} << 24) - 1;
 
   XmlEvent() = default;
+  // Requires: bytes.size() < 2^32, name_size <= kMaxNameLength.
   XmlEvent(XmlEventKind of, const char* bytes, std::uint32_t name_size = 0)
-      : content(bytes), name_length(name_size), kind(of) {}
+      : XmlEvent(of, std::string_view(bytes), name_size) {}
   XmlEvent(XmlEventKind of, std::string_view bytes, std::uint32_t name_size = 0)
-      : content(bytes), name_length(name_size), kind(of) {}
+      : data_(bytes.data()),
+        size_(static_cast<std::uint32_t>(bytes.size())),
+        name_length(name_size & kMaxNameLength),
+        kind(of) {}
   XmlEvent(XmlEventKind of, const std::string& bytes, std::uint32_t name_size = 0)
-      : content(bytes), name_length(name_size), kind(of) {}
+      : XmlEvent(of, std::string_view(bytes), name_size) {}
   XmlEvent(XmlEventKind of, std::string&& bytes, std::uint32_t name_size = 0) = delete;
 
+  [[nodiscard]] std::string_view content() const { return {data_, size_}; }
   // The qualified name of a tag; empty for the kinds that have none.
   [[nodiscard]] std::string_view qualified_name() const;
   // The qualified name after its last ':'.
   [[nodiscard]] std::string_view local_name() const;
 
-  bool operator==(const XmlEvent&) const = default;
+  // Events are equal when their kinds, names and bytes are, wherever the
+  // bytes stand.
+  bool operator==(const XmlEvent& other) const {
+    return kind == other.kind && name_length == other.name_length && content() == other.content();
+  }
+
+ private:
+  const char* data_ = nullptr;
+  std::uint32_t size_ = 0;
+
+ public:
+  std::uint32_t name_length : 24 = 0;
+  XmlEventKind kind = XmlEventKind::Text;
 };
+static_assert(sizeof(XmlEvent) == 16);
 
 // The events of one part, in document order; an event's number is its
-// position here. The end of the part is not an event. The part keeps one copy
-// of its bytes, shared by its copies, which its events view.
+// position here. The end of the part is not an event. A part read alone
+// keeps one copy of its bytes, shared by its copies, which its events view;
+// a part of a Package views its archive entry instead (`bytes` is empty).
 struct XmlPart {
   std::string name;
   std::vector<XmlEvent> events;
@@ -121,6 +140,15 @@ struct TextSegment {
                                                                 std::string_view bytes,
                                                                 std::string_view label, std::uint32_t part_position,
                                                                 std::vector<TextSegment>& segments);
+
+// The same, with the events viewing `bytes` itself rather than a copy: a
+// package's parts view the entries the package keeps.
+// Requires: `bytes` outlives the part and every copy of it.
+[[nodiscard]] std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
+                                                                        std::string_view bytes,
+                                                                        std::string_view label,
+                                                                        std::uint32_t part_position,
+                                                                        std::vector<TextSegment>& segments);
 
 // The value of the first attribute, in written order, whose qualified or
 // local name is `name`, references resolved; nothing when none matches or
