@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "letters.h"
+#include "vq/detect/parallel.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/unicode.h"
 
@@ -26,6 +27,11 @@ struct PersonGroup {
   std::string_view key;
   unsigned count = 1;
 };
+
+// Sources given their keys at a time, and how many a thread should have at
+// least.
+constexpr std::size_t kSourcesPerRange = 4096;
+constexpr std::size_t kSourcesPerThread = 32768;
 
 // 'Jean' agrees with 'Jean Pierre', and 'Jean Pierre' with 'Jean': the
 // shorter list is the beginning of the longer one.
@@ -96,25 +102,32 @@ std::vector<std::optional<std::string>> unified_person_keys(std::span<const Pers
     }
   }
 
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  // Each source's key is read from the groups alone, which no longer change:
+  // on a few threads for a long list, each writing its own entries. Every
+  // person's text was read above.
+  const auto key_of = [&](std::size_t i) {
     const PersonKeySource& s = sources[i];
-    if (s.category != Category::personne) continue;
+    if (s.category != Category::personne) return;
     if (const auto it = group_key_of.find(s.key); it != group_key_of.end()) {
       out[i] = std::string(it->second);
-      continue;
+      return;
     }
     // A surname written alone goes to the most frequent full name with that
     // surname; on equal counts, to the group made later.
-    const PersonNameParts& parts = parts_of(s.text);
-    if (!parts.given_names.empty() || !parts.surname_key) continue;
+    const PersonNameParts& parts = read.find(s.text)->second;
+    if (!parts.given_names.empty() || !parts.surname_key) return;
     const auto same_surname = groups_by_surname.find(*parts.surname_key);
-    if (same_surname == groups_by_surname.end()) continue;
+    if (same_surname == groups_by_surname.end()) return;
     const PersonGroup* best = nullptr;
     for (const std::size_t g : same_surname->second) {
       if (best == nullptr || groups[g].count >= best->count) best = &groups[g];
     }
     if (best != nullptr) out[i] = std::string(best->key);
-  }
+  };
+  parallel_for(sources.size(), kSourcesPerRange, thread_count_for(sources.size(), kSourcesPerThread),
+               [&](std::size_t begin, std::size_t end) {
+                 for (std::size_t i = begin; i < end; ++i) key_of(i);
+               });
   return out;
 }
 
