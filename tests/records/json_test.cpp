@@ -99,10 +99,20 @@ TEST(RecordsJson, AnalysisTopLevelOrderAndSheetCells) {
 }
 
 // A long list of detections is written in pieces: every one in its place,
-// one comma between two, also across the analysis's own and the added ones.
+// one comma between two, also across the analysis's own and the added ones;
+// what follows them is written apart meanwhile, and comes out as it would
+// behind no detection at all.
 TEST(RecordsJson, LongDetectionListsAsOneByOne) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{70001}}) {
     Analysis a;
+    a.warnings = {"Une ligne \"coupée\"."};
+    a.format = "csv";
+    a.blocks = {{0, "", "nom;ville"}, {1, "", "Durand;Lyon"}};
+    Sheet s;
+    s.name = "Tableau";
+    s.cells = {{1, 1, "nom", 0, CharIndex{0}, CharIndex{3}}};
+    a.sheets = {s};
+    Analysis without = a;
     std::vector<Detection> added;
     std::string expected;
     for (std::size_t i = 0; i < count + 3; ++i) {
@@ -120,6 +130,9 @@ TEST(RecordsJson, LongDetectionListsAsOneByOne) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_TRUE(json.compare(at + start.size(), expected.size() + 12, expected + "],\"warnings\"") == 0)
         << count << " detections";
+    const std::string alone = to_json(without);
+    const std::string after = alone.substr(alone.find("\"detections\":[]") + start.size() + 1);
+    EXPECT_EQ(json.substr(at + start.size() + expected.size() + 1), after) << count << " detections";
   }
 }
 
