@@ -1,7 +1,6 @@
 #include "vq/records/json.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,15 +270,10 @@ std::string written_piece(std::span<const Detection> detections) {
 // The detections as array elements, in order. A long list is written in
 // rounds of pieces on a few threads; one of them meanwhile copies the
 // round before into the answer, so that no thread waits for the copy.
-// `beside`, when given, is work of the caller's that touches neither `out`
-// nor the detections: one of the threads does it during the first round
-// (or the caller, for a short list).
-void write_detections(std::span<const Detection> detections, JsonWriter& out,
-                      const std::function<void()>& beside = {}) {
+void write_detections(std::span<const Detection> detections, JsonWriter& out) {
   const std::size_t threads = detect::thread_count_for(detections.size(), kDetectionsPerThread);
   if (threads == 1) {
     for (const Detection& d : detections) serialize_detection(d, out);
-    if (beside) beside();
     return;
   }
   const std::size_t round = kDetectionsPerPiece * kPiecesPerRound;
@@ -290,11 +284,9 @@ void write_detections(std::span<const Detection> detections, JsonWriter& out,
         first < detections.size() ? detections.subspan(first, std::min(round, detections.size() - first))
                                   : std::span<const Detection>();
     written.assign((this_round.size() + kDetectionsPerPiece - 1) / kDetectionsPerPiece, {});
-    // Item 0 is the copy, handed out first; in the first round, item 1 is
-    // the work beside; the next ones write the pieces in order. Only the
-    // copy touches `out`.
-    const std::size_t lead = first == 0 && beside ? 2 : 1;
-    detect::parallel_for(written.size() + lead, 1, threads, [&](std::size_t begin, std::size_t end) {
+    // Item 0 is the copy, handed out first; item p + 1 writes piece p. Only
+    // the copy touches `out`.
+    detect::parallel_for(written.size() + 1, 1, threads, [&](std::size_t begin, std::size_t end) {
       for (std::size_t item = begin; item < end; ++item) {
         if (item == 0) {
           for (std::string& piece : copied) {
@@ -303,39 +295,13 @@ void write_detections(std::span<const Detection> detections, JsonWriter& out,
           }
           continue;
         }
-        if (item < lead) {
-          beside();
-          continue;
-        }
-        const std::size_t at = (item - lead) * kDetectionsPerPiece;
-        written[item - lead] =
+        const std::size_t at = (item - 1) * kDetectionsPerPiece;
+        written[item - 1] =
             written_piece(this_round.subspan(at, std::min(kDetectionsPerPiece, this_round.size() - at)));
       }
     });
     copied.swap(written);
   }
-}
-
-// What follows the detections in an analysis, from the warnings on, as the
-// members of an object after at least one other.
-void write_analysis_tail(const Analysis& a, JsonWriter& out) {
-  std::size_t size = 1024;
-  for (const Block& b : a.blocks) size += 48 + b.label.size() + b.text.size() + b.text.size() / 8;
-  for (const Sheet& s : a.sheets) size += 128 + s.name.size() + s.cells.size() * 80;
-  out.reserve_more(size);
-  out.key("warnings");
-  texts(a.warnings, out);
-  out.key("ocr_pages");
-  out.begin_array();
-  for (const std::uint16_t p : a.ocr_pages) out.number(std::uint64_t{p});
-  out.end_array();
-  out.key("format");
-  out.string(a.format);
-  out.key("blocks");
-  list(a.blocks, out, block);
-  out.key("classification");
-  serialize_classification(a.classification, out);
-  serialize_sheets(a.sheets, out);
 }
 
 }  // namespace
@@ -349,14 +315,22 @@ void serialize_analysis(const Analysis& a, std::span<const Detection> added, Jso
   list(a.pages, out, page);
   out.key("detections");
   out.begin_array();
-  // The rest, which does not depend on the detections, is written apart
-  // while they are, and copied in behind them.
-  JsonWriter tail;
-  write_detections(a.detections, out, [&] { write_analysis_tail(a, tail); });
+  write_detections(a.detections, out);
   write_detections(added, out);
   out.end_array();
-  // The first member of `tail` follows the detections: raw puts the comma.
-  out.raw(tail.text());
+  out.key("warnings");
+  texts(a.warnings, out);
+  out.key("ocr_pages");
+  out.begin_array();
+  for (const std::uint16_t p : a.ocr_pages) out.number(std::uint64_t{p});
+  out.end_array();
+  out.key("format");
+  out.string(a.format);
+  out.key("blocks");
+  list(a.blocks, out, block);
+  out.key("classification");
+  serialize_classification(a.classification, out);
+  serialize_sheets(a.sheets, out);
   out.end_object();
 }
 
