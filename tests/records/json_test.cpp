@@ -54,6 +54,27 @@ TEST(RecordsJson, TextLayerFindingHasRectsNoBoxesAndNullOptionals) {
             "\"general\":null}");
 }
 
+// Each member a detection can hold besides those of a text finding: the
+// other value of each flag, a zone's area and boxes, a cell and its
+// generalised value.
+TEST(RecordsJson, DetectionMembersOfEveryKind) {
+  Detection d;
+  d.id = "z1";
+  d.page = 2;
+  d.category = detect::Category::manuel;
+  d.enabled = false;
+  d.ocr = true;
+  d.area = PageRect{1.0f, 2.5f, 3.0f, 4.0f};
+  d.boxes = {{0.5f, 1.0f, 2.0f, 3.0f}, {5.0f, 6.0f, 7.0f, 8.0f}};
+  d.cell = "B5";
+  d.general = "1980";
+  EXPECT_EQ(to_json(d),
+            "{\"id\":\"z1\",\"page\":2,\"char_start\":0,\"char_end\":0,\"text\":\"\","
+            "\"category\":\"manuel\",\"category_label\":\"\",\"reason\":\"\",\"key\":\"\",\"rects\":[],"
+            "\"enabled\":false,\"area\":[1.0,2.5,3.0,4.0],\"boxes\":[[0.5,1.0,2.0,3.0],[5.0,6.0,7.0,8.0]],"
+            "\"ocr\":true,\"block\":null,\"cell\":\"B5\",\"general\":\"1980\"}");
+}
+
 TEST(RecordsJson, FloatsShortestAndNonFiniteAsNull) {
   Detection d;
   d.id = "p1-1";
