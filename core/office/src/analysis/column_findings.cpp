@@ -52,39 +52,23 @@ void read_ahead(std::size_t first, std::vector<T>& out, const Read& read) {
 }
 
 // The positions of the column findings worth spreading, first of each
-// folded text. The texts seen are kept in a few parts, a text's part set by
-// its hash, so that each part is searched and filled on a thread of its own;
-// within a part the findings come in their order, so the first of each text
-// is the one kept.
+// folded text.
 std::vector<std::size_t> spreading_sources(std::span<const Detection> detections) {
-  const std::size_t threads = detect::thread_count_for(detections.size(), kItemsPerThread);
-  std::vector<std::unordered_set<std::string>> seen(threads);
   std::vector<std::size_t> sources;
-  // The folded text of each finding worth spreading and its hash, none for
-  // the others; then whether it is the first of its text.
-  std::vector<std::optional<std::pair<std::size_t, std::string>>> folded;
-  std::vector<char> first_of_text;
+  std::unordered_set<std::string> seen;
+  // The folded text of each finding worth spreading, none for the others.
+  std::vector<std::optional<std::string>> folded;
   for (std::size_t first = 0; first < detections.size(); first += kItemsPerBatch) {
     folded.assign(std::min(kItemsPerBatch, detections.size() - first), std::nullopt);
-    read_ahead(first, folded, [&](std::size_t i, std::optional<std::pair<std::size_t, std::string>>& out) {
+    read_ahead(first, folded, [&](std::size_t i, std::optional<std::string>& out) {
       const Detection& d = detections[i];
       if (!d.reason.starts_with("Colonne ") || d.category == Category::date) return;
       if (alphanumeric_count(d.text) < 3) return;
-      std::string text = text::fold_text(d.text);
-      const std::size_t hash = std::hash<std::string>{}(text);
-      out.emplace(hash, std::move(text));
-    });
-    first_of_text.assign(folded.size(), 0);
-    detect::parallel_for(seen.size(), 1, threads, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t p = begin; p < end; ++p) {
-        for (std::size_t i = 0; i < folded.size(); ++i) {
-          if (!folded[i] || folded[i]->first % seen.size() != p) continue;
-          first_of_text[i] = seen[p].insert(std::move(folded[i]->second)).second ? 1 : 0;
-        }
-      }
+      out = text::fold_text(d.text);
     });
     for (std::size_t i = 0; i < folded.size(); ++i) {
-      if (first_of_text[i] != 0) sources.push_back(first + i);
+      if (!folded[i] || !seen.insert(std::move(*folded[i])).second) continue;
+      sources.push_back(first + i);
     }
   }
   return sources;
