@@ -54,6 +54,27 @@ TEST(RecordsJson, TextLayerFindingHasRectsNoBoxesAndNullOptionals) {
             "\"general\":null}");
 }
 
+// Each member a detection can hold besides those of a text finding: the
+// other value of each flag, a zone's area and boxes, a cell and its
+// generalised value.
+TEST(RecordsJson, DetectionMembersOfEveryKind) {
+  Detection d;
+  d.id = "z1";
+  d.page = 2;
+  d.category = detect::Category::manuel;
+  d.enabled = false;
+  d.ocr = true;
+  d.area = PageRect{1.0f, 2.5f, 3.0f, 4.0f};
+  d.boxes = {{0.5f, 1.0f, 2.0f, 3.0f}, {5.0f, 6.0f, 7.0f, 8.0f}};
+  d.cell = "B5";
+  d.general = "1980";
+  EXPECT_EQ(to_json(d),
+            "{\"id\":\"z1\",\"page\":2,\"char_start\":0,\"char_end\":0,\"text\":\"\","
+            "\"category\":\"manuel\",\"category_label\":\"\",\"reason\":\"\",\"key\":\"\",\"rects\":[],"
+            "\"enabled\":false,\"area\":[1.0,2.5,3.0,4.0],\"boxes\":[[0.5,1.0,2.0,3.0],[5.0,6.0,7.0,8.0]],"
+            "\"ocr\":true,\"block\":null,\"cell\":\"B5\",\"general\":\"1980\"}");
+}
+
 TEST(RecordsJson, FloatsShortestAndNonFiniteAsNull) {
   Detection d;
   d.id = "p1-1";
@@ -99,10 +120,20 @@ TEST(RecordsJson, AnalysisTopLevelOrderAndSheetCells) {
 }
 
 // A long list of detections is written in pieces: every one in its place,
-// one comma between two, also across the analysis's own and the added ones.
+// one comma between two, also across the analysis's own and the added ones;
+// what follows them is written apart meanwhile, and comes out as it would
+// behind no detection at all.
 TEST(RecordsJson, LongDetectionListsAsOneByOne) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{70001}}) {
     Analysis a;
+    a.warnings = {"Une ligne \"coupée\"."};
+    a.format = "csv";
+    a.blocks = {{0, "", "nom;ville"}, {1, "", "Durand;Lyon"}};
+    Sheet s;
+    s.name = "Tableau";
+    s.cells = {{1, 1, "nom", 0, CharIndex{0}, CharIndex{3}}};
+    a.sheets = {s};
+    Analysis without = a;
     std::vector<Detection> added;
     std::string expected;
     for (std::size_t i = 0; i < count + 3; ++i) {
@@ -120,6 +151,9 @@ TEST(RecordsJson, LongDetectionListsAsOneByOne) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_TRUE(json.compare(at + start.size(), expected.size() + 12, expected + "],\"warnings\"") == 0)
         << count << " detections";
+    const std::string alone = to_json(without);
+    const std::string after = alone.substr(alone.find("\"detections\":[]") + start.size() + 1);
+    EXPECT_EQ(json.substr(at + start.size() + expected.size() + 1), after) << count << " detections";
   }
 }
 

@@ -131,5 +131,32 @@ TEST(GroupPageItems, MappedKeyIsFollowedWhateverTheText) {
   EXPECT_EQ(detections[2].key, "PERSONNE:jeanpierredurand") << describe(detections);
 }
 
+// A list long enough to be keyed on several threads: every person, among
+// other findings, still gets the key of its own group.
+TEST(GroupPageItems, LongListKeepsEachPersonsGroup) {
+  constexpr std::size_t kGroups = 40000;
+  Detection place = person("Paris");
+  place.category = Category::lieu;
+  place.key = "LIEU:paris";
+  std::vector<Detection> detections;
+  std::vector<std::string> expected;
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    std::string surname = "D";
+    for (std::size_t n = g, i = 0; i < 4; ++i, n /= 26) surname += static_cast<char>('A' + n % 26);
+    const std::string key = "PERSONNE:jeanpierre" + text::match_key(surname);
+    for (const std::string& text : {surname, "Jean " + surname, "Jean Pierre " + surname}) {
+      detections.push_back(person(text));
+      expected.push_back(key);
+    }
+    detections.push_back(place);
+    expected.push_back(place.key);
+  }
+  group_page_items(detections);
+  ASSERT_EQ(detections.size(), expected.size());
+  for (std::size_t i = 0; i < detections.size(); ++i) {
+    ASSERT_EQ(detections[i].key, expected[i]) << "« " << detections[i].text << " » at " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vq::records

@@ -168,12 +168,27 @@ bool is_sample_first_name(std::string_view word) {
 
 bool is_written_first_name(std::string_view word) {
   if (!is_capitalised_word(word)) return false;
-  const std::string folded = fold_word(word);
-  if (is_folded_first_name(folded)) return true;
-  const std::size_t hyphen = folded.find('-');
-  if (hyphen == std::string::npos || folded.find('-', hyphen + 1) != std::string::npos) return false;
-  return is_folded_first_name(std::string_view(folded).substr(0, hyphen)) &&
-         is_folded_first_name(std::string_view(folded).substr(hyphen + 1));
+  // A short ASCII word, most of them, is folded on the stack as fold_word
+  // would: its capitals lowered.
+  constexpr std::size_t kShortWord = 48;
+  char lowered[kShortWord];
+  std::string folded;
+  std::string_view folded_view;
+  if (word.size() <= kShortWord &&
+      std::ranges::none_of(word, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char c = word[i];
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    folded_view = std::string_view(lowered, word.size());
+  } else {
+    folded = fold_word(word);
+    folded_view = folded;
+  }
+  if (is_folded_first_name(folded_view)) return true;
+  const std::size_t hyphen = folded_view.find('-');
+  if (hyphen == std::string_view::npos || folded_view.find('-', hyphen + 1) != std::string_view::npos) return false;
+  return is_folded_first_name(folded_view.substr(0, hyphen)) && is_folded_first_name(folded_view.substr(hyphen + 1));
 }
 
 }  // namespace vq::detect::detail

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "letters.h"
+#include "vq/detect/parallel.h"
 #include "vq/detect/propagation.h"
 #include "vq/text/unicode.h"
 
@@ -25,6 +26,21 @@ struct PersonGroup {
   std::span<const std::string> given_names;
   std::string_view key;
   unsigned count = 1;
+};
+
+// Sources read or given their keys at a time, and how many a thread should
+// have at least.
+constexpr std::size_t kSourcesPerRange = 4096;
+constexpr std::size_t kSourcesPerThread = 32768;
+
+// A text with its hash, worked out once.
+struct HashedText {
+  std::string_view text;
+  std::size_t hash = 0;
+  bool operator==(const HashedText& other) const { return text == other.text; }
+};
+struct HashOfText {
+  std::size_t operator()(const HashedText& t) const { return t.hash; }
 };
 
 // 'Jean' agrees with 'Jean Pierre', and 'Jean Pierre' with 'Jean': the
@@ -55,18 +71,34 @@ PersonNameParts person_name_parts(std::string_view text) {
 std::vector<std::optional<std::string>> unified_person_keys(std::span<const PersonKeySource> sources) {
   std::vector<std::optional<std::string>> out(sources.size());
 
-  // A name written many times (a column of a large spreadsheet) is read once.
-  std::unordered_map<std::string_view, PersonNameParts> read;
-  const auto parts_of = [&read](std::string_view text) -> const PersonNameParts& {
-    const auto [it, fresh] = read.try_emplace(text);
-    if (fresh) it->second = person_name_parts(text);
-    return it->second;
-  };
+  // A name written many times (a column of a large spreadsheet) is read
+  // once. The texts are kept in a few parts by their hash, each part filled
+  // on a thread of its own; every person source is given its reading.
+  const std::size_t threads = thread_count_for(sources.size(), kSourcesPerThread);
+  std::vector<std::size_t> hashes(sources.size(), 0);
+  parallel_for(sources.size(), kSourcesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (sources[i].category == Category::personne) hashes[i] = std::hash<std::string_view>{}(sources[i].text);
+    }
+  });
+  std::vector<std::unordered_map<HashedText, PersonNameParts, HashOfText>> read(threads);
+  std::vector<const PersonNameParts*> parts_at(sources.size(), nullptr);
+  parallel_for(read.size(), 1, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t part = begin; part < end; ++part) {
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].category != Category::personne || hashes[i] % read.size() != part) continue;
+        const auto [it, fresh] = read[part].try_emplace(HashedText{sources[i].text, hashes[i]});
+        if (fresh) it->second = person_name_parts(sources[i].text);
+        parts_at[i] = &it->second;
+      }
+    }
+  });
 
   std::vector<PersonVariant> variants;
-  for (const PersonKeySource& s : sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const PersonKeySource& s = sources[i];
     if (s.category != Category::personne) continue;
-    const PersonNameParts& parts = parts_of(s.text);
+    const PersonNameParts& parts = *parts_at[i];
     if (parts.given_names.empty()) continue;
     variants.push_back(PersonVariant{*parts.surname_key, parts.given_names, s.key});
   }
@@ -96,25 +128,31 @@ std::vector<std::optional<std::string>> unified_person_keys(std::span<const Pers
     }
   }
 
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  // Each source's key is read from the groups alone, which no longer change:
+  // on a few threads for a long list, each writing its own entries. Every
+  // person's text was read above.
+  const auto key_of = [&](std::size_t i) {
     const PersonKeySource& s = sources[i];
-    if (s.category != Category::personne) continue;
+    if (s.category != Category::personne) return;
     if (const auto it = group_key_of.find(s.key); it != group_key_of.end()) {
       out[i] = std::string(it->second);
-      continue;
+      return;
     }
     // A surname written alone goes to the most frequent full name with that
     // surname; on equal counts, to the group made later.
-    const PersonNameParts& parts = parts_of(s.text);
-    if (!parts.given_names.empty() || !parts.surname_key) continue;
+    const PersonNameParts& parts = *parts_at[i];
+    if (!parts.given_names.empty() || !parts.surname_key) return;
     const auto same_surname = groups_by_surname.find(*parts.surname_key);
-    if (same_surname == groups_by_surname.end()) continue;
+    if (same_surname == groups_by_surname.end()) return;
     const PersonGroup* best = nullptr;
     for (const std::size_t g : same_surname->second) {
       if (best == nullptr || groups[g].count >= best->count) best = &groups[g];
     }
     if (best != nullptr) out[i] = std::string(best->key);
-  }
+  };
+  parallel_for(sources.size(), kSourcesPerRange, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) key_of(i);
+  });
   return out;
 }
 

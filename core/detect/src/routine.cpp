@@ -95,7 +95,9 @@ std::vector<Finding> run_routine(std::string_view text, const DetectionOptions& 
   std::vector<Finding> findings;
   user_field_pass(findings, text, options.fields);
   profile_field_passes(findings, text, options.profiles, options.disabled_fields);
-  if (built_in) {
+  if (built_in && findings.empty()) {
+    findings = std::move(*built_in);
+  } else if (built_in) {
     findings.insert(findings.end(), std::make_move_iterator(built_in->begin()),
                     std::make_move_iterator(built_in->end()));
   } else {

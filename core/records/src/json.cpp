@@ -109,26 +109,28 @@ std::size_t analysis_size_hint(const Analysis& a, std::span<const Detection> add
 }  // namespace
 
 void serialize_detection(const Detection& d, JsonWriter& out) {
+  // The keys spelt out with their punctuation: the same text as key() after
+  // each value, without reading each key again for escapes.
   out.begin_object();
-  out.key("id");
+  out.verbatim("\"id\":", false);
   out.string(d.id);
-  out.key("page");
+  out.verbatim(",\"page\":", false);
   out.number(std::uint64_t{d.page});
-  out.key("char_start");
+  out.verbatim(",\"char_start\":", false);
   out.number(std::uint64_t{d.char_start.value});
-  out.key("char_end");
+  out.verbatim(",\"char_end\":", false);
   out.number(std::uint64_t{d.char_end.value});
-  out.key("text");
+  out.verbatim(",\"text\":", false);
   out.string(d.text);
-  out.key("category");
+  out.verbatim(",\"category\":", false);
   out.string(detect::category_key(d.category));
-  out.key("category_label");
+  out.verbatim(",\"category_label\":", false);
   out.string(d.category_label);
-  out.key("reason");
+  out.verbatim(",\"reason\":", false);
   out.string(d.reason);
-  out.key("key");
+  out.verbatim(",\"key\":", false);
   out.string(d.key);
-  out.key("rects");
+  out.verbatim(",\"rects\":", false);
   out.begin_array();
   for (const ViewRect& r : d.rects) {
     out.begin_object();
@@ -143,23 +145,19 @@ void serialize_detection(const Detection& d, JsonWriter& out) {
     out.end_object();
   }
   out.end_array();
-  out.key("enabled");
-  out.boolean(d.enabled);
-  out.key("area");
+  out.verbatim(d.enabled ? ",\"enabled\":true,\"area\":" : ",\"enabled\":false,\"area\":", false);
   if (d.area) {
     box(*d.area, out);
   } else {
     out.null();
   }
-  out.key("boxes");
+  out.verbatim(",\"boxes\":", false);
   write_boxes(d.boxes, out);
-  out.key("ocr");
-  out.boolean(d.ocr);
-  out.key("block");
+  out.verbatim(d.ocr ? ",\"ocr\":true,\"block\":" : ",\"ocr\":false,\"block\":", false);
   optional_number(d.block, out);
-  out.key("cell");
+  out.verbatim(",\"cell\":", false);
   out.string_or_null(d.cell);
-  out.key("general");
+  out.verbatim(",\"general\":", false);
   out.string_or_null(d.general);
   out.end_object();
 }

@@ -147,7 +147,9 @@ struct Occurrence {
 // Values searched between two replays, so that what is found but not yet
 // replayed stays small.
 constexpr std::size_t kValuesPerBatch = 4096;
-constexpr std::size_t kValuesPerRange = 32;
+// One value per range: a few values (a first name written on every line)
+// cost far more than all the others, and would hold a thread alone.
+constexpr std::size_t kValuesPerRange = 1;
 // Below this many values in a batch, threads cost more than they save.
 constexpr std::size_t kValuesPerThread = 256;
 
@@ -234,37 +236,30 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   // The ranges taken in each block, by block index, each block's list
   // allocated once for what it holds already.
   std::vector<std::vector<Range>> taken(blocks.size());
-  {
+  const auto take_present = [&] {
     std::vector<std::uint32_t> counts(blocks.size(), 0);
     for (const Detection& d : detections) {
       if (d.block && *d.block < taken.size()) ++counts[*d.block];
     }
     for (std::size_t b = 0; b < taken.size(); ++b) taken[b].reserve(counts[b]);
-  }
-  for (const Detection& d : detections) {
-    if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
-  }
+    for (const Detection& d : detections) {
+      if (d.block && *d.block < taken.size()) taken[*d.block].emplace_back(d.char_start.value, d.char_end.value);
+    }
+  };
 
   // The search of one value is its own: the values of a batch are searched
   // on a few threads, then what depends on the values before (the ranges
-  // taken, the counter of the ids) is replayed in their order.
+  // taken, the counter of the ids) is replayed in their order. The replay of
+  // a batch is the first item of the next batch's threads, which search
+  // without reading what it changes; the first batch's first item lists the
+  // ranges taken before.
   std::vector<Detection> added;
   std::uint32_t counter = 0;
-  std::vector<std::vector<Occurrence>> found;
-  for (std::size_t first = 0; first < sources.size(); first += kValuesPerBatch) {
-    const std::span<const std::size_t> batch =
-        std::span(sources).subspan(first, std::min(kValuesPerBatch, sources.size() - first));
-    found.assign(batch.size(), {});
-    detect::parallel_for(batch.size(), kValuesPerRange, detect::thread_count_for(batch.size(), kValuesPerThread),
-                         [&](std::size_t begin, std::size_t end) {
-                           for (std::size_t i = begin; i < end; ++i) {
-                             found[i] = occurrences_of(detections[batch[i]], blocks, index);
-                           }
-                         });
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      const Detection& source = detections[batch[i]];
+  const auto replay = [&](std::span<const std::size_t> values, const std::vector<std::vector<Occurrence>>& of_values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Detection& source = detections[values[i]];
       std::optional<std::string> reason;  // the same for every occurrence of the value
-      for (const Occurrence& occurrence : found[i]) {
+      for (const Occurrence& occurrence : of_values[i]) {
         std::vector<Range>& block_taken = taken[occurrence.block];
         if (meets_any(block_taken, {occurrence.char_start, occurrence.char_end})) continue;
         block_taken.emplace_back(occurrence.char_start, occurrence.char_end);
@@ -280,7 +275,32 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
         added.push_back(std::move(d));
       }
     }
-  }
+  };
+  std::span<const std::size_t> searched;  // the batch searched last, not yet replayed
+  std::vector<std::vector<Occurrence>> found;
+  std::vector<std::vector<Occurrence>> found_next;
+  std::size_t first = 0;
+  do {
+    // Past the last value, an empty batch: only the last replay.
+    const std::size_t count = first < sources.size() ? std::min(kValuesPerBatch, sources.size() - first) : 0;
+    const std::span<const std::size_t> batch = std::span(sources).subspan(std::min(first, sources.size()), count);
+    found_next.assign(batch.size(), {});
+    detect::parallel_for(1 + batch.size(), kValuesPerRange, detect::thread_count_for(batch.size(), kValuesPerThread),
+                         [&](std::size_t begin, std::size_t end) {
+                           for (std::size_t i = begin; i < end; ++i) {
+                             if (i > 0) {
+                               found_next[i - 1] = occurrences_of(detections[batch[i - 1]], blocks, index);
+                             } else if (first == 0) {
+                               take_present();
+                             } else {
+                               replay(searched, found);
+                             }
+                           }
+                         });
+    searched = batch;
+    std::swap(found, found_next);
+    first += count;
+  } while (!searched.empty());
   detections.insert(detections.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 

@@ -33,6 +33,7 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   CsvColumns columns;
   const std::vector<char32_t> chars = line_characters(header.text);
   const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+  std::vector<std::size_t> overlapping;  // one field's at a time
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string field = field_text(chars, fields[i]);
     if (const auto category = classify_column_header(field)) {
@@ -73,6 +74,7 @@ std::vector<WholeField> read_line(const records::Block& line, const CsvColumns& 
   // they were serve every field.
   const std::vector<std::size_t> own = by_block.of(line.index);
   const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
+  std::vector<std::size_t> overlapping;  // one field's at a time
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto column = columns.find(i);
     if (column == columns.end()) continue;
@@ -85,7 +87,7 @@ std::vector<WholeField> read_line(const records::Block& line, const CsvColumns& 
     const auto lead = static_cast<std::size_t>(trimmed.data() - field.data());
     const std::size_t start = range.start + text::char_count(field.substr(0, lead));
     const std::size_t end = start + text::char_count(trimmed);
-    std::vector<std::size_t> overlapping;
+    overlapping.clear();
     for (const std::size_t d : own) {
       if (detections[d].char_start.value < end && start < detections[d].char_end.value) overlapping.push_back(d);
     }
@@ -107,6 +109,9 @@ std::vector<WholeField> read_line(const records::Block& line, const CsvColumns& 
     whole.finding = value_finding(trimmed, line.index, category, reason);
     whole.finding.char_start = records::CharIndex{start};
     whole.finding.char_end = records::CharIndex{end};
+    // Room for every sensitive field at the first, rather than moving the
+    // records at each growth.
+    if (out.empty()) out.reserve(columns.size());
     out.push_back(std::move(whole));
   }
   return out;

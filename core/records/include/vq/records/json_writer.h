@@ -53,6 +53,16 @@ class JsonWriter {
   // separated by commas inside an array.
   void raw(std::string_view json);
 
+  // Compact JSON text known at compile time, copied as it is, with no comma
+  // of the writer's own: the keys and the fixed members of a record written
+  // a million times, spelt out with their commas and colons. `value_last`
+  // says whether the text ends with a value (a comma comes before what
+  // follows) or with a key or an opening (none does).
+  void verbatim(std::string_view json, bool value_last) {
+    out_ += json;
+    needs_comma_ = value_last;
+  }
+
   // Room for `bytes` more, so that a large text about to be written is not
   // moved at each growth; what is reserved and never written costs no
   // memory the process touches.
