@@ -259,35 +259,58 @@ std::vector<std::string> DocumentService::checked_values(std::span<const records
   return pipeline::checked_values(selected);
 }
 
-std::string without_pseudonyms(std::string_view text) {
-  std::string out(text);
-  std::size_t open = out.find('[');
-  while (open != std::string::npos) {
-    const std::size_t close = out.find_first_of("[]", open + 1);
-    if (close == std::string::npos) break;
-    if (out[close] == ']') {
-      const std::string_view inside = std::string_view(out).substr(open + 1, close - open - 1);
+namespace {
+
+// Calls `blank(open, close)` with the positions of the brackets of each
+// pseudonym in the text, in order: a '[' whose next bracket is a ']', with
+// a prefix of lower-case letters and '_', then '_' and digits between them.
+template <class Blank>
+void for_each_pseudonym(std::string_view text, Blank&& blank) {
+  const auto is_prefix = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t open = text.find('[');
+  while (open != std::string_view::npos) {
+    // Only the characters of a pseudonym are passed over.
+    std::size_t end = open + 1;
+    while (end < text.size() && (is_prefix(text[end]) || is_digit(text[end]))) ++end;
+    if (end == text.size()) return;
+    if (text[end] == ']') {
+      const std::string_view inside = text.substr(open + 1, end - open - 1);
       const std::size_t underscore = inside.rfind('_');
-      const auto is_prefix = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
-      const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
       if (underscore != std::string_view::npos && underscore > 0 && underscore + 1 < inside.size() &&
           std::ranges::all_of(inside.substr(0, underscore), is_prefix) &&
-          std::ranges::all_of(inside.substr(underscore + 1), is_digit)) {
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(open), out.begin() + static_cast<std::ptrdiff_t>(close) + 1,
-                  ' ');
-      }
+          std::ranges::all_of(inside.substr(underscore + 1), is_digit))
+        blank(open, end);
     }
-    open = out[close] == '[' ? close : out.find('[', close + 1);
+    open = text.find('[', end);
   }
+}
+
+}  // namespace
+
+std::string without_pseudonyms(std::string_view text) {
+  std::string out(text);
+  for_each_pseudonym(text, [&](std::size_t open, std::size_t close) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(open), out.begin() + static_cast<std::ptrdiff_t>(close) + 1, ' ');
+  });
   return out;
 }
 
 namespace {
 
-// without_pseudonyms copies the text: one with no '[' holds no pseudonym.
+// without_pseudonyms copies the text: one without a pseudonym is searched
+// as it stands.
 std::vector<bool> find_outside_pseudonyms(const WholeWordIndex& index, std::string_view text) {
-  if (text.find('[') == std::string_view::npos) return index.find_in(text);
-  return index.find_in(without_pseudonyms(text));
+  std::string blanked;
+  std::size_t copied = 0;  // the bytes of `text` written to `blanked`
+  for_each_pseudonym(text, [&](std::size_t open, std::size_t close) {
+    blanked.append(text.substr(copied, open - copied));
+    blanked.append(close + 1 - open, ' ');
+    copied = close + 1;
+  });
+  if (copied == 0) return index.find_in(text);
+  blanked.append(text.substr(copied));
+  return index.find_in(blanked);
 }
 
 // A place searched and the values found there.
