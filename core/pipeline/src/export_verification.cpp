@@ -1,6 +1,7 @@
 #include "export_verification.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fmt/core.h>
 
@@ -81,6 +82,24 @@ class FoldCache {
   std::string pool_;
 };
 
+// Neither a separator nor white space: written as it is.
+constexpr bool is_plain_ascii_char(char c) { return c != ' ' && c != '-' && c != '.' && (c < '\t' || c > '\r'); }
+
+// For each byte: whether it is plain ASCII, and its lower case.
+struct AsciiTables {
+  std::array<bool, 256> plain;
+  std::array<char, 256> lower;
+};
+constexpr AsciiTables kAscii = [] {
+  AsciiTables tables{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    tables.plain[static_cast<std::size_t>(b)] = b < 0x80 && is_plain_ascii_char(c);
+    tables.lower[static_cast<std::size_t>(b)] = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : c;
+  }
+  return tables;
+}();
+
 // The comparison form made in one pass, folded code point by code point
 // and written as it goes. fold_text works one code point at a time (a
 // canonical decomposition only reorders combining marks, which folding
@@ -98,15 +117,27 @@ class Normaliser {
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);
       if (byte < 0x80) {
-        if (run_.empty() && is_plain_ascii(static_cast<char>(byte))) {
+        if (run_.empty() && kAscii.plain[byte]) {
           // A stretch of plain ASCII, copied and lower-cased at once.
           std::size_t end = pos + 1;
-          while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && is_plain_ascii(text[end])) ++end;
-          const std::size_t at = out_.size();
-          out_.append(text.substr(pos, end - pos));
-          for (std::size_t i = at; i < out_.size(); ++i)
-            if (out_[i] >= 'A' && out_[i] <= 'Z') out_[i] = static_cast<char>(out_[i] - 'A' + 'a');
+          while (end < text.size() && kAscii.plain[static_cast<unsigned char>(text[end])]) ++end;
+          const std::string_view stretch = text.substr(pos, end - pos);
+          out_.resize_and_overwrite(out_.size() + stretch.size(), [&](char* data, std::size_t size) {
+            char* to = data + size - stretch.size();
+            for (const char c : stretch) *to++ = kAscii.lower[static_cast<unsigned char>(c)];
+            return size;
+          });
           pos = end;
+          continue;
+        }
+        // A separator or white space after anything but a digit can join
+        // no digits: written at once, as its run would be.
+        if (run_.empty() && !last_is_digit()) {
+          ++pos;
+          if (byte == '-' || byte == '.')
+            out_ += static_cast<char>(byte);
+          else
+            write_space();
           continue;
         }
         ++pos;
@@ -135,8 +166,7 @@ class Normaliser {
   void finish() { write_run(); }
 
  private:
-  // Neither a separator nor white space: written as it is.
-  static bool is_plain_ascii(char c) { return c != ' ' && c != '-' && c != '.' && (c < '\t' || c > '\r'); }
+  static bool is_plain_ascii(char c) { return is_plain_ascii_char(c); }
 
   void put_folded(std::string_view folded) {
     for (std::size_t pos = 0; pos < folded.size();) {

@@ -43,6 +43,11 @@ TEST(NormalizeForMatch, Table) {
       {"1.\u00C9", "1.e", "a run after a digit before a Latin-1 letter stays"},
       {"9\u2009" "1", "9 1", "a thin space is white space but no separator"},
       {"AB-CD. EF", "ab-cd. ef", "upper-case ASCII around separators"},
+      {"x - 1 2", "x - 12", "a run after a letter stays, the next between digits goes"},
+      {"1 a - 2", "1 a - 2", "a run after a letter before a digit stays"},
+      {"ab\v\f cd", "ab cd", "white space of any kind after a letter collapses"},
+      {"A.-.B", "a.-.b", "dots and hyphens after a letter written as they are"},
+      {"a \u00A0\u00A0b", "a b", "no-break spaces after a space written at once"},
       {"1\xC3 2", "1\uFFFD 2", "an ill-formed byte is read as U+FFFD, which is no digit"},
       {"a\xE2\x82z", "a\uFFFDz", "a cut sequence is one U+FFFD"},
   };
