@@ -101,10 +101,10 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   NumberedSelection numbered = number_selection(detections, selected, mode, memory);
   const std::vector<std::string> treated = treated_terms(terms, detections, selected);
   BuildOutput output;
-  output.checked_values = service.checked_values(numbered.selected, treated);
-
   auto written = service.write(document, numbered.replacements, mode, treated);
   if (!written) return std::unexpected(written.error());
+  // Made once the writer, whose memory peaks at its end, is done.
+  output.checked_values = service.checked_values(numbered.selected, treated);
   output.report = std::move(written->report);
   auto verification = service.verify_output(document, written->bytes, output.checked_values, numbered.ocr_pages,
                                             numbered.finding_pages);
