@@ -18,6 +18,8 @@
 namespace vq::pipeline {
 namespace {
 
+constexpr std::size_t kPagesBetweenHandBacks = 100;
+
 // A text in the comparison form, written over `out`.
 void normalise_into(std::string_view text, std::string& out) {
   if (text::is_valid_utf8(text))
@@ -56,6 +58,9 @@ std::expected<std::vector<OcrReading>, std::string> read_pdf_output(pdf::EngineS
   std::string normalised;
   auto pictured = pdf::visit_page_texts_and_pictures(
       session, pdf, others, [&](std::size_t page, std::string text, std::string joined) {
+        // What the engines let go of as they read is given back now and
+        // then: left to the allocator, a long document's reading adds up.
+        if (page > 0 && page % kPagesBetweenHandBacks == 0) detect::hand_back_freed_memory();
         normalise_into(text, normalised);
         readings.pdfium(page, normalised);
         // The words the layout breaks, read whole ("Bel trami").
