@@ -101,14 +101,15 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   NumberedSelection numbered = number_selection(detections, selected, mode, memory);
   const std::vector<std::string> treated = treated_terms(terms, detections, selected);
   BuildOutput output;
-  output.checked_values = service.checked_values(numbered.selected, treated);
-
   auto written = service.write(document, numbered.replacements, mode, treated);
   if (!written) return std::unexpected(written.error());
+  // Made once the writer, whose memory peaks at its end, is done.
+  output.checked_values = service.checked_values(numbered.selected, treated);
   output.report = std::move(written->report);
-  auto shown = service.shown_texts(document, written->bytes, numbered.ocr_pages, numbered.finding_pages);
-  if (!shown) return std::unexpected(shown.error());
-  output.verification = verify_shown_texts(output.checked_values, *shown);
+  auto verification = service.verify_output(document, written->bytes, output.checked_values, numbered.ocr_pages,
+                                            numbered.finding_pages);
+  if (!verification) return std::unexpected(verification.error());
+  output.verification = std::move(*verification);
 
   auto bytes = service.output_file(document, std::move(written->bytes));
   if (!bytes) return std::unexpected(bytes.error());

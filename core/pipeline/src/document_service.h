@@ -91,6 +91,14 @@ class DocumentService {
       const LoadedDocument& document, std::span<const std::byte> written,
       std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) = 0;
 
+  // The verification of the output written for `document` (values as
+  // checked_values gives them): verify_shown_texts of its shown_texts. A
+  // family that can search its output as it reads it gives the same verdict
+  // without holding every text at once. Errors: those of shown_texts.
+  [[nodiscard]] virtual std::expected<records::Verification, std::string> verify_output(
+      const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::string> values,
+      std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages);
+
   // The bytes of the output file, from the verified written output.
   [[nodiscard]] virtual std::expected<std::vector<std::byte>, std::string> output_file(
       const LoadedDocument& document, std::vector<std::byte> written) = 0;

@@ -1,6 +1,7 @@
 #include "export_verification.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fmt/core.h>
 
@@ -81,6 +82,24 @@ class FoldCache {
   std::string pool_;
 };
 
+// Neither a separator nor white space: written as it is.
+constexpr bool is_plain_ascii_char(char c) { return c != ' ' && c != '-' && c != '.' && (c < '\t' || c > '\r'); }
+
+// For each byte: whether it is plain ASCII, and its lower case.
+struct AsciiTables {
+  std::array<bool, 256> plain;
+  std::array<char, 256> lower;
+};
+constexpr AsciiTables kAscii = [] {
+  AsciiTables tables{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    tables.plain[static_cast<std::size_t>(b)] = b < 0x80 && is_plain_ascii_char(c);
+    tables.lower[static_cast<std::size_t>(b)] = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : c;
+  }
+  return tables;
+}();
+
 // The comparison form made in one pass, folded code point by code point
 // and written as it goes. fold_text works one code point at a time (a
 // canonical decomposition only reorders combining marks, which folding
@@ -98,15 +117,27 @@ class Normaliser {
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);
       if (byte < 0x80) {
-        if (run_.empty() && is_plain_ascii(static_cast<char>(byte))) {
+        if (run_.empty() && kAscii.plain[byte]) {
           // A stretch of plain ASCII, copied and lower-cased at once.
           std::size_t end = pos + 1;
-          while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && is_plain_ascii(text[end])) ++end;
-          const std::size_t at = out_.size();
-          out_.append(text.substr(pos, end - pos));
-          for (std::size_t i = at; i < out_.size(); ++i)
-            if (out_[i] >= 'A' && out_[i] <= 'Z') out_[i] = static_cast<char>(out_[i] - 'A' + 'a');
+          while (end < text.size() && kAscii.plain[static_cast<unsigned char>(text[end])]) ++end;
+          const std::string_view stretch = text.substr(pos, end - pos);
+          out_.resize_and_overwrite(out_.size() + stretch.size(), [&](char* data, std::size_t size) {
+            char* to = data + size - stretch.size();
+            for (const char c : stretch) *to++ = kAscii.lower[static_cast<unsigned char>(c)];
+            return size;
+          });
           pos = end;
+          continue;
+        }
+        // A separator or white space after anything but a digit can join
+        // no digits: written at once, as its run would be.
+        if (run_.empty() && !last_is_digit()) {
+          ++pos;
+          if (byte == '-' || byte == '.')
+            out_ += static_cast<char>(byte);
+          else
+            write_space();
           continue;
         }
         ++pos;
@@ -135,8 +166,7 @@ class Normaliser {
   void finish() { write_run(); }
 
  private:
-  // Neither a separator nor white space: written as it is.
-  static bool is_plain_ascii(char c) { return c != ' ' && c != '-' && c != '.' && (c < '\t' || c > '\r'); }
+  static bool is_plain_ascii(char c) { return is_plain_ascii_char(c); }
 
   void put_folded(std::string_view folded) {
     for (std::size_t pos = 0; pos < folded.size();) {
@@ -259,78 +289,94 @@ std::vector<std::string> DocumentService::checked_values(std::span<const records
   return pipeline::checked_values(selected);
 }
 
-std::string without_pseudonyms(std::string_view text) {
-  std::string out(text);
-  std::size_t open = out.find('[');
-  while (open != std::string::npos) {
-    const std::size_t close = out.find_first_of("[]", open + 1);
-    if (close == std::string::npos) break;
-    if (out[close] == ']') {
-      const std::string_view inside = std::string_view(out).substr(open + 1, close - open - 1);
+namespace {
+
+// Calls `blank(open, close)` with the positions of the brackets of each
+// pseudonym in the text, in order: a '[' whose next bracket is a ']', with
+// a prefix of lower-case letters and '_', then '_' and digits between them.
+template <class Blank>
+void for_each_pseudonym(std::string_view text, Blank&& blank) {
+  const auto is_prefix = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t open = text.find('[');
+  while (open != std::string_view::npos) {
+    // Only the characters of a pseudonym are passed over.
+    std::size_t end = open + 1;
+    while (end < text.size() && (is_prefix(text[end]) || is_digit(text[end]))) ++end;
+    if (end == text.size()) return;
+    if (text[end] == ']') {
+      const std::string_view inside = text.substr(open + 1, end - open - 1);
       const std::size_t underscore = inside.rfind('_');
-      const auto is_prefix = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
-      const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
       if (underscore != std::string_view::npos && underscore > 0 && underscore + 1 < inside.size() &&
           std::ranges::all_of(inside.substr(0, underscore), is_prefix) &&
-          std::ranges::all_of(inside.substr(underscore + 1), is_digit)) {
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(open), out.begin() + static_cast<std::ptrdiff_t>(close) + 1,
-                  ' ');
-      }
+          std::ranges::all_of(inside.substr(underscore + 1), is_digit))
+        blank(open, end);
     }
-    open = out[close] == '[' ? close : out.find('[', close + 1);
+    open = text.find('[', end);
   }
+}
+
+}  // namespace
+
+std::string without_pseudonyms(std::string_view text) {
+  std::string out(text);
+  for_each_pseudonym(text, [&](std::size_t open, std::size_t close) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(open), out.begin() + static_cast<std::ptrdiff_t>(close) + 1, ' ');
+  });
   return out;
 }
 
 namespace {
 
-// without_pseudonyms copies the text: one with no '[' holds no pseudonym.
+// without_pseudonyms copies the text: one without a pseudonym is searched
+// as it stands.
 std::vector<bool> find_outside_pseudonyms(const WholeWordIndex& index, std::string_view text) {
-  if (text.find('[') == std::string_view::npos) return index.find_in(text);
-  return index.find_in(without_pseudonyms(text));
+  std::string blanked;
+  std::size_t copied = 0;  // the bytes of `text` written to `blanked`
+  for_each_pseudonym(text, [&](std::size_t open, std::size_t close) {
+    blanked.append(text.substr(copied, open - copied));
+    blanked.append(close + 1 - open, ' ');
+    copied = close + 1;
+  });
+  if (copied == 0) return index.find_in(text);
+  blanked.append(text.substr(copied));
+  return index.find_in(blanked);
 }
 
-}  // namespace
+// A place searched and the values found there.
+struct FoundIn {
+  ShownPlace place = ShownPlace::document;
+  std::uint32_t page = 0;
+  std::string_view where;
+  std::vector<std::uint32_t> values;  // indexes of the significant values, ascending
+};
 
-records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown) {
-  const std::vector<std::string> significant = significant_values(values);
+std::vector<std::uint32_t> indexes_of(const std::vector<bool>& found) {
+  std::vector<std::uint32_t> indexes;
+  for (std::size_t i = 0; i < found.size(); ++i)
+    if (found[i]) indexes.push_back(static_cast<std::uint32_t>(i));
+  return indexes;
+}
+
+// The problems of the values found, worded by place: value by value, where
+// each is still readable; what OCR reads on the output comes after, page by
+// page.
+records::Verification verification_of(std::span<const std::string> significant, std::span<const FoundIn> found) {
   records::Verification verification;
   verification.checked_values = significant.size();
-  if (significant.empty()) return verification;
-
-  const WholeWordIndex index(significant);
-  const auto search_pieces = [&](const ShownText& text) {
-    std::vector<bool> in_pieces(significant.size(), false);
-    text.pieces([&](std::string_view piece) {
-      const std::vector<bool> in_piece = find_outside_pseudonyms(index, piece);
-      for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
-    });
-    return in_pieces;
-  };
-  // A text read piece by piece (a file's raw content, decoded stream by
-  // stream) costs as much as all the pages together: it is searched on a
-  // thread of its own meanwhile.
-  std::vector<std::future<std::vector<bool>>> in_pieces(shown.size());
-  for (std::size_t k = 0; k < shown.size(); ++k)
-    if (shown[k].pieces) in_pieces[k] = std::async(std::launch::async, search_pieces, std::cref(shown[k]));
-  std::vector<std::vector<bool>> found(shown.size());
-  for (std::size_t k = 0; k < shown.size(); ++k)
-    if (!shown[k].pieces) found[k] = find_outside_pseudonyms(index, shown[k].text);
-  for (std::size_t k = 0; k < shown.size(); ++k)
-    if (in_pieces[k].valid()) found[k] = in_pieces[k].get();
-
-  // Value by value, where each is still readable; what OCR reads on the
-  // output comes after, page by page.
+  std::vector<std::size_t> next(found.size(), 0);  // each place's first value not yet passed
   for (std::size_t i = 0; i < significant.size(); ++i) {
     bool in_document = false;
     std::string_view where;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      if (!found[k][i]) continue;
-      if (where.empty()) where = shown[k].where;
-      switch (shown[k].place) {
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const std::vector<std::uint32_t>& values = found[k].values;
+      if (next[k] >= values.size() || values[next[k]] != i) continue;
+      ++next[k];
+      if (where.empty()) where = found[k].where;
+      switch (found[k].place) {
         case ShownPlace::page_text:
           verification.problems.push_back(fmt::format("« {} » est encore lisible dans le texte de la page {}.",
-                                                      significant[i], shown[k].page));
+                                                      significant[i], found[k].page));
           break;
         case ShownPlace::raw_content:
           if (text::char_count(significant[i]) >= kRawMinimumChars)
@@ -353,15 +399,60 @@ records::Verification verify_shown_texts(std::span<const std::string> values, st
       verification.problems.push_back(
           fmt::format("« {} » est encore présent dans le document produit, {}.", significant[i], where));
   }
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    if (shown[k].place != ShownPlace::ocr_page) continue;
-    for (std::size_t i = 0; i < significant.size(); ++i)
-      if (found[k][i])
-        verification.problems.push_back(
-            fmt::format("« {} » est encore lisible (OCR) sur la page {}.", significant[i], shown[k].page));
+  for (const FoundIn& place : found) {
+    if (place.place != ShownPlace::ocr_page) continue;
+    for (const std::uint32_t i : place.values)
+      verification.problems.push_back(
+          fmt::format("« {} » est encore lisible (OCR) sur la page {}.", significant[i], place.page));
   }
   verification.ok = verification.problems.empty();
   return verification;
+}
+
+// Searches a text read piece by piece, OR-ing what each piece holds.
+std::vector<bool> find_in_pieces(const WholeWordIndex& index, std::size_t value_count,
+                                 const std::function<void(const std::function<void(std::string_view)>&)>& pieces) {
+  std::vector<bool> in_pieces(value_count, false);
+  pieces([&](std::string_view piece) {
+    const std::vector<bool> in_piece = find_outside_pseudonyms(index, piece);
+    for (std::size_t i = 0; i < in_piece.size(); ++i) in_pieces[i] = in_pieces[i] || in_piece[i];
+  });
+  return in_pieces;
+}
+
+}  // namespace
+
+records::Verification verify_shown_texts(std::span<const std::string> values, std::span<const ShownText> shown) {
+  const std::vector<std::string> significant = significant_values(values);
+  if (significant.empty()) return {};
+
+  const WholeWordIndex index(significant);
+  // A text read piece by piece (a file's raw content, decoded stream by
+  // stream) costs as much as all the pages together: it is searched on a
+  // thread of its own meanwhile.
+  std::vector<std::future<std::vector<bool>>> in_pieces(shown.size());
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    if (shown[k].pieces)
+      in_pieces[k] = std::async(std::launch::async, find_in_pieces, std::cref(index), significant.size(),
+                                std::cref(shown[k].pieces));
+  std::vector<FoundIn> found(shown.size());
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    found[k].place = shown[k].place;
+    found[k].page = shown[k].page;
+    found[k].where = shown[k].where;
+    if (!shown[k].pieces) found[k].values = indexes_of(find_outside_pseudonyms(index, shown[k].text));
+  }
+  for (std::size_t k = 0; k < shown.size(); ++k)
+    if (in_pieces[k].valid()) found[k].values = indexes_of(in_pieces[k].get());
+  return verification_of(significant, found);
+}
+
+std::expected<records::Verification, std::string> DocumentService::verify_output(
+    const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::string> values,
+    std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) {
+  auto shown = shown_texts(document, written, ocr_pages, finding_pages);
+  if (!shown) return std::unexpected(shown.error());
+  return verify_shown_texts(values, *shown);
 }
 
 records::Verification verify_searched_texts(std::span<const std::string> values,
@@ -377,9 +468,40 @@ std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineS
                                                                     std::span<const std::string> values,
                                                                     std::span<const std::uint16_t> ocr_pages,
                                                                     std::span<const std::uint16_t> finding_pages) {
-  auto shown = pdf_shown_texts(session, pdf, ocr_pages, finding_pages);
-  if (!shown) return std::unexpected(shown.error());
-  return verify_shown_texts(values, *shown);
+  const std::vector<std::string> significant = significant_values(values);
+  const WholeWordIndex index(significant);
+  // Each reading is searched as it is read and let go: only the values
+  // found on each page are kept, never a long document's texts.
+  const auto search_into = [&](std::vector<std::vector<std::uint32_t>>& found) {
+    return [&index, &found](std::size_t page, std::string_view text) {
+      if (found.size() <= page) found.resize(page + 1);
+      const std::vector<bool> in_text = find_outside_pseudonyms(index, text);
+      for (std::size_t i = 0; i < in_text.size(); ++i)
+        if (in_text[i]) found[page].push_back(static_cast<std::uint32_t>(i));
+    };
+  };
+  std::vector<std::vector<std::uint32_t>> by_pdfium, by_poppler;
+  auto ocr = read_pdf_output(session, pdf, ocr_pages, finding_pages, {search_into(by_pdfium), search_into(by_poppler)});
+  if (!ocr) return std::unexpected(ocr.error());
+  if (significant.empty()) return records::Verification{};
+  const std::vector<bool> in_raw = find_in_pieces(index, significant.size(), raw_pieces(pdf));
+
+  // A page's text is what either engine reads on it: poppler may show what
+  // PDFium stopped short of, and so would a viewer built on poppler.
+  std::vector<FoundIn> found;
+  for (std::size_t page = 0; page < std::max(by_pdfium.size(), by_poppler.size()); ++page) {
+    FoundIn on_page{ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), {}, {}};
+    if (page < by_pdfium.size()) on_page.values = std::move(by_pdfium[page]);
+    if (page < by_poppler.size()) on_page.values.insert(on_page.values.end(), by_poppler[page].begin(), by_poppler[page].end());
+    if (on_page.values.empty()) continue;
+    std::ranges::sort(on_page.values);
+    on_page.values.erase(std::unique(on_page.values.begin(), on_page.values.end()), on_page.values.end());
+    found.push_back(std::move(on_page));
+  }
+  found.push_back({ShownPlace::raw_content, 0, {}, indexes_of(in_raw)});
+  for (const OcrReading& read : *ocr)
+    found.push_back({ShownPlace::ocr_page, std::uint32_t{read.page} + 1, {}, indexes_of(find_outside_pseudonyms(index, read.text))});
+  return verification_of(significant, found);
 }
 
 }  // namespace vq::pipeline

@@ -29,7 +29,18 @@ std::int32_t WholeWordIndex::child(std::int32_t node, unsigned char byte) const 
   return it != children.end() && it->first == byte ? it->second : -1;
 }
 
-WholeWordIndex::WholeWordIndex(std::span<const std::string> needles) : needle_count_(needles.size()) {
+std::int32_t WholeWordIndex::move(std::int32_t node, unsigned char byte) const {
+  if (!moves_.empty()) return moves_[static_cast<std::size_t>(node) * class_count_ + class_of_[byte]];
+  while (node != 0) {
+    const std::int32_t next = child(node, byte);
+    if (next >= 0) return next;
+    node = nodes_[static_cast<std::size_t>(node)].fail;
+  }
+  return root_moves_[byte];
+}
+
+WholeWordIndex::WholeWordIndex(std::span<const std::string> needles, std::size_t most_table_entries)
+    : needle_count_(needles.size()) {
   nodes_.emplace_back();
   lengths_.reserve(needles.size());
   for (std::size_t i = 0; i < needles.size(); ++i) {
@@ -57,11 +68,14 @@ WholeWordIndex::WholeWordIndex(std::span<const std::string> needles) : needle_co
   for (const auto& [byte, next] : nodes_[0].children) root_moves_[byte] = next;
 
   // Breadth first, so that every node's fail target is finished before it.
+  std::vector<std::int32_t> order{0};  // the nodes in that order
+  order.reserve(nodes_.size());
   std::deque<std::int32_t> queue;
   for (const auto& [byte, next] : nodes_[0].children) queue.push_back(next);
   while (!queue.empty()) {
     const std::int32_t node = queue.front();
     queue.pop_front();
+    order.push_back(node);
     for (const auto& [byte, next] : nodes_[static_cast<std::size_t>(node)].children) {
       std::int32_t fallback = nodes_[static_cast<std::size_t>(node)].fail;
       std::int32_t target = -1;
@@ -78,6 +92,32 @@ WholeWordIndex::WholeWordIndex(std::span<const std::string> needles) : needle_co
       queue.push_back(next);
     }
   }
+  first_hit_.resize(nodes_.size());
+  for (std::size_t node = 0; node < nodes_.size(); ++node)
+    first_hit_[node] = nodes_[node].needle >= 0 ? static_cast<std::int32_t>(node) : nodes_[node].output_link;
+
+  // The move table: a node's row is its fail target's, but where it has a
+  // child of its own. Breadth first, the fail target's row is made first.
+  std::array<bool, 256> used{};
+  for (const std::string& needle : needles)
+    for (const char c : needle) used[static_cast<unsigned char>(c)] = true;
+  class_count_ = 1;
+  for (std::size_t byte = 0; byte < used.size(); ++byte)
+    if (used[byte]) class_of_[byte] = static_cast<std::uint8_t>(class_count_++);
+  if (class_count_ > 255 || nodes_.size() > most_table_entries / class_count_) {
+    class_count_ = 0;
+    return;
+  }
+  moves_.assign(nodes_.size() * class_count_, 0);
+  for (const std::int32_t node : order) {
+    const auto row = static_cast<std::size_t>(node) * class_count_;
+    if (node != 0) {
+      const auto fail_row = static_cast<std::size_t>(nodes_[static_cast<std::size_t>(node)].fail) * class_count_;
+      std::copy_n(moves_.begin() + static_cast<std::ptrdiff_t>(fail_row), class_count_,
+                  moves_.begin() + static_cast<std::ptrdiff_t>(row));
+    }
+    for (const auto& [byte, next] : nodes_[static_cast<std::size_t>(node)].children) moves_[row + class_of_[byte]] = next;
+  }
 }
 
 std::vector<bool> WholeWordIndex::find_in(std::string_view haystack) const {
@@ -91,18 +131,10 @@ std::vector<bool> WholeWordIndex::find_in(std::string_view haystack) const {
       while (pos < haystack.size() && root_moves_[static_cast<unsigned char>(haystack[pos])] == 0) ++pos;
       if (pos == haystack.size()) break;
     }
-    const auto byte = static_cast<unsigned char>(haystack[pos]);
-    while (node != 0) {
-      const std::int32_t next = child(node, byte);
-      if (next >= 0) break;
-      node = nodes_[static_cast<std::size_t>(node)].fail;
-    }
-    node = node == 0 ? root_moves_[byte] : child(node, byte);
+    node = move(node, static_cast<unsigned char>(haystack[pos]));
     const std::size_t end = pos + 1;
-    for (std::int32_t hit = nodes_[static_cast<std::size_t>(node)].needle >= 0
-                                ? node
-                                : nodes_[static_cast<std::size_t>(node)].output_link;
-         hit >= 0; hit = nodes_[static_cast<std::size_t>(hit)].output_link) {
+    for (std::int32_t hit = first_hit_[static_cast<std::size_t>(node)]; hit >= 0;
+         hit = nodes_[static_cast<std::size_t>(hit)].output_link) {
       const auto needle = static_cast<std::size_t>(nodes_[static_cast<std::size_t>(hit)].needle);
       if (found[needle]) continue;
       // Valid UTF-8 needles only match at character boundaries of a valid

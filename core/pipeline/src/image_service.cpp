@@ -54,6 +54,12 @@ std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(
   return pdf_.shown_texts(document, written, ocr_pages, finding_pages);
 }
 
+std::expected<records::Verification, std::string> ImageService::verify_output(
+    const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::string> values,
+    std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) {
+  return pdf_.verify_output(document, written, values, ocr_pages, finding_pages);
+}
+
 std::expected<std::vector<std::byte>, std::string> ImageService::output_file(
     const LoadedDocument& document, std::vector<std::byte> written) {
   // The written page drawn back at the source image's own width.

@@ -30,6 +30,9 @@ class ImageService final : public DocumentService {
                                                                  std::span<const std::byte> written,
                                                                  std::span<const std::uint16_t> ocr_pages,
                                                                  std::span<const std::uint16_t> finding_pages) override;
+  [[nodiscard]] std::expected<records::Verification, std::string> verify_output(
+      const LoadedDocument& document, std::span<const std::byte> written, std::span<const std::string> values,
+      std::span<const std::uint16_t> ocr_pages, std::span<const std::uint16_t> finding_pages) override;
   [[nodiscard]] std::expected<std::vector<std::byte>, std::string> output_file(
       const LoadedDocument& document, std::vector<std::byte> written) override;
   [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore(std::span<const std::byte> file, const DocumentFormat& format,

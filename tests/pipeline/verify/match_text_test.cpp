@@ -43,6 +43,11 @@ TEST(NormalizeForMatch, Table) {
       {"1.\u00C9", "1.e", "a run after a digit before a Latin-1 letter stays"},
       {"9\u2009" "1", "9 1", "a thin space is white space but no separator"},
       {"AB-CD. EF", "ab-cd. ef", "upper-case ASCII around separators"},
+      {"x - 1 2", "x - 12", "a run after a letter stays, the next between digits goes"},
+      {"1 a - 2", "1 a - 2", "a run after a letter before a digit stays"},
+      {"ab\v\f cd", "ab cd", "white space of any kind after a letter collapses"},
+      {"A.-.B", "a.-.b", "dots and hyphens after a letter written as they are"},
+      {"a \u00A0\u00A0b", "a b", "no-break spaces after a space written at once"},
       {"1\xC3 2", "1\uFFFD 2", "an ill-formed byte is read as U+FFFD, which is no digit"},
       {"a\xE2\x82z", "a\uFFFDz", "a cut sequence is one U+FFFD"},
   };
@@ -121,22 +126,33 @@ TEST(FindWholeWord, Table) {
                                                               << "'";
 }
 
+// An index reads its moves from a table, or walks its trie where the table
+// would be too large (no entry at all here): both must find the same.
+constexpr std::size_t kTableSizes[] = {WholeWordIndex::kMostTableEntries, 0};
+
 TEST(WholeWordIndex, AgreesWithFindWholeWordOneNeedleAtATime) {
-  for (const auto& c : word_cases()) {
-    const std::vector<std::string> needles{c.needle};
-    EXPECT_EQ(WholeWordIndex(needles).find_in(c.haystack)[0], c.found)
-        << c.why << ": '" << c.needle << "' in '" << c.haystack << "'";
-  }
+  for (const std::size_t table : kTableSizes)
+    for (const auto& c : word_cases()) {
+      const std::vector<std::string> needles{c.needle};
+      EXPECT_EQ(WholeWordIndex(needles, table).find_in(c.haystack)[0], c.found)
+          << c.why << ": '" << c.needle << "' in '" << c.haystack << "', table of " << table;
+    }
 }
 
 TEST(WholeWordIndex, ManyNeedlesSharingPrefixesAndSuffixes) {
   // Needles that are prefixes, suffixes and infixes of one another exercise
   // the automaton's fail and output links.
-  const std::vector<std::string> needles{"dupont", "pont", "dupontel", "ont", "upo", "jean dupont", "an d"};
-  const std::string haystack = "m. jean dupontel et le pont; ontario";
-  const std::vector<bool> found = WholeWordIndex(needles).find_in(haystack);
-  for (std::size_t i = 0; i < needles.size(); ++i)
-    EXPECT_EQ(found[i], find_whole_word(haystack, needles[i])) << needles[i];
+  const std::vector<std::string> needles{"dupont", "pont", "dupontel", "ont", "upo", "jean dupont", "an d", "éléonore",
+                                         "léon", "01 23 45", "23 456", "3 4"};
+  const std::string haystacks[] = {"m. jean dupontel et le pont; ontario", "dupondupont jean dupon",
+                                   "mme éléonore et léon, léonard", "tél. 01 23 456 ou 01 23 45", "upont ont"};
+  for (const std::size_t table : kTableSizes)
+    for (const std::string& haystack : haystacks) {
+      const std::vector<bool> found = WholeWordIndex(needles, table).find_in(haystack);
+      for (std::size_t i = 0; i < needles.size(); ++i)
+        EXPECT_EQ(found[i], find_whole_word(haystack, needles[i]))
+            << needles[i] << " in '" << haystack << "', table of " << table;
+    }
 }
 
 TEST(ValuesToCheck, ZonesAndCellsHaveNoTextToSearch) {
@@ -172,6 +188,13 @@ TEST(VerifySearchedTexts, NumbersOfPseudonymsAreNotTreatedValues) {
   const records::Verification verification =
       verify_searched_texts(std::vector<std::string>{"6000"}, std::vector<std::string>{"[date_6000] [lieu_6000]"});
   EXPECT_TRUE(verification.ok) << "the six thousandth pseudonym is no treated 6000";
+  const records::Verification between = verify_searched_texts(
+      std::vector<std::string>{"6000", "Marline", "Vatrin"},
+      std::vector<std::string>{"[date_6000]marline [lieu_12] 6000 [nom_7]", "[nom_7] [nom_8] vatrin"});
+  EXPECT_EQ(between.problems, (std::vector<std::string>{"« 6000 » est encore présent dans le document produit.",
+                                                        "« marline » est encore présent dans le document produit.",
+                                                        "« vatrin » est encore présent dans le document produit."}))
+      << "values between and after pseudonyms are still searched";
 }
 
 TEST(VerifyShownTexts, AValueInANamedPlaceIsReportedThere) {

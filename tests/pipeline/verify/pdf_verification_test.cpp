@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "vq/pdf/page_texts.h"
 #include "export_verification.h"
+#include "document_road.h"
+#include "pdf_service.h"
 #include "vq/test/deflate.h"
 
 namespace vq::pipeline {
@@ -256,6 +258,88 @@ TEST(VerifyPdfOutput, PopplersFreeTypeNeverStandsInForPdfiumsOwn) {
   ASSERT_EQ(texts->size(), 1u);
   EXPECT_NE((*texts)[0].find("Vatrin"), std::string::npos);
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "FT_Init_FreeType"), nullptr);
+}
+
+// Each engine's reading of every page reaches the search, page by page:
+// PDFium's and poppler's alike, a page that only poppler can read included.
+TEST(ReadPdfOutput, EachEngineHandsOverTheTextOfEveryPageItReads) {
+  struct Case {
+    Bytes pdf;
+    std::vector<std::string> by_pdfium;   // a text each page's reading must hold, in page order
+    std::vector<std::string> by_poppler;
+    const char* why;
+  };
+  pdf::test::engine();
+  const std::vector<Case> cases = {
+      {pdf_of({{shows("M. Zorbec"), true}, {shows("rien"), false}, {shows("Marline Vatrin"), false}}),
+       {"m. zorbec", "rien", "marline vatrin"},
+       {"m. zorbec", "rien", "marline vatrin"},
+       "three pages, both engines, in the comparison form"},
+      {pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"}),
+       {"convocation"},
+       {"madame lim vatrin"},
+       "a content stream PDFium stops short of"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> pdfium, poppler;
+    const auto keep_in = [](std::vector<std::string>& texts) {
+      return [&texts](std::size_t page, std::string_view text) {
+        if (texts.size() <= page) texts.resize(page + 1);
+        texts[page] += std::string(text) + "|";
+      };
+    };
+    auto ocr = read_pdf_output(pdf::test::session(), c.pdf, {}, {}, {keep_in(pdfium), keep_in(poppler)});
+    ASSERT_TRUE(ocr) << c.why << ": " << ocr.error();
+    EXPECT_TRUE(ocr->empty()) << c.why;
+    for (const auto& [readings, expected, engine] :
+         {std::tuple{&pdfium, &c.by_pdfium, "PDFium"}, std::tuple{&poppler, &c.by_poppler, "poppler"}}) {
+      ASSERT_EQ(readings->size(), expected->size()) << c.why << ", " << engine;
+      for (std::size_t page = 0; page < expected->size(); ++page)
+        EXPECT_NE((*readings)[page].find((*expected)[page]), std::string::npos)
+            << c.why << ", " << engine << ", page " << page << ": '" << (*readings)[page] << "'";
+    }
+  }
+}
+
+// The verification searches each reading as it comes and keeps only what it
+// found: its verdict must be, message for message, that of the page texts
+// held whole and searched together.
+TEST(VerifyPdfOutput, SearchingAsItReadsGivesTheVerdictOfTheTextsHeldWhole) {
+  struct Case {
+    Bytes pdf;
+    std::vector<std::string> values;
+    bool passes;
+    const char* why;
+  };
+  pdf::test::engine();
+  std::vector<PageFixture> long_document(103, PageFixture{shows("rien"), false});
+  long_document[101].content = shows("Madame Marline Zorbec");
+  long_document[2].content = shows("Zorbec, 01 23 45 67 89");
+  const std::vector<Case> cases = {
+      {pdf_of({{shows("M. ZORBEC, 01 23 45 67 89"), true}, {shows("Marline"), false}, {shows("Zorbec"), false}},
+              {stream_object("<x:title>Marline</x:title>", true)}),
+       {"Zorbec", "0123456789", "Marline", "AB"},
+       false,
+       "values on several pages and in the raw content"},
+      {pdf_of({{shows("[telephone_6000] et [nom_12]"), false}, {shows("appel au 6000"), false}}),
+       {"6000", "12"},
+       false,
+       "a pseudonym's number is no value left"},
+      {pdf::test::pdf_with_lines_pdfium_cannot_read("Convocation", {"Madame Lim Vatrin"}),
+       {"Lim", "Vatrin", "Convocation"},
+       false,
+       "one engine reads more of the page"},
+      {pdf_of(long_document), {"Zorbec", "Marline Zorbec", "0123456789"}, false, "past the hundredth page"},
+      {pdf_of({{shows("rien"), false}}), {"Zorbec"}, true, "nothing left"},
+  };
+  for (const Case& c : cases) {
+    auto shown = pdf_shown_texts(pdf::test::session(), c.pdf, {});
+    ASSERT_TRUE(shown) << c.why << ": " << shown.error();
+    const records::Verification whole = verify_shown_texts(c.values, *shown);
+    const records::Verification searched = verify(c.pdf, c.values);
+    EXPECT_EQ(searched, whole) << c.why;
+    EXPECT_EQ(searched.ok, c.passes) << c.why;
+  }
 }
 
 TEST(VerifyPdfOutput, NoSignificantValueChecksNothingAndPasses) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "poppler_module/poppler_module.h"
+#include "vq/pdf/page_texts.h"
 #include "vq/text/errors.h"
 
 namespace vq::pdf {
@@ -121,6 +122,16 @@ std::expected<GreyImage, std::string> PopplerDocument::render_grey(int index, in
   grey.pixels.assign(pixels, pixels + static_cast<std::size_t>(drawn_width) * static_cast<std::size_t>(drawn_height));
   module().free(pixels);
   return grey;
+}
+
+std::expected<void, std::string> visit_poppler_page_texts(std::span<const std::byte> pdf, const PopplerPageVisit& visit) {
+  auto opened = PopplerDocument::open(pdf);
+  if (!opened) return std::unexpected(opened.error());
+  const std::unique_ptr<PopplerDocument> document = std::move(*opened);
+  if (!document) return {};
+  const int count = document->page_count();
+  for (int index = 0; index < count; ++index) visit(static_cast<std::size_t>(index), document->page_text(index));
+  return {};
 }
 
 }  // namespace vq::pdf

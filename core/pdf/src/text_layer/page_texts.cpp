@@ -86,12 +86,12 @@ WholeText whole_text(fpdf::TEXTPAGE text_page) {
 
 }  // namespace
 
-static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarded(
-    std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates) {
+static std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_unguarded(
+    std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates, const PageTextVisit& visit) {
   auto document = open_pdf(pdf);
   if (!document) return std::unexpected(document.error());
   const auto& api = fpdf::pdfium();
-  PageTextsAndPictures read;
+  std::vector<std::uint16_t> pictured;
   auto candidate = candidates.begin();
   for (int index = 0;; ++index) {
     // The engine keeps the parsed content of every page it loaded until the
@@ -108,12 +108,23 @@ static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarde
     TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
     if (!text_page) return std::unexpected(text::step_error("Texte", fpdf::engine_error_text(fpdf::kErrUnknown)));
     WholeText whole = whole_text(text_page.get());
-    read.texts.push_back(std::move(whole.text));
-    read.joined.push_back(std::move(whole.joined));
+    visit(static_cast<std::size_t>(index), std::move(whole.text), std::move(whole.joined));
     while (candidate != candidates.end() && *candidate < index) ++candidate;
     if (candidate != candidates.end() && *candidate == index && !picture_areas(*page).empty())
-      read.pictured.push_back(*candidate);
+      pictured.push_back(*candidate);
   }
+  return pictured;
+}
+
+static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarded(
+    std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates) {
+  PageTextsAndPictures read;
+  auto pictured = visit_page_texts_unguarded(pdf, candidates, [&](std::size_t, std::string text, std::string joined) {
+    read.texts.push_back(std::move(text));
+    read.joined.push_back(std::move(joined));
+  });
+  if (!pictured) return std::unexpected(pictured.error());
+  read.pictured = std::move(*pictured);
   return read;
 }
 
@@ -171,6 +182,12 @@ std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(En
                                                                               std::span<const std::byte> pdf,
                                                                               std::span<const std::uint16_t> candidates) {
   return without_allocation_failure([&] { return read_page_texts_unguarded(pdf, candidates); });
+}
+
+std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_and_pictures(
+    EngineSession& /*session*/, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates,
+    const PageTextVisit& visit) {
+  return without_allocation_failure([&] { return visit_page_texts_unguarded(pdf, candidates, visit); });
 }
 
 std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineSession& session,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,15 @@ struct PageTextsAndPictures {
 [[nodiscard]] std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(
     EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates);
 
+// read_page_texts_and_pictures a page at a time, for a reading that need not
+// hold every page's text at once: `visit` is handed each page's index (from
+// 0), text and joined text, as they are read, and may keep or let go of
+// them. Gives the pictured candidates; the errors are the same.
+using PageTextVisit = std::function<void(std::size_t page, std::string text, std::string joined)>;
+[[nodiscard]] std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_and_pictures(
+    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates,
+    const PageTextVisit& visit);
+
 // The text read whole across a line-end hyphen or a soft hyphen
 // ("Vander-⏎meersch" reads "Vandermeersch"; "Jean-⏎Pierre" reads
 // "Jean-Pierre"), for a reading that gives no positions; empty when the text
@@ -53,6 +63,13 @@ struct PageTextsAndPictures {
 // document; the error "Lecture par poppler impossible : …" when poppler
 // itself cannot be loaded. Thread-safe; no PDFium engine.
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf);
+
+// read_poppler_page_texts a page at a time: `visit` is handed each page's
+// index (from 0) and text as poppler reads it. Nothing is visited when
+// poppler cannot open the document; the same error.
+using PopplerPageVisit = std::function<void(std::size_t page, std::string text)>;
+[[nodiscard]] std::expected<void, std::string> visit_poppler_page_texts(std::span<const std::byte> pdf,
+                                                                        const PopplerPageVisit& visit);
 
 // The OCR text of each page of `pages` (indexes from 0), in the order given.
 // Errors: those of open_pdf and of OCR unchanged, "Page : {detail}" for a
