@@ -12,7 +12,6 @@
 #include "ocr/ocr_cache.h"
 #include "text_layer/page_chars.h"
 #include "analysis/picture_words.h"
-#include "poppler/poppler_reading.h"
 #include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
@@ -116,18 +115,6 @@ static std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_u
   return pictured;
 }
 
-static std::expected<PageTextsAndPictures, std::string> read_page_texts_unguarded(
-    std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates) {
-  PageTextsAndPictures read;
-  auto pictured = visit_page_texts_unguarded(pdf, candidates, [&](std::size_t, std::string text, std::string joined) {
-    read.texts.push_back(std::move(text));
-    read.joined.push_back(std::move(joined));
-  });
-  if (!pictured) return std::unexpected(pictured.error());
-  read.pictured = std::move(*pictured);
-  return read;
-}
-
 static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_unguarded(PdfEngine& engine,
                                                                          std::span<const std::byte> pdf,
                                                                          std::span<const std::uint16_t> pages) {
@@ -173,15 +160,14 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
 
 std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& /*session*/,
                                                                      std::span<const std::byte> pdf) {
-  auto read = without_allocation_failure([&] { return read_page_texts_unguarded(pdf, {}); });
+  std::vector<std::string> texts;
+  auto read = without_allocation_failure([&] {
+    return visit_page_texts_unguarded(pdf, {}, [&](std::size_t, std::string text, std::string) {
+      texts.push_back(std::move(text));
+    });
+  });
   if (!read) return std::unexpected(read.error());
-  return std::move(read->texts);
-}
-
-std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(EngineSession& /*session*/,
-                                                                              std::span<const std::byte> pdf,
-                                                                              std::span<const std::uint16_t> candidates) {
-  return without_allocation_failure([&] { return read_page_texts_unguarded(pdf, candidates); });
+  return texts;
 }
 
 std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_and_pictures(
@@ -198,13 +184,8 @@ std::expected<std::vector<std::string>, std::string> read_ocr_page_texts(EngineS
 
 std::expected<std::vector<std::string>, std::string> read_poppler_page_texts(std::span<const std::byte> pdf) {
   std::vector<std::string> texts;
-  auto opened = PopplerDocument::open(pdf);
-  if (!opened) return std::unexpected(opened.error());
-  const std::unique_ptr<PopplerDocument> document = std::move(*opened);
-  if (!document) return texts;
-  const int count = document->page_count();
-  texts.reserve(static_cast<std::size_t>(std::max(count, 0)));
-  for (int index = 0; index < count; ++index) texts.push_back(document->page_text(index));
+  auto read = visit_poppler_page_texts(pdf, [&](std::size_t, std::string text) { texts.push_back(std::move(text)); });
+  if (!read) return std::unexpected(read.error());
   return texts;
 }
 

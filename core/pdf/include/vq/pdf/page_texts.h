@@ -27,25 +27,15 @@ namespace vq::pdf {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> read_page_texts(EngineSession& session,
                                                                                    std::span<const std::byte> pdf);
 
-// read_page_texts, and which of `candidates` (page indexes from 0,
-// ascending) hold a picture large enough to hold words, seen on the same
-// loading of each page.
-struct PageTextsAndPictures {
-  std::vector<std::string> texts;
-  // Each page's text read with the words the layout breaks taken whole (an
-  // inferred space between two touching pieces of a word or between the
-  // letters of a letter-spaced word, a line-end or soft hyphen); empty for
-  // a page without such a break.
-  std::vector<std::string> joined;
-  std::vector<std::uint16_t> pictured;  // ascending
-};
-[[nodiscard]] std::expected<PageTextsAndPictures, std::string> read_page_texts_and_pictures(
-    EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates);
-
-// read_page_texts_and_pictures a page at a time, for a reading that need not
-// hold every page's text at once: `visit` is handed each page's index (from
-// 0), text and joined text, as they are read, and may keep or let go of
-// them. Gives the pictured candidates; the errors are the same.
+// read_page_texts a page at a time, for a reading that need not hold every
+// page's text at once: `visit` is handed each page's index (from 0), its
+// text, and its text read with the words the layout breaks taken whole (an
+// inferred space between two touching pieces of a word or between the
+// letters of a letter-spaced word, a line-end or soft hyphen; empty for a
+// page without such a break), as they are read, and may keep or let go of
+// them. Gives which of `candidates` (page indexes from 0, ascending) hold a
+// picture large enough to hold words, seen on the same loading of each page,
+// ascending; the errors are those of read_page_texts.
 using PageTextVisit = std::function<void(std::size_t page, std::string text, std::string joined)>;
 [[nodiscard]] std::expected<std::vector<std::uint16_t>, std::string> visit_page_texts_and_pictures(
     EngineSession& session, std::span<const std::byte> pdf, std::span<const std::uint16_t> candidates,
