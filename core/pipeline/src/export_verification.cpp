@@ -142,7 +142,7 @@ class Normaliser {
         }
         ++pos;
         const char lower = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-        if (run_.empty() && is_plain_ascii(lower))
+        if (run_.empty() && is_plain_ascii_char(lower))
           out_ += lower;
         else
           put(static_cast<unsigned char>(lower), std::string_view(&lower, 1));
@@ -166,8 +166,6 @@ class Normaliser {
   void finish() { write_run(); }
 
  private:
-  static bool is_plain_ascii(char c) { return is_plain_ascii_char(c); }
-
   void put_folded(std::string_view folded) {
     for (std::size_t pos = 0; pos < folded.size();) {
       const std::size_t begin = pos;
@@ -475,9 +473,8 @@ std::expected<records::Verification, std::string> verify_pdf_output(pdf::EngineS
   const auto search_into = [&](std::vector<std::vector<std::uint32_t>>& found) {
     return [&index, &found](std::size_t page, std::string_view text) {
       if (found.size() <= page) found.resize(page + 1);
-      const std::vector<bool> in_text = find_outside_pseudonyms(index, text);
-      for (std::size_t i = 0; i < in_text.size(); ++i)
-        if (in_text[i]) found[page].push_back(static_cast<std::uint32_t>(i));
+      const std::vector<std::uint32_t> in_text = indexes_of(find_outside_pseudonyms(index, text));
+      found[page].insert(found[page].end(), in_text.begin(), in_text.end());
     };
   };
   std::vector<std::vector<std::uint32_t>> by_pdfium, by_poppler;
