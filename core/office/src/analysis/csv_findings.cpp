@@ -33,7 +33,6 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   CsvColumns columns;
   const std::vector<char32_t> chars = line_characters(header.text);
   const std::vector<FieldRange> fields = split_csv_line(std::span<const char32_t>(chars), separator);
-  std::vector<std::size_t> overlapping;  // one field's at a time
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string field = field_text(chars, fields[i]);
     if (const auto category = classify_column_header(field)) {
