@@ -169,19 +169,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_reference(std:
     column = column * 26 + digit;
     if (column > 0xFFFFFFFFu) return std::nullopt;
   }
-  // The row as read_unsigned reads it (one '+' allowed, then digits only),
-  // digit by digit: every cell's reference comes through here.
-  std::string_view digits = reference.substr(letters);
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t row = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    row = row * 10 + static_cast<std::uint64_t>(c - '0');
-    if (row > 0xFFFFFFFFu) return std::nullopt;
-  }
-  if (row == 0 || column == 0) return std::nullopt;
-  return std::pair{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
+  const auto row = read_unsigned(reference.substr(letters));
+  if (!row || *row > 0xFFFFFFFFu || *row == 0 || column == 0) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(column)};
 }
 
 SegmentIndex build_segment_index(std::span<const XmlPart> parts, std::span<const TextSegment> segments) {
