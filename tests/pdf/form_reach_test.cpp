@@ -61,6 +61,16 @@ Bytes document(const std::vector<std::string>& forms, int pages = 1, const std::
   return test::pdf_from_objects(objects);
 }
 
+// One page with `resources` and `content`, then `objects` from object 5 on.
+Bytes page_document(const std::string& resources, const std::string& content, const std::vector<std::string>& objects) {
+  std::vector<std::string> all = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+                                      " /Contents 4 0 R >>",
+                                  stream("", content)};
+  all.insert(all.end(), objects.begin(), objects.end());
+  return test::pdf_from_objects(all);
+}
+
 // `levels` forms from object 5 down, each drawing the next `fan` times; the
 // last fills a square.
 std::vector<std::string> fan_out(int levels, int fan, bool compressed = false) {
@@ -139,6 +149,18 @@ TEST_F(FormReach, PagesWhoseFormsLoopOrMultiplyAreRefusedBeforeLoading) {
       {"a name given twice, the engine keeping the last",
        document({form(" /Resources << /XObject << /X 6 0 R /X 5 0 R >> >>", "/X Do /X Do"), form("", "0 0 1 1 re f")})},
       {"the fan-out packed in object streams", packed_in_object_streams(document(fan_out(12, 4)))},
+      {"a name the XObject entry does not hold, taken as any form it names",
+       page_document("<< /XObject << /X 5 0 R >> >>", "/Y Do", {form(draws(5), "/X Do /X Do")})},
+      {"a form the resources refer to outside any XObject entry",
+       page_document("<< /Other 5 0 R >>", "/X Do", {form(draws(5), "/X Do /X Do")})},
+      {"a form in a dictionary held apart under another key",
+       page_document("<< /Other 6 0 R >>", "/X Do", {form(draws(5), "/X Do /X Do"), "<< /X 5 0 R >>"})},
+      {"the XObject entry held apart, an image named before the form",
+       page_document("<< /XObject 6 0 R >>", "/X Do",
+                     {form(draws(5), "/X Do /X Do"), "<< /I 7 0 R /X 5 0 R >>",
+                      stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8",
+                             "\x80")})},
   };
   for (const Case& c : cases) {
     const long before = peak_rss_kib();

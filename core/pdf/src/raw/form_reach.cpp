@@ -687,9 +687,42 @@ struct FormReach::Reading {
         return {};
       }
     }
-    const Value all = resolved(resources);
-    if (!all) return {};
     std::vector<Node> out;
+    for_each_referred_form(resources, [&](const Node& node) {
+      out.push_back(node);
+      return true;
+    });
+    return out;
+  }
+
+  // Whether forms_named can give a form for any name in `resources`: every
+  // form its XObject entries name and every form the resources refer to,
+  // asked once for each resources a page has.
+  bool reaches_a_form(Value resources) {
+    const std::pair<const Object*, std::size_t> key{resources.object, resources.token};
+    if (const auto found = reaches_form.find(key); found != reaches_form.end()) return found->second;
+    bool reaches = false;
+    const Value xobjects = entry(resources, "XObject");
+    if (xobjects && xobjects.first().kind == Kind::OpenDict) {
+      const auto& tokens = xobjects.object->tokens;
+      const std::size_t end = skip_value(tokens, xobjects.token);
+      for (std::size_t i = xobjects.token + 1; !reaches && i + 1 < end && tokens[i].kind == Kind::Name;) {
+        const std::size_t value = i + 1;
+        const auto ref = reference_at(*xobjects.object, value);
+        if (ref && form_node(*ref, resources)) reaches = true;
+        i = ref ? value + 3 : skip_value(tokens, value);
+      }
+    }
+    if (!reaches) for_each_referred_form(resources, [&](const Node&) { return !(reaches = true); });
+    return reaches_form[key] = reaches;
+  }
+
+  // Calls `visit(node)` for every form the resources refer to, directly or
+  // through a dictionary held apart, while it answers true.
+  template <class Visit>
+  void for_each_referred_form(Value resources, Visit&& visit) {
+    const Value all = resolved(resources);
+    if (!all) return;
     const std::size_t end = skip_value(all.object->tokens, all.token);
     for (std::size_t i = all.token; i < end; ++i) {
       const auto ref = reference_at(*all.object, i);
@@ -699,12 +732,15 @@ struct FormReach::Reading {
         const std::size_t inner_end = skip_value(target.object->tokens, target.token);
         for (std::size_t j = target.token; j < inner_end; ++j)
           if (const auto inner = reference_at(*target.object, j))
-            if (auto node = form_node(*inner, resources)) out.push_back(*node);
+            if (auto node = form_node(*inner, resources))
+              if (!visit(*node)) return;
       }
-      if (auto node = form_node(*ref, resources)) out.push_back(*node);
+      if (auto node = form_node(*ref, resources))
+        if (!visit(*node)) return;
     }
-    return out;
   }
+
+  std::map<std::pair<const Object*, std::size_t>, bool> reaches_form;
 };
 
 FormReach::FormReach(std::span<const std::byte> file) : reading_(std::make_unique<Reading>(file)) {}
@@ -757,6 +793,8 @@ std::expected<void, std::string> FormReach::check_listed_page(std::size_t listed
   Reading& r = read();
   const int index = static_cast<int>(listed);
   if (!is_page_node(static_cast<std::size_t>(index))) return std::unexpected(not_a_page(static_cast<std::size_t>(index)));
+  // Without a form to reach, no count of the page's draws can refuse it.
+  if (!r.reaches_a_form(r.page_resources[listed])) return {};
   const std::string refusal = "Page " + std::to_string(index + 1) + " : structure de formulaires trop profonde ou récursive";
 
   // The page's own draws, its content streams read as one.
