@@ -299,21 +299,25 @@ std::string without_blanks(std::string_view text) {
   return out;
 }
 
-// What the engine reads of each text object of the page, blanks left out:
-// the characters of the text page that belong to it, in their order, which
-// is FPDFTextObj_GetText's reading apart from the spaces and line breaks it
+// What the engine reads of each of `objects`, blanks left out: the
+// characters of the text page that belong to it, in their order, which is
+// FPDFTextObj_GetText's reading apart from the spaces and line breaks it
 // adds. One pass for the page: asking object by object scans the whole page
 // each time.
-std::unordered_map<fpdf::PAGEOBJECT, std::string> object_texts(fpdf::TEXTPAGE text_page) {
+template <class Objects>
+std::unordered_map<fpdf::PAGEOBJECT, std::string> object_texts(fpdf::TEXTPAGE text_page, const Objects& objects) {
   const auto& api = fpdf::pdfium();
   std::unordered_map<fpdf::PAGEOBJECT, std::string> texts;
+  for (const auto& [object, run] : objects) texts.try_emplace(object);
   auto lock = fpdf::lock_engine();  // once for the page, not per character
   const int count = api.FPDFText_CountChars.unlocked(text_page);
   for (int i = 0; i < count; ++i) {
     fpdf::PAGEOBJECT object = api.FPDFText_GetTextObject.unlocked(text_page, i);
     if (object == nullptr) continue;
+    const auto text = texts.find(object);
+    if (text == texts.end()) continue;
     const char32_t code = api.FPDFText_GetUnicode.unlocked(text_page, i);
-    if (code != 0) append_engine_char(texts[object], code);
+    if (code != 0) append_engine_char(text->second, code);
   }
   return texts;
 }
@@ -379,12 +383,9 @@ std::expected<void, std::string> rewrite_text_objects(PageWork& work, std::vecto
   TextPageHandle text_page(api.FPDFText_LoadPage(work.page));
   if (!text_page) return std::unexpected(step_error("Texte"));
   std::vector<std::pair<fpdf::PAGEOBJECT, const RunToWrite*>> misread;
-  const auto read_back = object_texts(text_page.get());
-  for (const auto& [object, run] : in_own_font) {
-    const auto found = read_back.find(object);
-    const std::string read = found == read_back.end() ? std::string() : without_blanks(found->second);
-    if (read != without_blanks(run.content)) misread.emplace_back(object, &run);
-  }
+  const auto read_back = object_texts(text_page.get(), in_own_font);
+  for (const auto& [object, run] : in_own_font)
+    if (without_blanks(read_back.at(object)) != without_blanks(run.content)) misread.emplace_back(object, &run);
   text_page.reset();
   for (const auto& [object, run] : misread) {
     int index = 0;
