@@ -16,6 +16,7 @@ Package cells_workbook() {
   for (int i = 0; i < 13; ++i) shared.push_back("texte " + std::to_string(i));
   shared[3] = "  ";
   shared[12] = "Dupont";
+  shared[5] = "";  // an item without text has no segment, unlike those around it
   const std::string styles =
       "<?xml version=\"1.0\"?><styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
       "</styleSheet>";
@@ -26,6 +27,7 @@ Package cells_workbook() {
       "</row><row r=\"2\">"
       "<c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\" t=\"s\"><v>99</v></c><c r=\"C2\" t=\"s\"><v>3</v></c>"
       "<c r=\"D2\" t=\"inlineStr\"><is><t>Martin</t></is></c>"
+      "<c r=\"E2\" t=\"s\"><v>5</v></c><c r=\"F2\" t=\"s\"><v>6</v></c>"
       "</row><row r=\"3\">"
       "<c r=\"A3\" t=\"str\"><f>A2&amp;\"\"</f><v>Jean Dupont</v></c><c r=\"B3\" t=\"str\"><f>\"\"</f><v>  </v></c>"
       "<c r=\"C3\"><v> </v></c><c r=\"D3\" t=\"e\"><v>#N/A</v></c>"
@@ -60,6 +62,8 @@ TEST(CellRewriting, ReadCellText) {
       {"shared item 12, with its segment", "A2", CellText{"Dupont", segment_of("Dupont")}},
       {"a shared item that does not exist", "B2", std::nullopt},
       {"a blank shared item is given as it is", "C2", CellText{"  ", segment_of("  ")}},
+      {"a shared item without text, between items with one", "E2", std::nullopt},
+      {"the item after it", "F2", CellText{"texte 6", segment_of("texte 6")}},
       {"an inline string", "D2", CellText{"Martin", segment_of("Martin")}},
       {"a formula's text result", "A3", CellText{"Jean Dupont", segment_of("Jean Dupont")}},
       {"a blank text result", "B3", std::nullopt},

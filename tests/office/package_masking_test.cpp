@@ -159,6 +159,38 @@ TEST(PackageMasking, ItemsTakenByTheFirstRuleThatFits) {
   }
 }
 
+// A writer given the document it reads lets go of the zones once the edits
+// hold them; the file must be the one written from a document it only reads.
+TEST(PackageMasking, ADocumentTakenOverWritesTheSameFile) {
+  const std::vector<std::byte> bytes = workbook();
+  const std::uint32_t jean = block_of(bytes, kExcelKind, "Jean Dupont");
+  const std::uint32_t paul = block_of(bytes, kExcelKind, "Paul Martin");
+  const struct {
+    const char* why;
+    std::vector<ReplacementItem> items;
+    std::vector<std::string> terms;
+  } cases[] = {
+      {"a cell whose shared string no other cell shows", {cell_item("0!B3", "[PERSONNE_3]")}, {}},
+      {"blocks, a shared string shown twice and a formula literal",
+       {block_item(jean, 5, 11, "[PERSONNE_1]"), block_item(paul, 0, 4)},
+       {}},
+      {"cells and the user's terms", {cell_item("0!A2", "[PERSONNE_1]"), cell_item("1!C2")}, {"Marie Curie"}},
+  };
+  for (const auto& c : cases) {
+    for (const Mode mode : {Mode::mask, Mode::pseudonymise}) {
+      const auto kept = open_office_document(bytes, kExcelKind);
+      auto taken = open_office_document(bytes, kExcelKind);
+      ASSERT_TRUE(kept && taken) << c.why;
+      const auto from_kept = mask_read_office_document(bytes, *kept, kExcelKind, c.items, mode, c.terms);
+      const auto from_taken = mask_read_office_document(bytes, std::move(*taken), kExcelKind, c.items, mode, c.terms);
+      ASSERT_TRUE(from_kept && from_taken) << c.why;
+      EXPECT_EQ(from_taken->bytes, from_kept->bytes) << c.why;
+      EXPECT_EQ(from_taken->report, from_kept->report) << c.why;
+      EXPECT_NE(text_of(from_kept->bytes), text_of(bytes)) << c.why;
+    }
+  }
+}
+
 TEST(PackageMasking, PrintFooterCodesStayAsTheyWere) {
   const auto bytes = testing::workbook_package(
       {.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><headerFooter>"

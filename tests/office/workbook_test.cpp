@@ -201,6 +201,15 @@ TEST(SensitiveColumns, SegmentsOfFormulasAndDates) {
   EXPECT_EQ(cell_segments(dated), (std::vector<CellSegment>{{"B2", "12/03/1985", true, true},
                                                             {"B3", "12/03/1985", true, false}}))
       << "a formula's number and an ISO date cell in a sensitive column";
+
+  // A sheet's only formula tags may be empty (a shared formula's followers)
+  // or carry a prefix: their text results are still read.
+  const Package followers = open_workbook({
+      .sheets = {"<c r=\"A2\" t=\"str\"><f t=\"shared\" si=\"0\"/><v>Jean Dupont</v></c>",
+                 "<x:c r=\"A1\" t=\"str\"><x:f>B1</x:f><x:v>Marie Curie</x:v></x:c>"},
+  });
+  EXPECT_EQ(cell_segments(followers), (std::vector<CellSegment>{{"A2", "Jean Dupont", false, false},
+                                                                {"A1", "Marie Curie", false, false}}));
 }
 
 TEST(SensitiveColumns, DaysOfA1904Workbook) {

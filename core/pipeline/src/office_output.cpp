@@ -1,5 +1,7 @@
 #include "office_output.h"
 
+#include <variant>
+
 #include "vq/office/office_document.h"
 #include "vq/office/shown_texts.h"
 #include "export_verification.h"
@@ -20,19 +22,23 @@ std::expected<std::vector<ShownText>, std::string> office_shown_texts(std::span<
                                                                       std::uint8_t kind) {
   auto document = office::open_office_document(written, kind);
   if (!document) return std::unexpected(document.error());
-  std::string blocks;
-  for (std::size_t index = 0;; ++index) {
-    const std::optional<std::string> text = office::document_block_text(*document, index);
-    if (!text) break;
-    if (!blocks.empty()) blocks += '\n';
-    blocks += *text;
-  }
   std::vector<ShownText> shown;
-  shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});
-  if (const office::Package* package = document->package()) {
-    for (const std::string& text : office::package_shown_texts(*package)) {
-      shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
+  {
+    std::string blocks;
+    for (std::size_t index = 0;; ++index) {
+      const std::optional<std::string> text = office::document_block_text(*document, index);
+      if (!text) break;
+      if (!blocks.empty()) blocks += '\n';
+      blocks += *text;
     }
+    shown.push_back({ShownPlace::document, 0, normalize_for_match(blocks), {}});
+  }
+  if (office::Package* package = std::get_if<office::Package>(&document->form)) {
+    // The blocks are read: the rest needs the entries and the events only.
+    package->segments = std::vector<office::TextSegment>();
+    office::for_each_package_shown_text(*package, [&shown](std::string text) {
+      shown.push_back({ShownPlace::document, 0, normalize_for_match(text), {}});
+    });
     for (const office::PlacedText& place : office::package_places(*package)) {
       shown.push_back({ShownPlace::document, 0, normalize_for_match(place.text), {}, place.where});
     }

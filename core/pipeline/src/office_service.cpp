@@ -105,7 +105,7 @@ std::expected<records::RedactionOutput, std::string> OfficeService::write(
   // back.
   std::optional<ReadSource> read = std::exchange(read_, std::nullopt);
   if (read && read->kind == kind && std::ranges::equal(read->bytes, document.bytes)) {
-    return office::mask_read_office_document(document.bytes, read->document, kind, items, mode, terms);
+    return office::mask_read_office_document(document.bytes, std::move(read->document), kind, items, mode, terms);
   }
   read.reset();
   return office::mask_office_package(document.bytes, kind, items, mode, terms);

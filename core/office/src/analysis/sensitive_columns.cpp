@@ -80,11 +80,27 @@ std::vector<SensitiveColumns> find_sensitive_columns(std::span<const XmlPart> pa
   return records;
 }
 
+namespace {
+
+// Whether a tag of the part is a formula ("f" after any prefix): only then
+// can one of its cells hold a formula's text. The names are read as they
+// stand, without walking the cells.
+bool holds_formula(std::span<const XmlEvent> events) {
+  return std::ranges::any_of(events, [](const XmlEvent& event) {
+    if (event.kind != XmlEventKind::StartTag && event.kind != XmlEventKind::EmptyTag) return false;
+    const std::string_view name = event.qualified_name();
+    return name == "f" || name.ends_with(":f");
+  });
+}
+
+}  // namespace
+
 void read_formula_string_cells(std::span<const XmlPart> parts, std::span<const SheetEntry> sheets,
                                std::vector<TextSegment>& segments) {
   for (const SheetEntry& sheet : sheets) {
     if (!sheet.part) continue;
     const XmlPart& part = parts[*sheet.part];
+    if (!holds_formula(part.events)) continue;
     const std::string label = part_label(kExcelKind, part.name);
     for_each_sheet_cell(part.events, [&](CellElement& cell) {
       if (!cell.has_formula || cell.cell_type != "str" || !has_value(cell)) return;

@@ -157,8 +157,12 @@ void add_term_pairs(std::span<const std::string> terms, std::vector<ReplacementP
   sort_longest_first(pairs);
 }
 
+// `owned_segments`, when given, are the package's own segments, which the
+// caller gives up: they go once the edits hold what was read of them,
+// before the patterns are built and the parts rewritten.
 std::expected<records::RedactionOutput, std::string> mask_package(const Package& package, ClassifiedItems classified,
-                                                         records::ExportMode mode, std::span<const std::string> user_terms) {
+                                                         records::ExportMode mode, std::span<const std::string> user_terms,
+                                                         std::vector<TextSegment>* owned_segments) {
   records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
@@ -175,11 +179,12 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
 
   // The ranges and the cells live on in the edits: their lists go before
   // the patterns are built.
-  classified.blocks = {};
+  classified.blocks = BlockReplacements();
   std::vector<ReplacementPair>& pairs = classified.pairs;
   const SharedCells shared = add_cell_edits(package, classified.cells, edits, pairs);
-  classified.cells = {};
+  classified.cells = std::vector<CellItem>();
   replace_unshown_shared_strings(package, shared, edits);
+  if (owned_segments != nullptr) *owned_segments = std::vector<TextSegment>();
 
   // Longest value first, so that a value is tried before a shorter one it
   // holds.
@@ -189,6 +194,8 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   // The longer values searched with the same automaton.
   constexpr std::size_t kTargetChars = 4;
   const TermsPattern targets = longer_values(terms, kTargetChars);
+  // The patterns keep what they need of the pairs.
+  classified.pairs = std::vector<ReplacementPair>();
 
   // Names of the workbook, or bookmarks of the document, that hold a
   // treated value, renamed everywhere.
@@ -236,28 +243,10 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   return output;
 }
 
-}  // namespace
-
-std::string char_substring(std::string_view text, std::size_t start, std::size_t count) {
-  // Only the position each read moves on matters here, not the character.
-  std::size_t pos = 0;
-  for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) (void)text::next_code_point(text, pos);
-  const std::size_t first = pos;
-  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) (void)text::next_code_point(text, pos);
-  return std::string(text.substr(first, pos - first));
-}
-
-std::expected<records::RedactionOutput, std::string> mask_office_package(
-    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
-    records::ExportMode mode, std::span<const std::string> terms) {
-  auto document = open_office_document(bytes, kind);
-  if (!document) return std::unexpected(document.error());
-  return mask_read_office_document(bytes, *document, kind, items, mode, terms);
-}
-
-std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+std::expected<records::RedactionOutput, std::string> mask_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
-    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
+    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms,
+    std::vector<TextSegment>* owned_segments) {
   if (const TextLines* text = document.text_lines()) {
     const std::vector<records::Block> blocks = document_blocks(document);
     const ClassifiedItems classified = classify_items(
@@ -277,7 +266,39 @@ std::expected<records::RedactionOutput, std::string> mask_read_office_document(
   // items name have their text built.
   ClassifiedItems classified =
       classify_items(items, [&document](std::uint32_t block) { return document_block_text(document, block); }, mode);
-  return mask_package(*document.package(), std::move(classified), mode, terms);
+  return mask_package(*document.package(), std::move(classified), mode, terms, owned_segments);
+}
+
+}  // namespace
+
+std::string char_substring(std::string_view text, std::size_t start, std::size_t count) {
+  // Only the position each read moves on matters here, not the character.
+  std::size_t pos = 0;
+  for (std::size_t skipped = 0; skipped < start && pos < text.size(); ++skipped) (void)text::next_code_point(text, pos);
+  const std::size_t first = pos;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) (void)text::next_code_point(text, pos);
+  return std::string(text.substr(first, pos - first));
+}
+
+std::expected<records::RedactionOutput, std::string> mask_office_package(
+    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
+    records::ExportMode mode, std::span<const std::string> terms) {
+  auto document = open_office_document(bytes, kind);
+  if (!document) return std::unexpected(document.error());
+  return mask_read_office_document(bytes, std::move(*document), kind, items, mode, terms);
+}
+
+std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+    std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
+    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
+  return mask_document(bytes, document, kind, items, mode, terms, nullptr);
+}
+
+std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+    std::span<const std::byte> bytes, OfficeDocument&& document, std::uint8_t kind,
+    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
+  Package* package = std::get_if<Package>(&document.form);
+  return mask_document(bytes, document, kind, items, mode, terms, package ? &package->segments : nullptr);
 }
 
 }  // namespace vq::office

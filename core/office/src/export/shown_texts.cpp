@@ -203,21 +203,25 @@ std::vector<PlacedText> package_places(const Package& package) {
   return places;
 }
 
-std::vector<std::string> package_shown_texts(const Package& package) {
+void for_each_package_shown_text(const Package& package, const std::function<void(std::string)>& take) {
   std::unordered_map<std::string_view, const XmlPart*> parts;
   for (const XmlPart& part : package.parts) parts.emplace(part.name, &part);
-  std::vector<std::string> texts;
-  texts.reserve(package.entries.size());
   for (const PackageEntry& entry : package.entries) {
     // Text parts were read already: their kept events serve.
     if (const auto part = parts.find(entry.name); part != parts.end()) {
       std::string text;
       append_xml_texts(text, part->second->events);
-      texts.push_back(std::move(text));
+      take(std::move(text));
     } else {
-      texts.push_back(entry_text(entry, 0));
+      take(entry_text(entry, 0));
     }
   }
+}
+
+std::vector<std::string> package_shown_texts(const Package& package) {
+  std::vector<std::string> texts;
+  texts.reserve(package.entries.size());
+  for_each_package_shown_text(package, [&texts](std::string text) { texts.push_back(std::move(text)); });
   return texts;
 }
 

@@ -133,7 +133,7 @@ TermsMatcher TermsMatcher::build(std::span<const std::string_view> folded_values
       automaton->edges[filled[edge.parent]++] = {edge.c, static_cast<std::uint32_t>(i + 1)};
     }
   }
-  created = {};
+  created = std::vector<CreatedEdge>();
   for (std::uint32_t e = automaton->first_edge[Automaton::kRoot]; e < automaton->first_edge[Automaton::kRoot + 1];
        ++e) {
     const Automaton::Edge& edge = automaton->edges[e];

@@ -84,6 +84,11 @@ std::optional<std::uint32_t> SegmentIndex::cell_segment(std::uint32_t part, std:
   return found->second;
 }
 
+std::optional<std::uint32_t> SegmentIndex::shared_segment(std::uint64_t item) const {
+  if (item >= by_shared.size() || by_shared[item] == kNoSegment) return std::nullopt;
+  return by_shared[item];
+}
+
 std::vector<XmlEvent> parse_xml_events(std::string_view bytes) {
   std::vector<XmlEvent> events;
   XmlReader reader(bytes);
@@ -180,7 +185,10 @@ SegmentIndex build_segment_index(std::span<const XmlPart> parts, std::span<const
     const TextSegment& segment = segments[i];
     if (segment.shared_index && segment.part < parts.size() &&
         is_shared_string_part(parts[segment.part].name)) {
-      index.by_shared.insert_or_assign(*segment.shared_index, i);
+      if (*segment.shared_index >= index.by_shared.size()) {
+        index.by_shared.resize(std::size_t{*segment.shared_index} + 1, SegmentIndex::kNoSegment);
+      }
+      index.by_shared[*segment.shared_index] = i;
     }
     if (segment.cell) index.by_cell[segment.part].insert_or_assign(*segment.cell, i);
   }
@@ -193,9 +201,7 @@ std::optional<std::uint32_t> string_cell_segment(const CellElement& cell, std::u
   if (cell.cell_type != "s") return std::nullopt;
   const auto item = read_unsigned(text::trim(cell.value));
   if (!item) return std::nullopt;
-  const auto found = index.by_shared.find(*item);
-  if (found == index.by_shared.end()) return std::nullopt;
-  return found->second;
+  return index.shared_segment(*item);
 }
 
 std::optional<SegmentText> cell_string_text(const CellElement& cell, std::uint32_t part, const SegmentIndex& index,

@@ -59,13 +59,17 @@ struct TextHash {
 
 // The position in `segments` of the segment holding a cell's string.
 struct SegmentIndex {
-  // Shared-string item -> its segment in the shared-string part.
-  std::unordered_map<std::uint64_t, std::uint32_t> by_shared;
+  static constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
+  // Shared-string item -> its segment in the shared-string part, kNoSegment
+  // for an item that has none. The items are those counted in the part's
+  // own bytes: the list is no longer than the part has items.
+  std::vector<std::uint32_t> by_shared;
   // Part position -> cell reference -> the segment of that cell.
   std::unordered_map<std::uint32_t, std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>>
       by_cell;
 
   [[nodiscard]] std::optional<std::uint32_t> cell_segment(std::uint32_t part, std::string_view reference) const;
+  [[nodiscard]] std::optional<std::uint32_t> shared_segment(std::uint64_t item) const;
 };
 
 struct SegmentText {

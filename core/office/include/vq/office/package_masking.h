@@ -51,6 +51,13 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
     std::span<const records::ReplacementItem> items, records::ExportMode mode,
     std::span<const std::string> terms = {});
 
+// The same, from a document the call takes over: what the writing has done
+// with goes before the rest is written, which lowers its peak of memory.
+[[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_read_office_document(
+    std::span<const std::byte> bytes, OfficeDocument&& document, std::uint8_t kind,
+    std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    std::span<const std::string> terms = {});
+
 // At most `count` characters (Unicode scalar values) of the text from
 // character `start` on; shorter or empty where the text ends first.
 // Requires: text is valid UTF-8.

@@ -6,6 +6,7 @@
 // Pure; any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ namespace vq::office {
 // - Other entries: their bytes as UTF-8 and as UTF-16LE; an embedded package
 //   (a ZIP archive) by its own entries, two levels down at most.
 [[nodiscard]] std::vector<std::string> package_shown_texts(const Package& package);
+
+// The same texts in the same order, each handed to `take` as it is made, so
+// that no more than one of them is held at a time.
+void for_each_package_shown_text(const Package& package, const std::function<void(std::string)>& take);
 
 // A place where the export writes no treated value and the user can remove
 // it from the source: `where` names it for the verification's message, as
