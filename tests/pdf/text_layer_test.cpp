@@ -1,10 +1,14 @@
 // Opening documents, the document key, and the characters of a text layer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <filesystem>
 
 #include "engine/document.h"
+#include "text_layer/blank_text.h"
 #include "text_layer/page_chars.h"
 #include "test_support.h"
 #include "vq/test/files.h"
@@ -61,6 +65,13 @@ TEST(IsWordLike, LettersNumbersHyphensAndApostrophesThatTheEngineDrew) {
 
 // A layer whose characters no font maps to text says nothing of its page;
 // a few symbols among readable words do not make it so.
+TEST(BlankText, ReadsAsTrimmingDoes) {
+  std::vector<std::string> texts = {"", "\u00A0", "\u2003", "\u00A0\u00A0", " x", "é", "\xC2", "\xFF", "  "};
+  for (int byte = 0; byte < 0x80; ++byte) texts.emplace_back(1, static_cast<char>(byte));
+  for (const std::string& t : texts)
+    EXPECT_EQ(is_blank_text(t), text::trim(t).empty()) << "'" << t << "' (" << t.size() << " bytes)";
+}
+
 TEST(TextLayerUnreadable, WordsOfCharactersThatMapToNoText) {
   const auto layer = [](const std::vector<std::string>& texts) {
     std::vector<PageChar> chars;
@@ -210,6 +221,48 @@ TEST(ExtractPageChars, DrawnCharactersCarryBoxOriginSizeAndAngle) {
     if (c.generated) {
       EXPECT_FALSE(c.box.has_value()) << "generated '" << c.text << "' has a box";
     }
+}
+
+// Size and angle are asked once per text object or matrix: every character
+// must still carry what the engine says of it, through objects of one
+// matrix and another size, turned objects between upright ones, and the
+// characters the engine adds between objects.
+TEST(ExtractPageChars, SizeAndAngleAreTheEnginesForEveryCharacter) {
+  test::PdfBuilder builder;
+  builder.page(400, 400)
+      .text("Helvetica", 10, u"Ab", test::Transform{1, 0, 0, 1, 50, 300})
+      .text("Helvetica", 14, u"Cd", test::Transform{1, 0, 0, 1, 80, 300})  // same matrix entries, another size
+      .text("Helvetica", 14, u"Ef", test::Transform{0, 1, -1, 0, 200, 50})  // turned a quarter
+      .text("Helvetica", 14, u"Gh", test::Transform{0, 1, -1, 0, 230, 50})
+      .text("Times-Roman", 9, u"Ij", test::Transform{1, 0, 0, 1, 50, 100})  // upright again
+      .text("Helvetica", 11, u"Kl", test::Transform{0.7071, 0.7071, -0.7071, 0.7071, 300, 300})
+      .text("Helvetica", 11, u"Mn", test::Transform{1, 0, 0, -1, 50, 60});  // mirrored
+  const Bytes pdf = builder.save();
+  test::engine();
+  auto document = open_pdf(pdf);
+  ASSERT_TRUE(document.has_value()) << document.error();
+  auto page = document->load_page(0);
+  ASSERT_TRUE(page.has_value()) << page.error();
+  const auto& api = fpdf::pdfium();
+  TextPageHandle text_page(api.FPDFText_LoadPage(page->get()));
+  const std::vector<PageChar> chars = extract_page_chars(text_page.get());
+  ASSERT_EQ(chars.size(), static_cast<std::size_t>(api.FPDFText_CountChars(text_page.get())));
+  std::set<float> sizes, angles;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const int index = static_cast<int>(i);
+    fpdf::Matrix m{};
+    const float d = api.FPDFText_GetMatrix(text_page.get(), index, &m) ? m.d : 0.0f;
+    const float size = static_cast<float>(api.FPDFText_GetFontSize(text_page.get(), index)) * d;
+    const float angle = api.FPDFText_GetCharAngle(text_page.get(), index) * 57.29578f;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(chars[i].size), std::bit_cast<std::uint32_t>(size))
+        << i << " '" << chars[i].text << "'";
+    EXPECT_EQ(chars[i].angle, std::signbit(angle) ? 0.0f : angle) << i << " '" << chars[i].text << "'";
+    sizes.insert(chars[i].size);
+    angles.insert(chars[i].angle);
+  }
+  // The page does hold the sizes and angles the characters are checked on.
+  EXPECT_GE(sizes.size(), 5u);
+  EXPECT_GE(angles.size(), 3u);
 }
 
 TEST(ExtractPageChars, MirroredTextMatrixGivesANegativeSize) {

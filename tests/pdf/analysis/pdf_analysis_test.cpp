@@ -358,6 +358,19 @@ TEST(ReadingComparison, WordsTheOtherReadingLacks) {
 TEST(ReadingComparison, WordsAndWhatCountsAsClearlyMore) {
   EXPECT_EQ(word_count("  Madame  Marline\nVATRIN, 12/03/1980 -- « » "), 4u) << "runs without letter or digit are no words";
   EXPECT_EQ(word_count(""), 0u);
+  struct Counted {
+    const char* text;
+    std::size_t words;
+    const char* why;
+  };
+  const Counted counted[] = {
+      {"x\vy\fz\rw\tv", 5, "every ASCII white space parts words"},
+      {"a\x1C" "b \x7F", 1, "other controls are no white space, and no letter"},
+      {"Zoé_9 @[`{", 1, "letters, digits and the marks around them"},
+      {"12\u00A034\u2003café", 3, "white space past ASCII parts words too"},
+      {"\xFF\xFE -- ½", 1, "a malformed byte is no letter; a number past ASCII is"},
+  };
+  for (const Counted& c : counted) EXPECT_EQ(word_count(c.text), c.words) << c.why;
   struct Case {
     std::size_t second, first;
     bool more;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "vq/text/unicode.h"
+#include "text_layer/blank_text.h"
 
 namespace vq::pdf {
 namespace {
@@ -45,7 +45,7 @@ CompactPage::CompactPage(std::span<const PageChar> chars) {
       if (bands_.empty() || !same_bits(bands_.back().y0, c.box->y0) || !same_bits(bands_.back().y1, c.box->y1))
         bands_.push_back(Band{i, c.box->y0, c.box->y1});
     }
-    if (text::trim(c.text).empty()) flags |= kBlank;
+    if (is_blank_text(c.text)) flags |= kBlank;
     if (!long_char) flags |= static_cast<std::uint8_t>(c.text.size() << kLengthShift);
     flags_.push_back(flags);
   }

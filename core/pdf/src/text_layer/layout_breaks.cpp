@@ -19,7 +19,14 @@ char32_t only_code_point(std::string_view text) {
   return pos == text.size() ? c : 0;
 }
 
-bool is_letter(const PageChar& c) { return !c.generated && text::is_alphabetic(only_code_point(c.text)); }
+bool is_letter(const PageChar& c) {
+  if (c.generated) return false;
+  if (c.text.size() == 1 && static_cast<unsigned char>(c.text[0]) < 0x80) {
+    const char lower = static_cast<char>(c.text[0] | 0x20);
+    return lower >= 'a' && lower <= 'z';
+  }
+  return text::is_alphabetic(only_code_point(c.text));
+}
 
 bool is_line_break(const PageChar& c) { return c.text == "\r" || c.text == "\n"; }
 
@@ -39,24 +46,28 @@ bool pieces_touch(const records::PageRect& first, const records::PageRect& secon
 }
 
 std::vector<std::size_t> layout_break_chars(std::span<const PageChar> chars) {
+  // Each character is asked whether it is a letter several times below:
+  // once here instead.
+  std::vector<char> letter(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) letter[i] = static_cast<char>(is_letter(chars[i]));
   std::vector<std::size_t> breaks = letter_spacing_breaks(
-      chars.size(), [&](std::size_t i) { return is_letter(chars[i]); },
+      chars.size(), [&](std::size_t i) { return letter[i] != 0; },
       [&](std::size_t i) { return is_inferred_space(chars[i]); },
       [&](std::size_t i) { return chars[i].box; });
   for (std::size_t i = 1; i + 1 < chars.size(); ++i) {
     const PageChar& c = chars[i];
     const PageChar& before = chars[i - 1];
-    if (!is_letter(before)) continue;
+    if (letter[i - 1] == 0) continue;
     if (is_inferred_space(c)) {
       const PageChar& after = chars[i + 1];
-      if (is_letter(after) && before.box && after.box && pieces_touch(*before.box, *after.box)) breaks.push_back(i);
+      if (letter[i + 1] != 0 && before.box && after.box && pieces_touch(*before.box, *after.box)) breaks.push_back(i);
       continue;
     }
     const char32_t code = only_code_point(c.text);
     if (!is_hyphen(code)) continue;
     std::size_t next = i + 1;
     while (next < chars.size() && is_line_break(chars[next])) ++next;
-    if (next >= chars.size() || !is_letter(chars[next])) continue;
+    if (next >= chars.size() || letter[next] == 0) continue;
     const bool line_end = next > i + 1;
     const char32_t first = only_code_point(chars[next].text);
     if (code == U'\u00AD' || code == U'\u0002') {

@@ -1,9 +1,12 @@
 #include "text_layer/page_chars.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "ocr/ocr.h"
+#include "text_layer/blank_text.h"
 #include "vq/text/errors.h"
 #include "vq/text/unicode.h"
 
@@ -43,13 +46,8 @@ std::string font_info(const fpdf::Api& api, fpdf::TEXTPAGE text_page, int index,
 
 }  // namespace
 
-void append_engine_char(std::string& out, char32_t code) {
-  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-  text::append_utf8(out, code);
-}
-
 bool has_drawn_text(const std::vector<PageChar>& chars) {
-  return std::ranges::any_of(chars, [](const PageChar& c) { return !c.generated && !text::trim(c.text).empty(); });
+  return std::ranges::any_of(chars, [](const PageChar& c) { return !c.generated && !is_blank_text(c.text); });
 }
 
 FontStyle font_style(std::string_view lowered_name, int flags, int weight) {
@@ -79,6 +77,14 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
   // object: its style is worked out once per object, not per character.
   fpdf::PAGEOBJECT styled_object = nullptr;
   FontStyle object_style;
+  // The engine's font size of a character is its text object's, and its
+  // angle follows from two entries of its matrix: each is asked again only
+  // when what it comes from changes.
+  fpdf::PAGEOBJECT sized_object = nullptr;
+  double object_font_size = 0;
+  bool angled = false;
+  std::uint32_t angle_a = 0, angle_c = 0;
+  float matrix_angle = 0;
   for (int i = 0; i < count; ++i) {
     PageChar c;
     append_engine_char(c.text, api.FPDFText_GetUnicode.unlocked(text_page, i));
@@ -111,10 +117,27 @@ std::vector<PageChar> extract_page_chars(fpdf::TEXTPAGE text_page) {
     c.serif = style.serif;
 
     fpdf::Matrix m{};
-    const float d = api.FPDFText_GetMatrix.unlocked(text_page, i, &m) ? m.d : 0.0f;
-    c.size = static_cast<float>(api.FPDFText_GetFontSize.unlocked(text_page, i)) * d;
+    const bool has_matrix = api.FPDFText_GetMatrix.unlocked(text_page, i, &m) != 0;
+    const float d = has_matrix ? m.d : 0.0f;
+    double font_size = 0;
+    if (object != nullptr && object == sized_object) {
+      font_size = object_font_size;
+    } else {
+      font_size = api.FPDFText_GetFontSize.unlocked(text_page, i);
+      sized_object = object;
+      object_font_size = font_size;
+    }
+    c.size = static_cast<float>(font_size) * d;
 
-    const float angle = api.FPDFText_GetCharAngle.unlocked(text_page, i) * kDegreesPerRadian;
+    const std::uint32_t a_bits = std::bit_cast<std::uint32_t>(m.a);
+    const std::uint32_t c_bits = std::bit_cast<std::uint32_t>(m.c);
+    if (!has_matrix || !angled || a_bits != angle_a || c_bits != angle_c) {
+      matrix_angle = api.FPDFText_GetCharAngle.unlocked(text_page, i);
+      angled = has_matrix;
+      angle_a = a_bits;
+      angle_c = c_bits;
+    }
+    const float angle = matrix_angle * kDegreesPerRadian;
     c.angle = std::signbit(angle) ? 0.0f : angle;
     chars.push_back(std::move(c));
   }
@@ -139,7 +162,7 @@ bool text_layer_unreadable(std::span<const PageChar> layer) {
   std::size_t run = 0;
   bool all_unmapped = true;
   for (const PageChar& c : layer) {
-    const bool ends_word = c.generated || text::trim(c.text).empty();
+    const bool ends_word = c.generated || is_blank_text(c.text);
     if (ends_word) {
       if (run >= 3 && all_unmapped) return true;
       run = 0;

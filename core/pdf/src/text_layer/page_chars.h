@@ -14,12 +14,17 @@
 #include "engine/document.h"
 #include "vq/pdf/engine.h"
 #include "vq/pdf/page_char.h"
+#include "vq/text/unicode.h"
 
 namespace vq::pdf {
 
 // Appends the UTF-8 form of a code the engine gives for a character; a
-// surrogate or a value past U+10FFFF reads as U+FFFD.
-void append_engine_char(std::string& out, char32_t code);
+// surrogate or a value past U+10FFFF reads as U+FFFD. In line: it is called
+// for every character of every page.
+inline void append_engine_char(std::string& out, char32_t code) {
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+  text::append_utf8(out, code);
+}
 
 // Whether any character is drawn (not generated) and not blank.
 [[nodiscard]] bool has_drawn_text(const std::vector<PageChar>& chars);

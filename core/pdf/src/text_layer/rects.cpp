@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/allocation_guard.h"
+#include "text_layer/blank_text.h"
 #include "text_layer/compact_page.h"
 #include "engine/document.h"
 #include "text_layer/page_chars.h"
@@ -21,7 +22,7 @@ records::PageRect unite(const records::PageRect& a, const records::PageRect& b) 
   return records::PageRect{low(a.x0, b.x0), low(a.y0, b.y0), high(a.x1, b.x1), high(a.y1, b.y1)};
 }
 
-bool blank(const PageChar& c) { return text::trim(c.text).empty(); }
+bool blank(const PageChar& c) { return is_blank_text(c.text); }
 
 // One rule for both forms of a page's characters: `box_of(i)` is null or
 // empty for a character without a box.
