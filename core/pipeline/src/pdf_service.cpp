@@ -113,7 +113,7 @@ std::expected<std::vector<ShownText>, std::string> pdf_shown_texts(pdf::EngineSe
     if (page < poppler_texts.size()) {
       text += '\0';
       text += poppler_texts[page];
-      poppler_texts[page] = {};
+      std::string().swap(poppler_texts[page]);
     }
     shown.push_back({ShownPlace::page_text, static_cast<std::uint32_t>(page + 1), std::move(text), {}});
   }

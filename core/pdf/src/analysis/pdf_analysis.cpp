@@ -331,7 +331,7 @@ static std::expected<records::Analysis, std::string> analyse_pdf_unguarded(PdfEn
   analysis.classification = std::move(detected.classification);
   // The pages' records and detection's working memory are gone with the
   // detection; what they freed goes back before the next step.
-  pages = {};
+  pages = std::vector<PageReading>();
   detect::hand_back_freed_memory();
   return analysis;
 }

@@ -158,7 +158,7 @@ std::vector<records::Detection> joined(std::vector<std::vector<records::Detectio
   detections.reserve(total);
   for (auto& page : per_page) {
     std::move(page.begin(), page.end(), std::back_inserter(detections));
-    page = {};
+    page = std::vector<records::Detection>();
   }
   return detections;
 }
@@ -196,8 +196,8 @@ DetectedPages detect_pages_letting_go(std::span<PageReading> pages, const detect
     PageReading& page = pages[position];
     per_page[position] = detections_of_page(page, position, std::move(found.blocks[position]));
     page.chars = CompactPage();
-    page.picture_words = {};
-    page.ocr_words = {};
+    page.picture_words = std::vector<PictureWord>();
+    page.ocr_words = std::vector<PictureWord>();
   }
   // What the pages held lies in small pieces all over the heap, which the
   // allocator keeps: handed back to the system, it makes room for the
