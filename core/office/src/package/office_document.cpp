@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "package/archive_reading.h"
+#include "package/part_zones.h"
 #include "package/text_lines.h"
 #include "package/package_parts.h"
 #include "workbook/workbook.h"
@@ -43,14 +44,24 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
   }
   sort_text_parts(kind, package.entries, text_parts);
 
+  // Every part's events first, and the tags that open a zone counted in
+  // them: the zones are then given their room once, at most one a tag,
+  // rather than in a list that doubles (and holds its old room and its new
+  // while it moves) as a sheet's inline strings come.
   package.parts.reserve(text_parts.size());
+  std::size_t zone_tags = 0;
   for (const std::size_t index : text_parts) {
     const PackageEntry& entry = package.entries[index];
-    const auto position = static_cast<std::uint32_t>(package.parts.size());
-    auto part = read_xml_part_viewing(kind, entry.name, as_chars(entry.data), part_label(kind, entry.name), position,
-                                      package.segments);
+    std::size_t tags = 0;
+    auto part = read_part_events(kind, entry.name, as_chars(entry.data), tags);
     if (!part) return std::unexpected(part.error());
+    zone_tags += tags;
     package.parts.push_back(std::move(*part));
+  }
+  package.segments.reserve(zone_tags);
+  for (std::uint32_t position = 0; position < package.parts.size(); ++position) {
+    const XmlPart& part = package.parts[position];
+    append_part_zones(kind, part, part_label(kind, part.name), position, package.segments);
   }
   if (kind == kExcelKind) {
     // Formula texts first, then the numbers of sensitive columns, whose
@@ -60,9 +71,12 @@ std::expected<Package, std::string> read_package(std::span<const std::byte> byte
     sensitive = read_sensitive_number_cells(package.entries, package.parts, package.sheets, package.segments);
   }
   // The zones were added one by one: the room their list doubled into is
-  // given back while little else is held, before the analysis and the
-  // writing.
-  package.segments.shrink_to_fit();
+  // given back before the analysis and the writing. Giving it back holds the
+  // old room and the new at once, which costs more than it saves when little
+  // is spare (the numbers of named columns are added into room taken for
+  // them).
+  const std::size_t spare = package.segments.capacity() - package.segments.size();
+  if (spare > package.segments.size() / 8) package.segments.shrink_to_fit();
   return package;
 }
 

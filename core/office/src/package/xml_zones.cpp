@@ -11,6 +11,7 @@
 #include "vq/office/xml_part.h"
 #include "vq/text/unicode.h"
 #include "package/xml_reader.h"
+#include "package/part_zones.h"
 
 namespace vq::office {
 namespace {
@@ -165,13 +166,41 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
   return part;
 }
 
-std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
-                                                          std::string_view bytes, std::string_view label,
-                                                          std::uint32_t part_position,
-                                                          std::vector<TextSegment>& segments) {
-  const bool workbook = kind == kExcelKind;
+std::expected<XmlPart, std::string> read_part_events(std::uint8_t kind, std::string_view name, std::string_view bytes,
+                                                     std::size_t& zone_tags) {
   const bool external_link = is_external_link_part(kind, name);
   XmlPart part{std::string(name), {}, {}};
+  // A zone is kept only with a text of its own: no more zones than texts.
+  std::size_t tags = 0;
+  std::size_t texts = 0;
+  // The list is allocated once, at a bound on its size counted in the
+  // part's own bytes (never a count the part declares): less than the
+  // copies and the spare room of a list that grows.
+  part.events.reserve(event_bound(bytes));
+  XmlReader reader(bytes);
+  while (true) {
+    auto next = reader.next();
+    if (!next) return std::unexpected(failure(name, next.error()));
+    if (!*next) break;
+    XmlEvent& event = **next;
+    if (event.kind == XmlEventKind::Doctype) {
+      return std::unexpected(failure(name, "déclaration de type de document refusée"));
+    }
+    if (event.kind == XmlEventKind::StartTag) {
+      tags += static_cast<std::size_t>(is_zone_element(kind, external_link, event.local_name()));
+    } else {
+      texts += static_cast<std::size_t>(event.kind == XmlEventKind::Text || event.kind == XmlEventKind::CData);
+    }
+    part.events.push_back(std::move(event));
+  }
+  zone_tags = std::min(tags, texts);
+  return part;
+}
+
+void append_part_zones(std::uint8_t kind, const XmlPart& part, std::string_view label, std::uint32_t part_position,
+                       std::vector<TextSegment>& segments) {
+  const bool workbook = kind == kExcelKind;
+  const bool external_link = is_external_link_part(kind, part.name);
   // Whether each open element is a run element, innermost last.
   std::vector<bool> open_runs;
   // Above 0 inside a workbook's print header or footer element.
@@ -183,7 +212,6 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
   // string.
   constexpr std::uint32_t kNoCell = UINT32_MAX;
   std::uint32_t cell_tag = kNoCell;
-  const std::size_t first_segment = segments.size();
 
   const auto close_zone = [&] {
     TextSegment& zone = zones.back();
@@ -208,21 +236,8 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
     if (!deleted.pieces.empty()) deleted.pieces.push_back(std::move(piece));
   };
 
-  // The list is allocated once, at a bound on its size counted in the
-  // part's own bytes (never a count the part declares): less than the
-  // copies and the spare room of a list that grows.
-  part.events.reserve(event_bound(bytes));
-
-  XmlReader reader(bytes);
-  while (true) {
-    auto next = reader.next();
-    if (!next) {
-      segments.resize(first_segment);
-      return std::unexpected(failure(name, next.error()));
-    }
-    if (!*next) break;
-    XmlEvent& event = **next;
-    const auto number = static_cast<std::uint32_t>(part.events.size());
+  for (std::uint32_t number = 0; number < part.events.size(); ++number) {
+    const XmlEvent& event = part.events[number];
     const std::string_view local = event.local_name();
     switch (event.kind) {
       case XmlEventKind::StartTag:
@@ -278,17 +293,22 @@ std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std
           add_piece({TextPiece::Kind::Run, number, text::lossy_utf8(event.content())});
         }
         break;
-      case XmlEventKind::Doctype:
-        segments.resize(first_segment);
-        return std::unexpected(failure(name, "déclaration de type de document refusée"));
       default:
         break;
     }
-    part.events.push_back(std::move(event));
   }
   // A part may end with elements still open; their zones are read as if
   // closed there, innermost first.
   while (!zones.empty()) close_zone();
+}
+
+std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
+                                                          std::string_view bytes, std::string_view label,
+                                                          std::uint32_t part_position,
+                                                          std::vector<TextSegment>& segments) {
+  std::size_t zone_tags = 0;
+  auto part = read_part_events(kind, name, bytes, zone_tags);
+  if (part) append_part_zones(kind, *part, label, part_position, segments);
   return part;
 }
 
