@@ -166,10 +166,17 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   records::RedactionOutput output;
   output.report.zones = classified.zones;
   std::vector<PartEdits> edits(package.parts.size());
-  for (const auto& [block, replacements] : classified.blocks) {
-    if (block >= package.segments.size()) continue;
-    const TextSegment& segment = package.segments[block];
-    add_segment_edits(segment, replacements, edits[segment.part]);
+  // A segment's ranges go as soon as its edits hold them, so that the edits
+  // do not grow beside all the ranges; the sheet names' stay, for their
+  // renames.
+  for (auto at = classified.blocks.begin(); at != classified.blocks.end();) {
+    if (at->first >= package.segments.size()) {
+      ++at;
+      continue;
+    }
+    const TextSegment& segment = package.segments[at->first];
+    add_segment_edits(segment, at->second, edits[segment.part]);
+    at = classified.blocks.erase(at);
   }
 
   std::vector<SheetRename> renames =
