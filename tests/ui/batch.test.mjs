@@ -133,6 +133,9 @@ test("a run of five: progress as events come, stop during the second, the result
   await page.waitForFunction(() => !document.getElementById("toast").hidden);
   assert.equal(await page.textContent("#toast"), "Arrêt après le document en cours…");
   await waitDialog(page, "Lot terminé");
+  // The bridge sends events on a stream of their own: the last ones may
+  // reach the page just after the run's answer.
+  await page.waitForFunction(() => window.seen.length >= 5, null, { timeout: 10000 }).catch(() => {});
   assert.deepEqual(await page.evaluate(() => window.seen.map((s) => s[0])), [0, 1, 2, 3, 4], "every file an event");
   const summary = await page.evaluate(() => [...document.querySelectorAll(".batch .files li")].map((li) =>
     li.innerText.replace(/\s+/g, " ").trim()));
