@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startSuite } from "./harness.mjs";
+import { scratchDir } from "./common.mjs";
 import { analysis, det, recordInvokes, show } from "./review.mjs";
 
 let suite;
@@ -327,10 +328,8 @@ test("keyboard only: unfold a group, untick and tick a row, file a chip's term b
 
 test("a click on a tick redraws a document of 2,000 findings", async () => {
   const { execFileSync } = await import("node:child_process");
-  const { mkdtempSync } = await import("node:fs");
-  const { tmpdir } = await import("node:os");
   const path = await import("node:path");
-  const dir = mkdtempSync(path.join(tmpdir(), "vq-ui-panel-"));
+  const dir = scratchDir("vq-ui-panel-");
   execFileSync("python3", [new URL("./make_review_fixtures.py", import.meta.url).pathname, dir]);
   const { page } = await suite.open();
   await page.evaluate((p) => openPath(p), path.join(dir, "beaucoup.txt"));

@@ -3,20 +3,18 @@
 // category menu, and the findings drawn over the pages.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { startSuite } from "./harness.mjs";
-import { commandLog, until } from "./common.mjs";
+import { commandLog, scratchDir, until } from "./common.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 let suite;
 let dir;
 before(async () => {
   suite = await startSuite();
-  dir = mkdtempSync(path.join(tmpdir(), "vq-ui-review-"));
+  dir = scratchDir("vq-ui-review-");
   execFileSync("python3", [path.join(HERE, "make_review_fixtures.py"), dir]);
 });
 after(async () => { await suite?.stop(); });
