@@ -38,7 +38,7 @@ class FakeService final : public DocumentService {
     return analysis;
   }
   std::optional<std::string> output_refusal(const LoadedDocument&) override { return refusal; }
-  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument&, std::span<const records::ReplacementItem>,
+  std::expected<records::RedactionOutput, std::string> write(const LoadedDocument&, std::vector<records::ReplacementItem>,
                                                   records::ExportMode, std::span<const std::string>) override {
     calls.push_back("write");
     if (write_error) return std::unexpected(*write_error);

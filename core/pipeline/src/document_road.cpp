@@ -101,7 +101,9 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   NumberedSelection numbered = number_selection(detections, selected, mode, memory);
   const std::vector<std::string> treated = treated_terms(terms, detections, selected);
   BuildOutput output;
-  auto written = service.write(document, numbered.replacements, mode, treated);
+  // The writer takes the items: they are gone before the output is read
+  // back.
+  auto written = service.write(document, std::move(numbered.replacements), mode, treated);
   if (!written) return std::unexpected(written.error());
   // Made once the writer, whose memory peaks at its end, is done.
   output.checked_values = service.checked_values(numbered.selected, treated);
@@ -114,7 +116,6 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   auto bytes = service.output_file(document, std::move(written->bytes));
   if (!bytes) return std::unexpected(bytes.error());
   output.bytes = std::move(*bytes);
-  output.replacements = std::move(numbered.replacements);
   output.entries = std::move(numbered.entries);
   output.ocr_pages = std::move(numbered.ocr_pages);
   return output;

@@ -71,9 +71,11 @@ class DocumentService {
 
   // `terms` are the user's terms the export treats wherever the output
   // stores them (treated_terms.h); a family whose writer reaches only its
-  // findings' places leaves them to those findings.
+  // findings' places leaves them to those findings. The writer takes the
+  // items over, so that it can let them go once it has what it needs of
+  // them.
   [[nodiscard]] virtual std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
-                                                          std::span<const records::ReplacementItem> items,
+                                                          std::vector<records::ReplacementItem> items,
                                                           records::ExportMode mode,
                                                           std::span<const std::string> terms) = 0;
 

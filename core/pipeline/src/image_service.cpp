@@ -42,10 +42,10 @@ std::optional<std::string> ImageService::output_refusal(const LoadedDocument& do
 }
 
 std::expected<records::RedactionOutput, std::string> ImageService::write(const LoadedDocument& document,
-                                                              std::span<const records::ReplacementItem> items,
+                                                              std::vector<records::ReplacementItem> items,
                                                               records::ExportMode mode,
                                                               std::span<const std::string> terms) {
-  return pdf_.write(document, items, mode, terms);
+  return pdf_.write(document, std::move(items), mode, terms);
 }
 
 std::expected<std::vector<ShownText>, std::string> ImageService::shown_texts(

@@ -98,14 +98,15 @@ std::vector<std::string> OfficeService::checked_values(std::span<const records::
 }
 
 std::expected<records::RedactionOutput, std::string> OfficeService::write(
-    const LoadedDocument& document, std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    const LoadedDocument& document, std::vector<records::ReplacementItem> items, records::ExportMode mode,
     std::span<const std::string> terms) {
   const std::uint8_t kind = office_kind(document);
   // The kept source goes when the writing ends, before its output is read
   // back.
   std::optional<ReadSource> read = std::exchange(read_, std::nullopt);
   if (read && read->kind == kind && std::ranges::equal(read->bytes, document.bytes)) {
-    return office::mask_read_office_document(document.bytes, std::move(read->document), kind, items, mode, terms);
+    return office::mask_read_office_document(document.bytes, std::move(read->document), kind, std::move(items), mode,
+                                             terms);
   }
   read.reset();
   return office::mask_office_package(document.bytes, kind, items, mode, terms);

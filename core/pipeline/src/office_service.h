@@ -31,7 +31,7 @@ class OfficeService final : public DocumentService {
   [[nodiscard]] std::vector<std::string> checked_values(std::span<const records::Detection* const> selected,
                                                                 std::span<const std::string> terms) override;
   [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
-                                                  std::span<const records::ReplacementItem> items,
+                                                  std::vector<records::ReplacementItem> items,
                                                   records::ExportMode mode,
                                                   std::span<const std::string> terms) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,

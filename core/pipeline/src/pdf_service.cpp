@@ -149,7 +149,7 @@ std::expected<records::Analysis, std::string> PdfService::analyse(const LoadedDo
 std::optional<std::string> PdfService::output_refusal(const LoadedDocument&) { return std::nullopt; }
 
 std::expected<records::RedactionOutput, std::string> PdfService::write(const LoadedDocument& document,
-                                                            std::span<const records::ReplacementItem> items,
+                                                            std::vector<records::ReplacementItem> items,
                                                             records::ExportMode mode,
                                                             std::span<const std::string>) {
   return pdf::write_redacted_pdf(session_, document.bytes, items, mode);

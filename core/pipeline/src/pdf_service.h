@@ -20,7 +20,7 @@ class PdfService final : public DocumentService {
                                                         const detect::TermList& terms) override;
   [[nodiscard]] std::optional<std::string> output_refusal(const LoadedDocument& document) override;
   [[nodiscard]] std::expected<records::RedactionOutput, std::string> write(const LoadedDocument& document,
-                                                  std::span<const records::ReplacementItem> items,
+                                                  std::vector<records::ReplacementItem> items,
                                                   records::ExportMode mode,
                                                   std::span<const std::string> terms) override;
   [[nodiscard]] std::expected<std::vector<ShownText>, std::string> shown_texts(const LoadedDocument& document,

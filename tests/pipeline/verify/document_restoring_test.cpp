@@ -70,7 +70,7 @@ TEST(RestoreDocument, APseudonymisedPdfShowsItsValuesAgain) {
   auto restored = restore_document(pdf::test::session(), path, output->entries, default_env());
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_TRUE(restored->unknown.empty());
-  EXPECT_EQ(restored->replaced, output->replacements.size());
+  EXPECT_EQ(restored->replaced, selected.size());
   const std::string text = test::pdftotext(restored->bytes);
   EXPECT_NE(text.find("Jean Zorbec"), std::string::npos) << text;
   EXPECT_NE(text.find("jean.zorbec@exemple.fr"), std::string::npos) << text;

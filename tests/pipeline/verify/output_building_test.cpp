@@ -45,17 +45,15 @@ TEST(BuildOutput, BothModesRemoveEveryTickedValueAndPassTheVerification) {
     const BuildOutput output = build(document, analysis, selected, mode, memory);
     EXPECT_TRUE(output.verification.ok) << "pseudonymise " << pseudonyms << ": " << output.verification.problems[0];
     EXPECT_GT(output.verification.checked_values, 0u);
-    EXPECT_EQ(output.replacements.size(), selected.size());
+    EXPECT_EQ(output.report.zones, selected.size()) << "the writer was given every ticked finding";
     const std::string text = test::pdftotext(output.bytes);
     EXPECT_EQ(text.find("Zorbec"), std::string::npos) << text;
     EXPECT_EQ(text.find("jean.zorbec@exemple.fr"), std::string::npos) << text;
     EXPECT_NE(text.find("Fait pour servir"), std::string::npos) << "untreated text stays: " << text;
+    EXPECT_EQ(text.find("[EMAIL_1]") != std::string::npos, pseudonyms) << "a pseudonym in its mode only: " << text;
     if (pseudonyms) {
-      EXPECT_NE(text.find("[EMAIL_1]"), std::string::npos) << text;
       EXPECT_TRUE(mentions(output.entries, "jean.zorbec@exemple.fr"));
     }
-    EXPECT_EQ(std::ranges::count_if(output.replacements, [](const auto& r) { return r.pseudonym.has_value(); }) > 0,
-              pseudonyms);
   }
 }
 

@@ -250,10 +250,15 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
   return output;
 }
 
+// `owned_items`, when given, holds `items` and is emptied once they are
+// sorted by place.
 std::expected<records::RedactionOutput, std::string> mask_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
     std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms,
-    std::vector<TextSegment>* owned_segments) {
+    std::vector<TextSegment>* owned_segments, std::vector<records::ReplacementItem>* owned_items) {
+  const auto let_items_go = [owned_items] {
+    if (owned_items != nullptr) std::vector<records::ReplacementItem>().swap(*owned_items);
+  };
   if (const TextLines* text = document.text_lines()) {
     const std::vector<records::Block> blocks = document_blocks(document);
     const ClassifiedItems classified = classify_items(
@@ -263,6 +268,7 @@ std::expected<records::RedactionOutput, std::string> mask_document(
           return std::nullopt;
         },
         mode);
+    let_items_go();
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
@@ -273,6 +279,7 @@ std::expected<records::RedactionOutput, std::string> mask_document(
   // items name have their text built.
   ClassifiedItems classified =
       classify_items(items, [&document](std::uint32_t block) { return document_block_text(document, block); }, mode);
+  let_items_go();
   return mask_package(*document.package(), std::move(classified), mode, terms, owned_segments);
 }
 
@@ -292,20 +299,21 @@ std::expected<records::RedactionOutput, std::string> mask_office_package(
     records::ExportMode mode, std::span<const std::string> terms) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
-  return mask_read_office_document(bytes, std::move(*document), kind, items, mode, terms);
+  Package* package = std::get_if<Package>(&document->form);
+  return mask_document(bytes, *document, kind, items, mode, terms, package ? &package->segments : nullptr, nullptr);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, const OfficeDocument& document, std::uint8_t kind,
     std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
-  return mask_document(bytes, document, kind, items, mode, terms, nullptr);
+  return mask_document(bytes, document, kind, items, mode, terms, nullptr, nullptr);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, OfficeDocument&& document, std::uint8_t kind,
-    std::span<const records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
+    std::vector<records::ReplacementItem> items, records::ExportMode mode, std::span<const std::string> terms) {
   Package* package = std::get_if<Package>(&document.form);
-  return mask_document(bytes, document, kind, items, mode, terms, package ? &package->segments : nullptr);
+  return mask_document(bytes, document, kind, items, mode, terms, package ? &package->segments : nullptr, &items);
 }
 
 }  // namespace vq::office

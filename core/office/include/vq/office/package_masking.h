@@ -51,11 +51,12 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
     std::span<const records::ReplacementItem> items, records::ExportMode mode,
     std::span<const std::string> terms = {});
 
-// The same, from a document the call takes over: what the writing has done
-// with goes before the rest is written, which lowers its peak of memory.
+// The same, from a document and items the call takes over: what the writing
+// has done with (the items once sorted by place, then the document's parts)
+// goes before the rest is written, which lowers its peak of memory.
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_read_office_document(
     std::span<const std::byte> bytes, OfficeDocument&& document, std::uint8_t kind,
-    std::span<const records::ReplacementItem> items, records::ExportMode mode,
+    std::vector<records::ReplacementItem> items, records::ExportMode mode,
     std::span<const std::string> terms = {});
 
 // At most `count` characters (Unicode scalar values) of the text from

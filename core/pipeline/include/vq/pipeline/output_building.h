@@ -30,10 +30,9 @@ struct BuildOutput {
   std::vector<std::byte> bytes;  // the output file
   records::ExportReport report;  // the writer's, unchanged
   records::Verification verification;
-  std::vector<records::ReplacementItem> replacements;  // in the order of the selected findings
-  std::vector<std::string> checked_values;             // the values that were searched for
-  std::vector<table::Correspondence> entries;          // in order of first meeting
-  std::vector<std::uint16_t> ocr_pages;                // pages of selected findings read by OCR
+  std::vector<std::string> checked_values;     // the values that were searched for
+  std::vector<table::Correspondence> entries;  // in order of first meeting
+  std::vector<std::uint16_t> ocr_pages;        // pages of selected findings read by OCR
 };
 
 // The ids of the findings that start ticked: the selection of a document
