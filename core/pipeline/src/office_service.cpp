@@ -109,7 +109,9 @@ std::expected<records::RedactionOutput, std::string> OfficeService::write(
                                              terms);
   }
   read.reset();
-  return office::mask_office_package(document.bytes, kind, items, mode, terms);
+  auto opened = office::open_office_document(document.bytes, kind);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return office::mask_read_office_document(document.bytes, std::move(*opened), kind, std::move(items), mode, terms);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,
