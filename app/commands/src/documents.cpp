@@ -23,13 +23,8 @@ std::expected<OpenDocument*, std::string> named_or_current_document(OpenDocument
   return std::unexpected(std::string(kClosedDocument));
 }
 
-std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
-                                                       std::vector<records::Detection>& storage) {
-  if (document.selections.empty()) return document.analysis.detections;
-  storage.reserve(document.analysis.detections.size() + document.selections.size());
-  storage = document.analysis.detections;
-  storage.insert(storage.end(), document.selections.begin(), document.selections.end());
-  return storage;
+pipeline::TreatedFindings detections_to_treat(const OpenDocument& document) {
+  return {document.analysis.detections, document.selections};
 }
 
 std::string analysis_to_json(records::Analysis analysis) {

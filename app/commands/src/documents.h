@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vq/commands/app_state.h"
+#include "vq/pipeline/pseudonym_numbering.h"
 #include "vq/records/analysis.h"
 
 namespace vq::commands {
@@ -34,11 +35,9 @@ inline constexpr std::string_view kClosedDocument = "Document fermé.";
                                                                                   std::optional<std::uint32_t> doc);
 
 // The detections an export treats: the analysis' own followed by the hand
-// selections. The kept list itself when there is no hand selection, else a
-// copy of both in `storage`: a large analysis is copied only when it must be.
+// selections, viewed where the document keeps them (never copied).
 // Requires: the `documents` lock is held while the answer is used.
-[[nodiscard]] std::span<const records::Detection> detections_to_treat(const OpenDocument& document,
-                                                                      std::vector<records::Detection>& storage);
+[[nodiscard]] pipeline::TreatedFindings detections_to_treat(const OpenDocument& document);
 
 // The analysis as the answer's JSON, written into one growing buffer.
 [[nodiscard]] std::string analysis_to_json(records::Analysis analysis);

@@ -108,8 +108,7 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     if (!engine) return std::unexpected(engine.error());
     built = or_out_of_memory([&] {
       const std::unordered_set<std::string> selected(ids->begin(), ids->end());
-      std::vector<records::Detection> joined;
-      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d, joined), d.terms, selected,
+      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d), d.terms, selected,
                                     *mode, memory);
     });
   }

@@ -95,11 +95,11 @@ std::expected<std::filesystem::path, std::string> write_own_table(const std::fil
 }
 
 std::size_t treated_count(const std::unordered_set<std::string>& selected,
-                          std::span<const records::Detection> detections) {
+                          const pipeline::TreatedFindings& detections) {
   std::unordered_set<std::string_view> named;
-  for (const records::Detection& d : detections) {
+  detections.for_each([&](const records::Detection& d) {
     if (selected.contains(d.id)) named.insert(d.id);
-  }
+  });
   return named.size();
 }
 
@@ -206,8 +206,7 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
     item.id = d.id;
     item.name = display_name(d.path);
     const std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
-    std::vector<records::Detection> joined;
-    const std::span<const records::Detection> detections = detections_to_treat(d, joined);
+    const pipeline::TreatedFindings detections = detections_to_treat(d);
     if (tables.separate) run.memory = {};
 
     const pipeline::FolderExport request{run_choices.folder, d.path, d.loaded.out_ext, run_choices.mode,

@@ -90,7 +90,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 }
 
 std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services, const LoadedDocument& document,
-                                                          std::span<const records::Detection> detections,
+                                                          const TreatedFindings& findings,
                                                           const detect::TermList& terms,
                                                           const std::unordered_set<std::string>& selected,
                                                           records::ExportMode mode, PseudonymMemory& memory) {
@@ -98,8 +98,8 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   // A family without a writer refuses before any number is taken.
   if (auto refusal = service.output_refusal(document)) return std::unexpected(std::move(*refusal));
 
-  NumberedSelection numbered = number_selection(detections, selected, mode, memory);
-  const std::vector<std::string> treated = treated_terms(terms, detections, selected);
+  NumberedSelection numbered = number_selection(findings, selected, mode, memory);
+  const std::vector<std::string> treated = treated_terms(terms, findings, selected);
   BuildOutput output;
   // The writer takes the items: they are gone before the output is read
   // back.
@@ -122,12 +122,12 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 }
 
 std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
-                                                     std::span<const records::Detection> detections,
+                                                     const TreatedFindings& findings,
                                                      const detect::TermList& terms,
                                                      const std::unordered_set<std::string>& selected,
                                                      records::ExportMode mode, PseudonymMemory& memory) {
   EngineServices services(session);
-  return build_output_with(services, document, detections, terms, selected, mode, memory);
+  return build_output_with(services, document, findings, terms, selected, mode, memory);
 }
 
 std::expected<AnalysedOutput, std::string> analyse_and_build_output(pdf::EngineSession& session,

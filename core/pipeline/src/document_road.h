@@ -40,7 +40,7 @@ namespace vq::pipeline {
 
 [[nodiscard]] std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services,
                                                                         const LoadedDocument& document,
-                                                                        std::span<const records::Detection> detections,
+                                                                        const TreatedFindings& findings,
                                                                         const detect::TermList& terms,
                                                                         const std::unordered_set<std::string>& selected,
                                                                         records::ExportMode mode, PseudonymMemory& memory);

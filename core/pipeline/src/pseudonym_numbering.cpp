@@ -72,13 +72,12 @@ std::vector<table::Correspondence> correspondence_entries(std::span<const record
 
 }  // namespace
 
-NumberedSelection number_selection(std::span<const records::Detection> detections,
-                                   const std::unordered_set<std::string>& selected, records::ExportMode mode,
-                                   PseudonymMemory& memory) {
+NumberedSelection number_selection(const TreatedFindings& findings, const std::unordered_set<std::string>& selected,
+                                   records::ExportMode mode, PseudonymMemory& memory) {
   NumberedSelection result;
-  for (const records::Detection& detection : detections) {
+  findings.for_each([&](const records::Detection& detection) {
     if (selected.contains(detection.id)) result.selected.push_back(&detection);
-  }
+  });
 
   const KeyPseudonyms local = number_keys(result.selected, memory);
 

@@ -32,7 +32,7 @@ std::vector<WordSpan> word_spans(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> treated_terms(const detect::TermList& terms, std::span<const records::Detection> detections,
+std::vector<std::string> treated_terms(const detect::TermList& terms, const TreatedFindings& findings,
                                        const std::unordered_set<std::string>& selected) {
   std::vector<std::pair<std::string, std::string>> candidates;  // comparison form, value
   std::unordered_set<std::string> forms;
@@ -52,8 +52,8 @@ std::vector<std::string> treated_terms(const detect::TermList& terms, std::span<
   // never longer than the longest term: findings are short, so this stays
   // linear in the findings' texts.
   std::unordered_set<std::string> kept;
-  for (const records::Detection& detection : detections) {
-    if (selected.contains(detection.id) && !detection.general) continue;
+  findings.for_each([&](const records::Detection& detection) {
+    if (selected.contains(detection.id) && !detection.general) return;
     const std::string text = normalize_for_match(detection.text);
     const std::vector<WordSpan> words = word_spans(text);
     for (std::size_t first = 0; first < words.size(); ++first) {
@@ -63,7 +63,7 @@ std::vector<std::string> treated_terms(const detect::TermList& terms, std::span<
         if (forms.contains(std::string(run))) kept.emplace(run);
       }
     }
-  }
+  });
   std::vector<std::string> treated;
   for (auto& [form, value] : candidates) {
     if (!kept.contains(form)) treated.push_back(std::move(value));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vq/detect/options.h"
+#include "vq/pipeline/pseudonym_numbering.h"
 #include "vq/records/analysis.h"
 
 namespace vq::pipeline {
@@ -22,7 +23,7 @@ namespace vq::pipeline {
 // the user chose to keep somewhere, or that a generalised value may still
 // show, is left to its findings.
 [[nodiscard]] std::vector<std::string> treated_terms(const detect::TermList& terms,
-                                                     std::span<const records::Detection> detections,
+                                                     const TreatedFindings& findings,
                                                      const std::unordered_set<std::string>& selected);
 
 }  // namespace vq::pipeline

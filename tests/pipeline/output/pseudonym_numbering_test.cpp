@@ -53,6 +53,25 @@ TEST(NumberSelection, NumbersEachPrefixFromOneInOrderOfFirstMeeting) {
   EXPECT_EQ(memory.pseudonyms.at("EMAIL:a@b.fr"), "[EMAIL_1]");
 }
 
+TEST(NumberSelection, HandSelectionsComeAfterTheAnalysisFindingsAndAreViewedWhereKept) {
+  const std::vector<Detection> found = {
+      finding("p0-1", Category::personne, "PERSONNE:dupont", "Dupont"),
+      finding("p0-2", Category::personne, "PERSONNE:martin", "Martin"),
+  };
+  const std::vector<Detection> added = {
+      finding("m1", Category::personne, "PERSONNE:durand", "Durand"),
+      finding("m2", Category::personne, "PERSONNE:dupont", "Dupont"),
+  };
+  PseudonymMemory memory;
+  const NumberedSelection numbered =
+      number_selection(TreatedFindings(found, added), {"p0-2", "m1", "m2"}, Mode::pseudonymise, memory);
+  // The document's order: the analysis's findings, then the hand selections;
+  // the selection points into the lists given, not into a copy of them.
+  EXPECT_EQ(numbered.selected, (std::vector<const Detection*>{&found[1], &added[0], &added[1]}));
+  EXPECT_EQ(pseudonyms_of(numbered),
+            (std::vector<std::optional<std::string>>{"[PERSONNE_1]", "[PERSONNE_2]", "[PERSONNE_3]"}));
+}
+
 TEST(NumberSelection, EqualKeysShareOnePseudonymAndOneEntry) {
   // Same key in two categories; the texts differ only by their blanks or
   // really differ, and the entry keeps each collapsed text once.

@@ -39,8 +39,8 @@ struct BuildOutput {
 // whose findings nobody reviews (a batch, the command-line tool).
 std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
 
-// Treats the findings of `detections` whose id is in `selected` (none when
-// it is empty) in `mode`, numbering pseudonyms into `memory`. `terms` are
+// Treats the findings whose id is in `selected` (none when it is empty) in
+// `mode`, numbering pseudonyms into `memory`. `terms` are
 // the terms and settings the document was analysed with: a Word, Excel or
 // PowerPoint output also treats those terms wherever the package stores
 // them, unless a finding left unselected or generalised holds them. A verification that still finds values is no error: its `ok` is
@@ -49,7 +49,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 // "Encodage PNG : …" and "Encodage JPEG : …" for an image output. After an
 // error `memory` keeps what was numbered.
 [[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
-                                                     std::span<const records::Detection> detections,
+                                                     const TreatedFindings& findings,
                                                      const detect::TermList& terms,
                                                      const std::unordered_set<std::string>& selected,
                                                      records::ExportMode mode, PseudonymMemory& memory);

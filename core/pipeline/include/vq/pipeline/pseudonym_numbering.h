@@ -26,6 +26,25 @@
 
 namespace vq::pipeline {
 
+// The findings an export treats: the analysis's, then those the user added
+// by hand, in that order, viewed where the document keeps them rather than
+// joined into a copy.
+struct TreatedFindings {
+  TreatedFindings(std::span<const records::Detection> found_ = {}, std::span<const records::Detection> added_ = {})
+      : found(found_), added(added_) {}
+  TreatedFindings(const std::vector<records::Detection>& found_) : found(found_) {}
+
+  // Calls `take` on every finding, in order.
+  template <class Take>
+  void for_each(Take&& take) const {
+    for (const records::Detection& detection : found) take(detection);
+    for (const records::Detection& detection : added) take(detection);
+  }
+
+  std::span<const records::Detection> found;
+  std::span<const records::Detection> added;
+};
+
 // The same key keeps its pseudonym and each prefix counts on from its last
 // number across every call that shares the memory.
 struct PseudonymMemory {
@@ -38,7 +57,7 @@ struct PseudonymMemory {
 // A document's selected findings ready for its writer.
 struct NumberedSelection {
   // The findings whose id is selected, in the document's order; they view
-  // the detections given to number_selection.
+  // the findings given to number_selection.
   std::vector<const records::Detection*> selected;
   // One per selected finding, in the same order; the pseudonym is set only
   // when pseudonymising a finding without a generalised value.
@@ -57,8 +76,8 @@ struct NumberedSelection {
 // what the writer and the correspondence table need. Findings with a
 // generalised value take no pseudonym and no entry. The numbering and the
 // entries are made in both modes; only the replacements differ.
-// Requires: `detections` outlives the result.
-[[nodiscard]] NumberedSelection number_selection(std::span<const records::Detection> detections,
+// Requires: the findings outlive the result.
+[[nodiscard]] NumberedSelection number_selection(const TreatedFindings& findings,
                                                  const std::unordered_set<std::string>& selected, records::ExportMode mode,
                                                  PseudonymMemory& memory);
 
