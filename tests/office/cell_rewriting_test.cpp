@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,42 @@ TEST(CellRewriting, ReadCellText) {
         << c.why;
   }
   EXPECT_EQ(reader.read(static_cast<std::uint32_t>(workbook.parts.size()), "A1"), std::nullopt) << "no such part";
+}
+
+// Only the cells asked for are kept: whatever was named or asked before, an
+// address gets the same text, the first cell written at it counting.
+TEST(CellRewriting, AReaderAnswersAlikeWhateverWasNamedOrAskedBefore) {
+  const std::string sheet =
+      "<row r=\"1\"><c r=\"A1\"><v>1515</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>Martin</t></is></c>"
+      "<c r=\"A1\"><v>1789</v></c></row><row r=\"2\"><c r=\"C2\"><v>42</v></c></row>";
+  auto document = open_office_document(testing::workbook_package({.sheets = {sheet}}), kExcelKind);
+  ASSERT_TRUE(document.has_value()) << document.error();
+  const Package workbook = std::get<Package>(std::move(document->form));
+  const std::uint32_t part = *workbook.sheets[0].part;
+  const std::map<std::string, std::optional<std::string>> shown = {
+      {"A1", "1515"}, {"B1", "Martin"}, {"C2", "42"}, {"Z9", std::nullopt}};
+  const struct {
+    const char* why;
+    std::vector<std::string> named_first;
+    std::vector<std::string> asked;
+    std::vector<std::string> named_then;  // after the first two asked
+  } cases[] = {
+      {"nothing named", {}, {"A1", "B1", "C2", "Z9", "A1"}, {}},
+      {"every address named first", {"A1", "B1", "C2", "Z9"}, {"C2", "A1", "Z9", "B1"}, {}},
+      {"one named, the others asked after its reading", {"B1"}, {"B1", "A1", "C2", "B1", "Z9"}, {}},
+      {"named after a reading, among them one already read", {"C2"}, {"C2", "Z9", "A1", "C2", "B1"}, {"A1", "C2"}},
+  };
+  for (const auto& c : cases) {
+    CellTextReader reader(workbook.entries, workbook.parts, workbook.segments);
+    for (const std::string& address : c.named_first) reader.expect(part, address);
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+      if (i == 2) {
+        for (const std::string& address : c.named_then) reader.expect(part, address);
+      }
+      const auto text = reader.read(part, c.asked[i]);
+      EXPECT_EQ(text ? std::optional(text->text) : std::nullopt, shown.at(c.asked[i])) << c.why << ", " << c.asked[i];
+    }
+  }
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ std::expected<std::vector<records::Detection>, std::string> workbook_selections(
   }
   const std::uint32_t part = *workbook->sheets[choice.sheet].part;
   office::CellTextReader cells(workbook->entries, workbook->parts, workbook->segments);
+  for (const std::string& reference : references) cells.expect(part, reference);
   std::vector<records::Detection> made;
   for (const std::string& reference : references) {
     const auto shown = cells.read(part, reference);

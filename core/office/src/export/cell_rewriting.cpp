@@ -9,16 +9,27 @@ CellTextReader::CellTextReader(std::span<const PackageEntry> entries, std::span<
       index_(build_segment_index(parts, segments)),
       date_styles_(read_number_formats(entries)) {}
 
+void CellTextReader::expect(std::uint32_t part, std::string_view address) {
+  if (part >= parts_.size()) return;
+  PartCells& cells = cells_[part];
+  if (!cells.sought.contains(address)) cells.expected.emplace(address);
+}
+
 std::optional<CellText> CellTextReader::read(std::uint32_t part, std::string_view address) {
   if (part >= parts_.size()) return std::nullopt;
-  auto [cells, added] = cells_.try_emplace(part);
-  if (added) {
-    for (CellElement& cell : parse_sheet_cells(parts_[part].events)) {
-      cells->second.try_emplace(cell.reference, std::move(cell));
-    }
+  PartCells& cells = cells_[part];
+  if (!cells.sought.contains(address)) {
+    // One reading finds every address named so far; the first cell of an
+    // address counts.
+    cells.expected.emplace(address);
+    for_each_sheet_cell(parts_[part].events, [&cells](CellElement& cell) {
+      if (cells.expected.contains(cell.reference)) cells.found.try_emplace(cell.reference, std::move(cell));
+    });
+    cells.sought.merge(cells.expected);
+    cells.expected.clear();
   }
-  const auto found = cells->second.find(address);
-  if (found == cells->second.end()) return std::nullopt;
+  const auto found = cells.found.find(address);
+  if (found == cells.found.end()) return std::nullopt;
   const CellElement& cell = found->second;
   if (auto string = cell_string_text(cell, part, index_, segments_)) {
     return CellText{std::move(string->text), string->segment};

@@ -34,24 +34,33 @@ SharedCells add_cell_edits(const Package& package, std::span<const CellItem> cel
                            std::vector<ReplacementPair>& pairs) {
   SharedCells shared;
   if (cells.empty()) return shared;
+  // The worksheet part and the address an item names, if any.
+  const auto place_of = [&package](const CellItem& item) -> std::optional<std::pair<std::uint32_t, std::string>> {
+    const std::size_t bang = item.reference.find('!');
+    if (bang == std::string::npos) return std::nullopt;
+    const auto position = read_unsigned(std::string_view(item.reference).substr(0, bang));
+    if (!position || *position >= package.sheets.size()) return std::nullopt;
+    const auto part = package.sheets[*position].part;
+    if (!part) return std::nullopt;
+    return std::pair{*part, item.reference.substr(bang + 1)};
+  };
   CellTextReader reader(package.entries, package.parts, package.segments);
   for (const CellItem& item : cells) {
-    const std::size_t bang = item.reference.find('!');
-    if (bang == std::string::npos) continue;
-    const auto position = read_unsigned(std::string_view(item.reference).substr(0, bang));
-    if (!position || *position >= package.sheets.size()) continue;
-    const auto part = package.sheets[*position].part;
-    if (!part) continue;
-    const std::string address = item.reference.substr(bang + 1);
-    if (const auto shown = reader.read(*part, address)) {
+    if (const auto place = place_of(item)) reader.expect(place->first, place->second);
+  }
+  for (const CellItem& item : cells) {
+    const auto place = place_of(item);
+    if (!place) continue;
+    const auto& [part, address] = *place;
+    if (const auto shown = reader.read(part, address)) {
       const std::string_view value = text::trim(shown->text);
       if (!value.empty()) pairs.push_back({std::string(value), item.replacement});
       if (shown->segment && package.segments[*shown->segment].shared_index) {
         shared.insert_or_assign(*shown->segment, item.replacement);
       }
     }
-    edits[*part].cell_replacements.insert_or_assign(address, CellReplacement{CellReplacement::Kind::Text,
-                                                                             item.replacement});
+    edits[part].cell_replacements.insert_or_assign(address, CellReplacement{CellReplacement::Kind::Text,
+                                                                            item.replacement});
   }
   return shared;
 }
@@ -66,10 +75,10 @@ void replace_unshown_shared_strings(const Package& package, const SharedCells& s
   for (const SheetEntry& sheet : package.sheets) {
     if (!sheet.part) continue;
     const CellReplacements& replaced = edits[*sheet.part].cell_replacements;
-    for (const CellElement& cell : parse_sheet_cells(package.parts[*sheet.part].events)) {
-      if (cell.cell_type != "s" || replaced.contains(cell.reference)) continue;
+    for_each_sheet_cell(package.parts[*sheet.part].events, [&](const CellElement& cell) {
+      if (cell.cell_type != "s" || replaced.contains(cell.reference)) return;
       if (const auto item = read_unsigned(text::trim(cell.value))) shown.insert(*item);
-    }
+    });
   }
   for (const auto& [index, replacement] : shared) {
     const TextSegment& segment = package.segments[index];

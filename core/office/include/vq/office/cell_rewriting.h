@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vq/office/cell_values.h"
@@ -35,12 +36,18 @@ struct CellReplacement {
 using CellReplacements = std::unordered_map<std::string, CellReplacement, TextHash, std::equal_to<>>;
 
 // The texts cells show, for many lookups in one package: the segment index
-// and date styles are built once, each worksheet's cells read on first use.
+// and date styles are built once; a worksheet's cells are read when an
+// address of it is first asked for, and only the cells asked for are kept.
 class CellTextReader {
  public:
   // The spans must outlive the reader.
   CellTextReader(std::span<const PackageEntry> entries, std::span<const XmlPart> parts,
                  std::span<const TextSegment> segments);
+
+  // Names an address that read() will be asked for, so that one reading of
+  // its worksheet finds every address named before it (each address asked
+  // for without being named reads its worksheet again).
+  void expect(std::uint32_t part, std::string_view address);
 
   // The text the cell at `address` of the worksheet part shows, untrimmed,
   // with its segment when it comes from one; a segment's text is given even
@@ -51,12 +58,18 @@ class CellTextReader {
 
  private:
   using CellsByAddress = std::unordered_map<std::string, CellElement, TextHash, std::equal_to<>>;
+  using Addresses = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+  struct PartCells {
+    Addresses expected;  // named, not looked for yet
+    Addresses sought;    // looked for in a reading of the part
+    CellsByAddress found;
+  };
 
   std::span<const XmlPart> parts_;
   std::span<const TextSegment> segments_;
   SegmentIndex index_;
   DateStyles date_styles_;
-  std::unordered_map<std::uint32_t, CellsByAddress> cells_;
+  std::unordered_map<std::uint32_t, PartCells> cells_;
 };
 
 // One lookup through a reader of its own.
