@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { startSuite } from "./harness.mjs";
-import { dialogButtons, dialogLog, dialogText, queueDialogs, waitLog, writePdf } from "./fixtures.mjs";
+import { clickUntilShown, dialogButtons, dialogLog, dialogText, queueDialogs, waitLog, writePdf } from "./fixtures.mjs";
 
 let suite;
 let work;
@@ -167,18 +167,9 @@ test("the table beside the new file: sealed, CSV, an existing one kept, then sav
   assert.ok(existsSync(path.join(out, "a-la-main.csv")));
   assert.deepEqual(await dialogButtons(page), three);
 
-  // Sealed by hand. The result takes no click while the save by hand before
-  // it is still finishing (the answer to its last native message on its way
-  // to the page, though the bridge has logged the message): clicked again
-  // until the password dialog shows, which a click taken shows at once.
+  // Sealed by hand, once the save before it has finished.
   await queueDialogs(suite.bridge, [path.join(out, "scellee.vqtable")]);
-  await page.click("#modalActions >> text=Enregistrer avec mot de passe…");
-  await page.waitForFunction(() => {
-    if (document.getElementById("modalBody")?.innerText.includes("Protéger la table de correspondance")) return true;
-    [...document.querySelectorAll("#modalActions button")]
-      .find((button) => button.textContent === "Enregistrer avec mot de passe…")?.click();
-    return false;
-  }, null, { timeout: 60000, polling: 200 });
+  await clickUntilShown(page, "Enregistrer avec mot de passe…", "Protéger la table de correspondance");
   await page.fill("#pwFirst", "mot-de-passe-42");
   await page.fill("#pwSecond", "mot-de-passe-42");
   await page.keyboard.press("Enter");

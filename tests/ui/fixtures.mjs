@@ -55,6 +55,21 @@ export async function waitLog(bridge, length) {
   throw new Error(`the dialog log never reached ${length} lines`);
 }
 
+// Clicks the dialog's button `label` until the dialog shows `shown`. A
+// dialog takes no click while its previous action is still finishing, and
+// an action that ends on a native dialog finishes only once the answer,
+// which the bridge logs before sending it, has reached the page; a click
+// taken is never repeated, since what it brings shows at once or its action
+// holds the buttons until it ends.
+export async function clickUntilShown(page, label, shown) {
+  await page.click(`#modalActions >> text=${label}`);
+  await page.waitForFunction(({ label, shown }) => {
+    if (document.getElementById("modalBody")?.innerText.includes(shown)) return true;
+    [...document.querySelectorAll("#modalActions button")].find((button) => button.textContent === label)?.click();
+    return false;
+  }, { label, shown }, { timeout: 60000, polling: 200 });
+}
+
 // Opens a document and exports it pseudonymised with its default ticks;
 // answers the export's answer.
 export async function pseudonymise(bridge, source, destination) {

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { startSuite } from "./harness.mjs";
-import { dialogButtons, dialogLog, dialogText, invoke, pseudonymise, queueDialogs, waitLog as waitForLog, writePdf } from "./fixtures.mjs";
+import { clickUntilShown, dialogButtons, dialogLog, dialogText, invoke, pseudonymise, queueDialogs, waitLog as waitForLog, writePdf } from "./fixtures.mjs";
 
 const PASSWORD = "mot-de-passe-42";
 let suite;
@@ -139,9 +139,9 @@ test("a document: the table beside it, the password, the restored PDF, the quest
   assert.equal(await page.innerText("#rOut"), "");
   assert.deepEqual(await dialogButtons(page), ["Retour", "Fermer", "Retrouver les informations*"]);
   assert.equal(statSync(output).mtimeMs, kept, "kept");
+  // Once the run refused just before has finished.
   await queueDialogs(suite.bridge, [true]);
-  await page.click("#modalActions .btn.primary");
-  await waitDialog(page, "C'est fait");
+  await clickUntilShown(page, "Retrouver les informations", "C'est fait");
   assert.ok(pdfText(output).includes("Jean Zorbec"));
 
   // The table of another document asks first; "Annuler" restores nothing.
