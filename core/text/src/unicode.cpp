@@ -86,15 +86,9 @@ bool is_number_category(char32_t c) {
 
 }  // namespace
 
-// Most characters of a document are ASCII, where both properties are plain
-// ranges: tab to carriage return and the space; the Latin letters.
-bool is_white_space(char32_t c) {
-  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
-  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
-}
+bool detail::is_white_space_above_ascii(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+bool detail::is_alphabetic_above_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
@@ -106,9 +100,8 @@ bool is_lowercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
 }
 
-bool is_alphanumeric(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  return is_alphabetic(c) || is_number_category(c);
+bool detail::is_alphanumeric_above_ascii(char32_t c) {
+  return is_alphabetic_above_ascii(c) || is_number_category(c);
 }
 
 bool is_combining_mark(char32_t c) {

@@ -9,28 +9,14 @@ std::size_t word_count(std::string_view text) {
   bool in_word = false;
   bool counted = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    // Most of a page is ASCII: its white space and its letters and digits
-    // are plain ranges, read here without a call per character.
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    bool white = false;
-    bool alphanumeric = false;
-    if (byte < 0x80) {
-      ++pos;
-      white = byte == ' ' || (byte >= '\t' && byte <= '\r');
-      const auto lower = static_cast<unsigned char>(byte | 0x20);
-      alphanumeric = (lower >= 'a' && lower <= 'z') || (byte >= '0' && byte <= '9');
-    } else {
-      const char32_t c = text::next_code_point(text, pos);
-      white = text::is_white_space(c);
-      alphanumeric = !white && text::is_alphanumeric(c);
-    }
-    if (white) {
+    const char32_t c = text::next_code_point(text, pos);
+    if (text::is_white_space(c)) {
       in_word = false;
       continue;
     }
     if (!in_word) counted = false;
     in_word = true;
-    if (!counted && alphanumeric) {
+    if (!counted && text::is_alphanumeric(c)) {
       ++words;
       counted = true;
     }

@@ -8,11 +8,10 @@
 namespace vq::pdf {
 
 // text::trim(text).empty(), with the one-byte ASCII character most pages are
-// made of answered without reading code points.
+// made of answered without trimming.
 [[nodiscard]] inline bool is_blank_text(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-    const char c = text[0];
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return text::is_white_space(static_cast<unsigned char>(text[0]));
   }
   return text::trim(text).empty();
 }

@@ -19,14 +19,7 @@ char32_t only_code_point(std::string_view text) {
   return pos == text.size() ? c : 0;
 }
 
-bool is_letter(const PageChar& c) {
-  if (c.generated) return false;
-  if (c.text.size() == 1 && static_cast<unsigned char>(c.text[0]) < 0x80) {
-    const char lower = static_cast<char>(c.text[0] | 0x20);
-    return lower >= 'a' && lower <= 'z';
-  }
-  return text::is_alphabetic(only_code_point(c.text));
-}
+bool is_letter(const PageChar& c) { return !c.generated && text::is_alphabetic(only_code_point(c.text)); }
 
 bool is_line_break(const PageChar& c) { return c.text == "\r" || c.text == "\n"; }
 

@@ -67,10 +67,31 @@ namespace vq::text {
 // Number of code points.
 [[nodiscard]] std::size_t char_count(std::string_view text);
 
-// Code point predicates.
-[[nodiscard]] bool is_white_space(char32_t c);      // White_Space property
-[[nodiscard]] bool is_alphabetic(char32_t c);       // Alphabetic property
-[[nodiscard]] bool is_alphanumeric(char32_t c);     // Alphabetic, or general category Nd, Nl, No
+namespace detail {
+// The predicates below past their ASCII case: c of 0x80 or more.
+[[nodiscard]] bool is_white_space_above_ascii(char32_t c);
+[[nodiscard]] bool is_alphabetic_above_ascii(char32_t c);
+[[nodiscard]] bool is_alphanumeric_above_ascii(char32_t c);
+}  // namespace detail
+
+// Code point predicates. Most characters of a document are ASCII, where the
+// first three are plain ranges (tab to carriage return and the space; the
+// Latin letters; and the digits), answered here in line.
+// White_Space property.
+[[nodiscard]] inline bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return detail::is_white_space_above_ascii(c);
+}
+// Alphabetic property.
+[[nodiscard]] inline bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return detail::is_alphabetic_above_ascii(c);
+}
+// Alphabetic, or general category Nd, Nl, No.
+[[nodiscard]] inline bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+  return detail::is_alphanumeric_above_ascii(c);
+}
 [[nodiscard]] bool is_uppercase(char32_t c);        // Uppercase property
 [[nodiscard]] bool is_lowercase(char32_t c);        // Lowercase property
 [[nodiscard]] bool is_combining_mark(char32_t c);   // general category Mn, Mc, Me
