@@ -665,27 +665,39 @@ struct FormReach::Reading {
     return Node{number, own ? own : resources};
   }
 
+  // Whether the resources' XObject entry is a dictionary as it stands; if
+  // so, calls `visit(name as written, reference)` for each of its entries in
+  // written order, with the object number its value refers to (nothing for
+  // a value that is no reference), while `visit` answers true.
+  template <class Visit>
+  bool for_each_xobject_entry(Value resources, Visit&& visit) {
+    const Value xobjects = entry(resources, "XObject");
+    if (!xobjects || xobjects.first().kind != Kind::OpenDict) return false;
+    const auto& tokens = xobjects.object->tokens;
+    const std::size_t end = skip_value(tokens, xobjects.token);
+    for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
+      const std::size_t value = i + 1;
+      const auto ref = reference_at(*xobjects.object, value);
+      if (!visit(text_of(xobjects.object->buffer, tokens[i]), ref)) break;
+      i = ref ? value + 3 : skip_value(tokens, value);
+    }
+    return true;
+  }
+
   // The forms that `name` may stand for in `resources`: the one its XObject
   // entry names; or, when that entry cannot be read (a damaged dictionary the
   // engine may still make sense of), every form the resources refer to.
   std::vector<Node> forms_named(Value resources, const std::string& name) {
-    const Value xobjects = entry(resources, "XObject");
-    if (xobjects && xobjects.first().kind == Kind::OpenDict) {
-      const auto& tokens = xobjects.object->tokens;
-      const std::size_t end = skip_value(tokens, xobjects.token);
-      // The name's last entry, as in entry().
-      std::optional<std::optional<std::size_t>> named;
-      for (std::size_t i = xobjects.token + 1; i + 1 < end && tokens[i].kind == Kind::Name;) {
-        const std::size_t value = i + 1;
-        const auto ref = reference_at(*xobjects.object, value);
-        if (decoded_name(text_of(xobjects.object->buffer, tokens[i])) == name) named = ref;
-        i = ref ? value + 3 : skip_value(tokens, value);
-      }
-      if (named) {
-        if (!*named) return {};
-        if (auto node = form_node(**named, resources)) return {*node};
-        return {};
-      }
+    // The name's last entry, as in entry().
+    std::optional<std::optional<std::size_t>> named;
+    const bool listed = for_each_xobject_entry(resources, [&](std::string_view written, std::optional<std::size_t> ref) {
+      if (decoded_name(written) == name) named = ref;
+      return true;
+    });
+    if (listed && named) {
+      if (!*named) return {};
+      if (auto node = form_node(**named, resources)) return {*node};
+      return {};
     }
     std::vector<Node> out;
     for_each_referred_form(resources, [&](const Node& node) {
@@ -702,17 +714,10 @@ struct FormReach::Reading {
     const std::pair<const Object*, std::size_t> key{resources.object, resources.token};
     if (const auto found = reaches_form.find(key); found != reaches_form.end()) return found->second;
     bool reaches = false;
-    const Value xobjects = entry(resources, "XObject");
-    if (xobjects && xobjects.first().kind == Kind::OpenDict) {
-      const auto& tokens = xobjects.object->tokens;
-      const std::size_t end = skip_value(tokens, xobjects.token);
-      for (std::size_t i = xobjects.token + 1; !reaches && i + 1 < end && tokens[i].kind == Kind::Name;) {
-        const std::size_t value = i + 1;
-        const auto ref = reference_at(*xobjects.object, value);
-        if (ref && form_node(*ref, resources)) reaches = true;
-        i = ref ? value + 3 : skip_value(tokens, value);
-      }
-    }
+    for_each_xobject_entry(resources, [&](std::string_view, std::optional<std::size_t> ref) {
+      reaches = ref && form_node(*ref, resources);
+      return !reaches;
+    });
     if (!reaches) for_each_referred_form(resources, [&](const Node&) { return !(reaches = true); });
     return reaches_form[key] = reaches;
   }
