@@ -161,8 +161,11 @@ std::expected<XmlPart, std::string> read_xml_part(std::uint8_t kind, std::string
                                                   std::vector<TextSegment>& segments) {
   // The events view the part's own copy of its bytes.
   auto copy = std::make_shared<const std::string>(bytes);
-  auto part = read_xml_part_viewing(kind, name, *copy, label, part_position, segments);
-  if (part) part->bytes = std::move(copy);
+  std::size_t zone_tags = 0;
+  auto part = read_part_events(kind, name, *copy, zone_tags);
+  if (!part) return part;
+  append_part_zones(kind, *part, label, part_position, segments);
+  part->bytes = std::move(copy);
   return part;
 }
 
@@ -300,16 +303,6 @@ void append_part_zones(std::uint8_t kind, const XmlPart& part, std::string_view 
   // A part may end with elements still open; their zones are read as if
   // closed there, innermost first.
   while (!zones.empty()) close_zone();
-}
-
-std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
-                                                          std::string_view bytes, std::string_view label,
-                                                          std::uint32_t part_position,
-                                                          std::vector<TextSegment>& segments) {
-  std::size_t zone_tags = 0;
-  auto part = read_part_events(kind, name, bytes, zone_tags);
-  if (part) append_part_zones(kind, *part, label, part_position, segments);
-  return part;
 }
 
 }  // namespace vq::office

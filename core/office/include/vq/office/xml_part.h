@@ -141,15 +141,6 @@ struct TextSegment {
                                                                 std::string_view label, std::uint32_t part_position,
                                                                 std::vector<TextSegment>& segments);
 
-// The same, with the events viewing `bytes` itself rather than a copy: a
-// package's parts view the entries the package keeps.
-// Requires: `bytes` outlives the part and every copy of it.
-[[nodiscard]] std::expected<XmlPart, std::string> read_xml_part_viewing(std::uint8_t kind, std::string_view name,
-                                                                        std::string_view bytes,
-                                                                        std::string_view label,
-                                                                        std::uint32_t part_position,
-                                                                        std::vector<TextSegment>& segments);
-
 // The value of the first attribute, in written order, whose qualified or
 // local name is `name`, references resolved; nothing when none matches or
 // its value cannot be decoded. Attributes that cannot be parsed are skipped.
