@@ -63,8 +63,6 @@ TEST(IsWordLike, LettersNumbersHyphensAndApostrophesThatTheEngineDrew) {
   }
 }
 
-// A layer whose characters no font maps to text says nothing of its page;
-// a few symbols among readable words do not make it so.
 TEST(BlankText, ReadsAsTrimmingDoes) {
   std::vector<std::string> texts = {"", "\u00A0", "\u2003", "\u00A0\u00A0", " x", "é", "\xC2", "\xFF", "  "};
   for (int byte = 0; byte < 0x80; ++byte) texts.emplace_back(1, static_cast<char>(byte));
@@ -72,6 +70,8 @@ TEST(BlankText, ReadsAsTrimmingDoes) {
     EXPECT_EQ(is_blank_text(t), text::trim(t).empty()) << "'" << t << "' (" << t.size() << " bytes)";
 }
 
+// A layer whose characters no font maps to text says nothing of its page;
+// a few symbols among readable words do not make it so.
 TEST(TextLayerUnreadable, WordsOfCharactersThatMapToNoText) {
   const auto layer = [](const std::vector<std::string>& texts) {
     std::vector<PageChar> chars;
