@@ -59,16 +59,6 @@ std::vector<std::string> page_warnings(const std::vector<std::uint16_t>& ocr_pag
   return warnings;
 }
 
-// The characters' texts end to end, as page_text_with_offsets joins them.
-std::string joined_text(std::span<const PageChar> chars) {
-  std::size_t bytes = 0;
-  for (const PageChar& c : chars) bytes += c.text.size();
-  std::string text;
-  text.reserve(bytes);
-  for (const PageChar& c : chars) text += c.text;
-  return text;
-}
-
 // A page as read: its characters, or the OCR that will give them. A page
 // with a text layer whose pictures can hold words (a scan under a footer
 // some tool added, a searchable scan, a signature or a letterhead) has both:
@@ -98,7 +88,7 @@ std::expected<PageRead, std::string> read_page(PdfEngine& engine, std::uint64_t 
   auto layer = text_layer_chars(page);
   if (!layer) return std::unexpected(layer.error());
   if (second_words != nullptr && index < second_words->page_count()) {
-    const std::string pdfium_text = joined_text(*layer);
+    const std::string pdfium_text = page_text(*layer);
     const std::size_t pdfium_words = word_count(pdfium_text);
     const std::size_t poppler_words = second_words->words_of(index);
     if (poppler_words > pdfium_words) {

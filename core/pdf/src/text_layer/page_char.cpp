@@ -94,6 +94,15 @@ PageText page_text_with_offsets(std::span<const PageChar> chars) {
   return out;
 }
 
+std::string page_text(std::span<const PageChar> chars) {
+  std::size_t bytes = 0;
+  for (const PageChar& c : chars) bytes += c.text.size();
+  std::string text;
+  text.reserve(bytes);
+  for (const PageChar& c : chars) text += c.text;
+  return text;
+}
+
 bool is_word_like(std::string_view char_text, bool generated) {
   if (generated || char_text.empty()) return false;
   for (std::size_t pos = 0; pos < char_text.size();) {

@@ -131,7 +131,7 @@ static std::expected<std::vector<std::string>, std::string> read_ocr_page_texts_
     auto chars = recognising.front().get();
     recognising.pop_front();
     if (!chars) return std::unexpected(chars.error());
-    texts.push_back(page_text_with_offsets(*chars).text);
+    texts.push_back(page_text(*chars));
     return {};
   };
   // An error on an earlier page, still being recognised, comes first.

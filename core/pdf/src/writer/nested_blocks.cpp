@@ -12,12 +12,6 @@ constexpr unsigned kDeepestLevel = 8;
 // Each pass flattens one level; deeper text stays in its block and is reported.
 constexpr unsigned kMaxPasses = 4;
 
-std::string joined_text(const std::vector<PageChar>& chars) {
-  std::string text;
-  for (const PageChar& c : chars) text += c.text;
-  return text;
-}
-
 // Whether `test` holds for one of the form's children that can be taken,
 // given with its object type; stops at the first that does.
 template <class Test>
@@ -139,7 +133,7 @@ std::expected<void, std::string> flatten_nested_blocks(PageWork& work) {
 
     auto text = read_page_text(work.page);
     if (!text) return std::unexpected(text.error());
-    if (joined_text(text->chars) != joined_text(work.chars))
+    if (page_text(text->chars) != page_text(work.chars))
       work.warn(fmt::format("Page {} : l'ordre du texte a changé en mettant à plat un bloc imbriqué ; la "
                             "vérification dira si des données subsistent.",
                             work.page_number()));

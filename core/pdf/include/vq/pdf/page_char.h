@@ -48,6 +48,9 @@ struct PageText {
 
 [[nodiscard]] PageText page_text_with_offsets(std::span<const PageChar> chars);
 
+// The same text, for a caller that needs no offsets.
+[[nodiscard]] std::string page_text(std::span<const PageChar> chars);
+
 // Whether one character of a page belongs to a word, for extending a hand
 // selection to whole words: not generated, not empty, and made only of
 // letters, numbers, '-', '\'' or U+2019.
