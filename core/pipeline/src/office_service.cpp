@@ -109,9 +109,7 @@ std::expected<records::RedactionOutput, std::string> OfficeService::write(
                                              terms);
   }
   read.reset();
-  auto opened = office::open_office_document(document.bytes, kind);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  return office::mask_read_office_document(document.bytes, std::move(*opened), kind, std::move(items), mode, terms);
+  return office::mask_office_package(document.bytes, kind, std::move(items), mode, terms);
 }
 
 std::expected<std::vector<ShownText>, std::string> OfficeService::shown_texts(const LoadedDocument& document,

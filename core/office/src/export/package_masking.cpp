@@ -304,12 +304,11 @@ std::string char_substring(std::string_view text, std::size_t start, std::size_t
 }
 
 std::expected<records::RedactionOutput, std::string> mask_office_package(
-    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
+    std::span<const std::byte> bytes, std::uint8_t kind, std::vector<records::ReplacementItem> items,
     records::ExportMode mode, std::span<const std::string> terms) {
   auto document = open_office_document(bytes, kind);
   if (!document) return std::unexpected(document.error());
-  Package* package = std::get_if<Package>(&document->form);
-  return mask_document(bytes, *document, kind, items, mode, terms, package ? &package->segments : nullptr, nullptr);
+  return mask_read_office_document(bytes, std::move(*document), kind, std::move(items), mode, terms);
 }
 
 std::expected<records::RedactionOutput, std::string> mask_read_office_document(

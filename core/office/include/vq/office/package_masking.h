@@ -39,9 +39,9 @@ inline constexpr std::string_view kMaskText = "\u2588\u2588\u2588\u2588\u2588\u2
 // replaced like the items' values outside the blocks; the blocks themselves
 // change only by the items, and a text file only by them.
 // Fails with the reader's message, or "Archive : …" when the archive cannot
-// be written.
+// be written. The items are taken over, as by the taking form below.
 [[nodiscard]] std::expected<records::RedactionOutput, std::string> mask_office_package(
-    std::span<const std::byte> bytes, std::uint8_t kind, std::span<const records::ReplacementItem> items,
+    std::span<const std::byte> bytes, std::uint8_t kind, std::vector<records::ReplacementItem> items,
     records::ExportMode mode, std::span<const std::string> terms = {});
 
 // The same output, from `document` as open_office_document read it from
