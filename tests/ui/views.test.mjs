@@ -13,6 +13,13 @@ after(async () => { await suite?.stop(); });
 const renders = (calls) => calls.filter((c) => c.name === "rendu_page").map((c) => `${c.args.page}:${c.args.largeur}`);
 const settle = (ms = 400) => new Promise((r) => setTimeout(r, ms));
 
+// Waits until the page view has asked for a render of a page (not a
+// thumbnail): it asks once laid out, which on a loaded machine can come
+// after the document's opening has answered.
+async function pageRenderAsked(calls) {
+  for (let i = 0; i < 600 && !renders(calls).some((k) => !k.endsWith(":220")); i++) await settle(50);
+}
+
 // Waits until every page render asked for has come back.
 async function rendered(page) {
   await page.waitForFunction(async () => {
@@ -44,6 +51,7 @@ test("page view: render widths follow the zoom and the screen's ratio, and never
       };
     }, c.zoom);
     await page.evaluate((p) => openPath(p).then(() => { window.showTab = window.plainShowTab; }), f("one.pdf"));
+    await pageRenderAsked(calls);
     await rendered(page);
     const pages = renders(calls).filter((k) => !k.endsWith(":220"));
     assert.deepEqual(pages, [c.want], c.why);
