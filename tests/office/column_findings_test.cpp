@@ -49,7 +49,7 @@ TEST(CellFinding, CoversTheTrimmedTextOfTheBlock) {
   EXPECT_EQ(d->char_start.value, 3u);
   EXPECT_EQ(d->char_end.value, 10u);
   EXPECT_EQ(d->key, "PERSONNE:garnier");
-  EXPECT_EQ(d->category_label, "Nom de personne");
+  EXPECT_EQ(d->category_label(), "Nom de personne");
   EXPECT_EQ(d->reason, kNomClients);
   EXPECT_EQ(d->block, 4u);
   EXPECT_TRUE(d->enabled);

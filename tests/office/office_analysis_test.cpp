@@ -43,7 +43,7 @@ TEST(OfficeAnalysis, IdsAndCharacterPositions) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->text, "Claire DUPUIS");
   EXPECT_EQ(first->char_start.value, 21u) << "'É' is one character although it takes two bytes";
-  EXPECT_EQ(first->category_label, "Nom de personne");
+  EXPECT_EQ(first->category_label(), "Nom de personne");
   EXPECT_EQ(first->page, 0u);
   EXPECT_TRUE(first->rects.empty() && first->boxes.empty() && !first->cell && !first->general && !first->area);
   const auto date = std::ranges::find(a.detections, Category::date, &Detection::category);

@@ -154,7 +154,6 @@ records::Detection person(std::string id, std::string text) {
   detection.id = std::move(id);
   detection.text = std::move(text);
   detection.category = detect::Category::personne;
-  detection.category_label = "Personne";
   detection.key = "PERSONNE:" + detection.text;
   return detection;
 }

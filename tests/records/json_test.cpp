@@ -17,7 +17,6 @@ Detection office_finding() {
   d.char_end = CharIndex{15};
   d.text = "Jean \"Dupont\"";
   d.category = detect::Category::personne;
-  d.category_label = "Nom de personne";
   d.reason = "Nom pr\u00e9c\u00e9d\u00e9 d\u2019une civilit\u00e9";
   d.key = "PERSONNE:jeandupont";
   d.block = 0;
@@ -42,7 +41,6 @@ TEST(RecordsJson, TextLayerFindingHasRectsNoBoxesAndNullOptionals) {
   d.char_end = CharIndex{22};
   d.text = "Camille Durand";
   d.category = detect::Category::personne;
-  d.category_label = "Nom de personne";
   d.reason = "Nom";
   d.key = "PERSONNE:camilledurand";
   d.rects = {{72.0f, 100.5f, 80.25f, 12.0f}};
@@ -70,7 +68,7 @@ TEST(RecordsJson, DetectionMembersOfEveryKind) {
   d.general = "1980";
   EXPECT_EQ(to_json(d),
             "{\"id\":\"z1\",\"page\":2,\"char_start\":0,\"char_end\":0,\"text\":\"\","
-            "\"category\":\"manuel\",\"category_label\":\"\",\"reason\":\"\",\"key\":\"\",\"rects\":[],"
+            "\"category\":\"manuel\",\"category_label\":\"S\u00e9lection manuelle\",\"reason\":\"\",\"key\":\"\",\"rects\":[],"
             "\"enabled\":false,\"area\":[1.0,2.5,3.0,4.0],\"boxes\":[[0.5,1.0,2.0,3.0],[5.0,6.0,7.0,8.0]],"
             "\"ocr\":true,\"block\":null,\"cell\":\"B5\",\"general\":\"1980\"}");
 }

@@ -78,7 +78,7 @@ Json detection_json(const Detection& d) {
   j["char_end"] = d.char_end.value;
   j["text"] = d.text;
   j["category"] = detect::category_key(d.category);
-  j["category_label"] = d.category_label;
+  j["category_label"] = d.category_label();
   j["reason"] = d.reason;
   j["key"] = d.key;
   j["rects"] = std::move(rects);
@@ -87,8 +87,8 @@ Json detection_json(const Detection& d) {
   j["boxes"] = std::move(boxes);
   j["ocr"] = d.ocr;
   j["block"] = optional_value(d.block);
-  j["cell"] = optional_value(d.cell);
-  j["general"] = optional_value(d.general);
+  j["cell"] = optional_value(d.cell.optional());
+  j["general"] = optional_value(d.general.optional());
   return j;
 }
 

@@ -58,7 +58,6 @@ records::Detection hand_selection(detect::Category category, std::string text, s
   records::Detection d;
   d.text = std::move(text);
   d.category = category;
-  d.category_label = std::string(detect::category_label(category));
   d.reason = std::move(reason);
   d.key = std::move(key);
   d.enabled = true;

@@ -59,7 +59,7 @@ std::vector<table::Correspondence> correspondence_entries(std::span<const record
     std::string value = text::single_spaced(detection->text);
     auto [found, added] = entry_of.try_emplace(pseudonym, entries.size());
     if (added) {
-      entries.push_back({pseudonym, detection->category_label, {std::move(value)}});
+      entries.push_back({pseudonym, std::string(detection->category_label()), {std::move(value)}});
       continue;
     }
     // A pseudonym stands for a handful of spellings of one value: a scan of

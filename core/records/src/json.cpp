@@ -10,6 +10,11 @@
 namespace vq::records {
 namespace {
 
+std::optional<std::string_view> viewed(const Boxed<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
 void optional_number(const std::optional<std::uint32_t>& v, JsonWriter& out) {
   if (v) {
     out.number(std::uint64_t{*v});
@@ -83,7 +88,7 @@ constexpr std::size_t kDetectionFrame = 320;
 constexpr std::size_t kRectFrame = 96;
 
 std::size_t detection_size_hint(const Detection& d) {
-  std::size_t size = kDetectionFrame + d.id.size() + d.text.size() + d.category_label.size() + d.reason.size() +
+  std::size_t size = kDetectionFrame + d.id.size() + d.text.size() + d.category_label().size() + d.reason.size() +
                      d.key.size() + (d.rects.size() + d.boxes.size()) * kRectFrame;
   if (d.cell) size += d.cell->size();
   if (d.general) size += d.general->size();
@@ -125,7 +130,7 @@ void serialize_detection(const Detection& d, JsonWriter& out) {
   out.verbatim(",\"category\":", false);
   out.string(detect::category_key(d.category));
   out.verbatim(",\"category_label\":", false);
-  out.string(d.category_label);
+  out.string(d.category_label());
   out.verbatim(",\"reason\":", false);
   out.string(d.reason);
   out.verbatim(",\"key\":", false);
@@ -156,9 +161,9 @@ void serialize_detection(const Detection& d, JsonWriter& out) {
   out.verbatim(d.ocr ? ",\"ocr\":true,\"block\":" : ",\"ocr\":false,\"block\":", false);
   optional_number(d.block, out);
   out.verbatim(",\"cell\":", false);
-  out.string_or_null(d.cell);
+  out.string_or_null(viewed(d.cell));
   out.verbatim(",\"general\":", false);
-  out.string_or_null(d.general);
+  out.string_or_null(viewed(d.general));
   out.end_object();
 }
 

@@ -84,7 +84,7 @@ TEST(DetectPages, FindingWithoutRectangleKeepsItsNumber) {
   EXPECT_EQ(ids_of(detections), (std::vector<std::string>{"p1-1", "p2-1", "p2-3"}));
   ASSERT_EQ(detections.size(), 3u);
   EXPECT_EQ(detections[2].page, 1);
-  EXPECT_EQ(detections[2].category_label, "Code postal et ville");
+  EXPECT_EQ(detections[2].category_label(), "Code postal et ville");
 }
 
 TEST(DetectPages, CoversABoxOnlyWhereACharacterHasOne) {

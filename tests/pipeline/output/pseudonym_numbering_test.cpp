@@ -17,7 +17,6 @@ Detection finding(std::string id, Category category, std::string key, std::strin
   Detection d;
   d.id = std::move(id);
   d.category = category;
-  d.category_label = std::string(detect::category_label(category));
   d.key = std::move(key);
   d.text = std::move(text);
   return d;

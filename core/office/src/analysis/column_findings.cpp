@@ -192,7 +192,6 @@ Detection value_finding(std::string_view trimmed, std::uint32_t block, Category 
   Detection d;
   d.text = std::string(trimmed);
   d.category = category;
-  d.category_label = std::string(detect::category_label(category));
   d.reason = std::move(reason);
   d.key = cell_key(category, trimmed);
   d.block = block;

@@ -33,7 +33,6 @@ records::Detection from_finding(detect::Finding finding, const records::Block& b
   d.char_end = records::CharIndex{offsets.char_index(finding.end)};
   d.text = std::move(finding.value);
   d.category = finding.category;
-  d.category_label = std::string(detect::category_label(finding.category));
   d.reason = std::move(finding.reason);
   d.key = std::move(finding.key);
   d.block = block.index;

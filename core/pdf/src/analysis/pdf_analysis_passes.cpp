@@ -39,7 +39,6 @@ records::Detection detection_of(const PageReading& page, std::size_t page_positi
   detection.page = page.info.index;
   detection.char_start = records::CharIndex{page.chars.char_index(finding.start)};
   detection.char_end = records::CharIndex{page.chars.char_index(finding.end)};
-  detection.category_label = std::string(detect::category_label(finding.category));
   detection.category = finding.category;
   detection.text = std::move(finding.value);
   detection.reason = std::move(finding.reason);
@@ -73,7 +72,6 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
   detection.page = page.info.index;
   detection.char_start = char_start;
   detection.char_end = char_end;
-  detection.category_label = std::string(detect::category_label(finding.category));
   detection.category = finding.category;
   detection.text = std::move(finding.value);
   detection.reason = std::move(finding.reason);

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vq/detect/category.h"
 #include "vq/detect/classification.h"
+#include "vq/records/boxed.h"
 #include "vq/records/char_index.h"
 #include "vq/records/page_rect.h"
 
@@ -30,29 +32,31 @@ struct PageInfo {
 };
 
 // The members are laid out largest first, so that the million records of a
-// large spreadsheet carry no padding between them; the JSON form keeps its
-// own order (json.h).
+// large spreadsheet carry no padding between them, and those few records
+// carry are boxed; the JSON form keeps its own order (json.h).
 struct Detection {
   std::string id;  // "p<page>-<n>", "b<block>…" or "m<n>"
   std::string text;
-  std::string category_label;
   std::string reason;
   std::string key;
   std::vector<ViewRect> rects;  // highlights, as the interface draws them
   std::vector<PageRect> boxes;  // areas to cover on pages read by OCR
-  std::optional<std::string> cell;     // "<sheet index>!<column letters><row>"
-  std::optional<std::string> general;  // generalised value replacing the cell
+  Boxed<std::string> cell;     // "<sheet index>!<column letters><row>"
+  Boxed<std::string> general;  // generalised value replacing the cell
   // Characters, never bytes: into the page's list of characters for PDF and
   // image findings, Unicode scalar values of the block's text for Office,
   // text and CSV findings; 0 and 0 for a zone drawn by hand.
   CharIndex char_start;
   CharIndex char_end;
-  std::optional<PageRect> area;  // a zone drawn by hand
+  Boxed<PageRect> area;  // a zone drawn by hand
   std::optional<std::uint32_t> block;
   std::uint16_t page = 0;
   detect::Category category = detect::Category::terme;
   bool enabled = true;
   bool ocr = false;
+
+  // The French name of the category, as the interface shows it.
+  [[nodiscard]] std::string_view category_label() const { return detect::category_label(category); }
 
   bool operator==(const Detection&) const = default;
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vq/records/boxed.h"
 #include "vq/records/char_index.h"
 #include "vq/records/page_rect.h"
 
@@ -21,16 +22,16 @@ namespace vq::records {
 // carried unchanged down to the writers.
 enum class ExportMode : std::uint8_t { mask, pseudonymise };
 
-// One treated finding as a writer sees it.
+// One treated finding as a writer sees it; what few findings carry is boxed.
 struct ReplacementItem {
   std::vector<PageRect> boxes;
   std::optional<std::string> pseudonym;  // pseudonymisation without a generalised value
-  std::optional<std::string> cell;
-  std::optional<std::string> general;
+  Boxed<std::string> cell;
+  Boxed<std::string> general;
   std::optional<std::uint32_t> block;
   CharIndex start;  // 0 for findings read by OCR
   CharIndex end;
-  std::optional<PageRect> area;
+  Boxed<PageRect> area;
   std::uint16_t page = 0;
 
   bool operator==(const ReplacementItem&) const = default;

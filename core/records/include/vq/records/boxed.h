@@ -1,0 +1,118 @@
+// An optional value kept on the heap, for the members of the records a large
+// document holds by the hundred thousand (findings, replacements) that few of
+// them carry: a pointer's size in each record instead of the value's, and one
+// allocation only where the value is set. It reads and writes like
+// std::optional; copying a box copies its value.
+//
+// A plain value: its const members may be used from any number of threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace vq::records {
+
+template <typename T>
+class Boxed {
+  template <typename U>
+  static constexpr bool kValueLike = !std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
+                                     !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+                                     !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
+                                     std::is_constructible_v<T, U&&>;
+
+ public:
+  Boxed() = default;
+  // Converting, as std::optional's are.
+  Boxed(std::nullopt_t) {}
+  template <typename U = T>
+    requires kValueLike<U>
+  Boxed(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
+  Boxed(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+  Boxed(std::optional<T>&& value) : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this == &other) return *this;
+    if (other.value_) {
+      *this = *other.value_;
+    } else {
+      reset();
+    }
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  Boxed& operator=(std::nullopt_t) {
+    reset();
+    return *this;
+  }
+  template <typename U = T>
+    requires kValueLike<U> && std::is_assignable_v<T&, U&&>
+  Boxed& operator=(U&& value) {
+    if (value_) {
+      *value_ = std::forward<U>(value);
+    } else {
+      value_ = std::make_unique<T>(std::forward<U>(value));
+    }
+    return *this;
+  }
+  Boxed& operator=(const std::optional<T>& value) {
+    if (value) return *this = *value;
+    reset();
+    return *this;
+  }
+  ~Boxed() = default;
+
+  [[nodiscard]] bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+
+  // Requires: has_value().
+  [[nodiscard]] T& operator*() & { return *value_; }
+  [[nodiscard]] const T& operator*() const& { return *value_; }
+  [[nodiscard]] T* operator->() { return value_.get(); }
+  [[nodiscard]] const T* operator->() const { return value_.get(); }
+
+  // Throws std::bad_optional_access when empty, as std::optional does.
+  [[nodiscard]] T& value() & {
+    if (!value_) throw std::bad_optional_access();
+    return *value_;
+  }
+  [[nodiscard]] const T& value() const& {
+    if (!value_) throw std::bad_optional_access();
+    return *value_;
+  }
+  template <typename U>
+  [[nodiscard]] T value_or(U&& fallback) const {
+    return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
+  }
+
+  template <typename... Args>
+  T& emplace(Args&&... args) {
+    value_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *value_;
+  }
+  void reset() { value_.reset(); }
+
+  // The value as a std::optional, for callers that keep one.
+  [[nodiscard]] std::optional<T> optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.has_value(); }
+  friend bool operator==(const Boxed& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  template <typename U>
+    requires kValueLike<U>
+  friend bool operator==(const Boxed& a, const U& b) {
+    return a.has_value() && *a == b;
+  }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
+}  // namespace vq::records
