@@ -116,7 +116,7 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
   auto bytes = service.output_file(document, std::move(written->bytes));
   if (!bytes) return std::unexpected(bytes.error());
   output.bytes = std::move(*bytes);
-  output.entries = std::move(numbered.entries);
+  output.entries = correspondence_entries(numbered.selected, memory);
   output.ocr_pages = std::move(numbered.ocr_pages);
   return output;
 }

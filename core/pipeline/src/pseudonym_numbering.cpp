@@ -49,27 +49,6 @@ records::ReplacementItem replacement_for(const records::Detection& detection, co
   return item;
 }
 
-std::vector<table::Correspondence> correspondence_entries(std::span<const records::Detection* const> selected,
-                                                          const KeyPseudonyms& local) {
-  std::vector<table::Correspondence> entries;
-  std::unordered_map<std::string_view, std::size_t> entry_of;  // views the local map's pseudonyms
-  for (const records::Detection* detection : selected) {
-    if (detection->general) continue;
-    const std::string& pseudonym = local.at(detection->key);
-    std::string value = text::single_spaced(detection->text);
-    auto [found, added] = entry_of.try_emplace(pseudonym, entries.size());
-    if (added) {
-      entries.push_back({pseudonym, std::string(detection->category_label()), {std::move(value)}});
-      continue;
-    }
-    // A pseudonym stands for a handful of spellings of one value: a scan of
-    // them is cheaper than an index.
-    std::vector<std::string>& values = entries[found->second].values;
-    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
-  }
-  return entries;
-}
-
 }  // namespace
 
 NumberedSelection number_selection(const TreatedFindings& findings, const std::unordered_set<std::string>& selected,
@@ -92,9 +71,28 @@ NumberedSelection number_selection(const TreatedFindings& findings, const std::u
                              result.finding_pages.end());
   std::sort(result.ocr_pages.begin(), result.ocr_pages.end());
   result.ocr_pages.erase(std::unique(result.ocr_pages.begin(), result.ocr_pages.end()), result.ocr_pages.end());
-
-  result.entries = correspondence_entries(result.selected, local);
   return result;
+}
+
+std::vector<table::Correspondence> correspondence_entries(std::span<const records::Detection* const> selected,
+                                                          const PseudonymMemory& memory) {
+  std::vector<table::Correspondence> entries;
+  std::unordered_map<std::string_view, std::size_t> entry_of;  // views the memory's pseudonyms
+  for (const records::Detection* detection : selected) {
+    if (detection->general) continue;
+    const std::string& pseudonym = memory.pseudonyms.at(detection->key);
+    std::string value = text::single_spaced(detection->text);
+    auto [found, added] = entry_of.try_emplace(pseudonym, entries.size());
+    if (added) {
+      entries.push_back({pseudonym, std::string(detection->category_label()), {std::move(value)}});
+      continue;
+    }
+    // A pseudonym stands for a handful of spellings of one value: a scan of
+    // them is cheaper than an index.
+    std::vector<std::string>& values = entries[found->second].values;
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
+  }
+  return entries;
 }
 
 }  // namespace vq::pipeline

@@ -45,9 +45,10 @@ TEST(NumberSelection, NumbersEachPrefixFromOneInOrderOfFirstMeeting) {
   const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{
                                          "[PERSONNE_1]", "[PERSONNE_2]", "[EMAIL_1]", "[NUM_DOSSIER_1]"}));
-  ASSERT_EQ(numbered.entries.size(), 4u);
-  EXPECT_EQ(numbered.entries[0], (table::Correspondence{"[PERSONNE_1]", "Nom de personne", {"Dupont"}}));
-  EXPECT_EQ(numbered.entries[3].pseudonym, "[NUM_DOSSIER_1]");
+  const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0], (table::Correspondence{"[PERSONNE_1]", "Nom de personne", {"Dupont"}}));
+  EXPECT_EQ(entries[3].pseudonym, "[NUM_DOSSIER_1]");
   EXPECT_EQ(memory.counters.at("PERSONNE"), 2u);
   EXPECT_EQ(memory.pseudonyms.at("EMAIL:a@b.fr"), "[EMAIL_1]");
 }
@@ -83,8 +84,9 @@ TEST(NumberSelection, EqualKeysShareOnePseudonymAndOneEntry) {
   const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered),
             (std::vector<std::optional<std::string>>{"[PERSONNE_1]", "[PERSONNE_1]", "[PERSONNE_1]"}));
-  ASSERT_EQ(numbered.entries.size(), 1u);
-  EXPECT_EQ(numbered.entries[0],
+  const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0],
             (table::Correspondence{"[PERSONNE_1]", "Nom de personne", {"Jean Dupont", "JEAN DUPONT"}}));
   EXPECT_EQ(memory.counters.at("PERSONNE"), 1u);
 }
@@ -105,9 +107,10 @@ TEST(NumberSelection, MemoryCarriesKeysAndCountersAcrossDocuments) {
   const NumberedSelection numbered = number_selection(second, all_ids(second), Mode::pseudonymise, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{"[PERSONNE_2]", "[PERSONNE_1]"}));
   // The second document's entries are its own, with its own texts.
-  ASSERT_EQ(numbered.entries.size(), 2u);
-  EXPECT_EQ(numbered.entries[0].pseudonym, "[PERSONNE_2]");
-  EXPECT_EQ(numbered.entries[1], (table::Correspondence{"[PERSONNE_1]", "Nom de personne", {"M. Dupont"}}));
+  const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].pseudonym, "[PERSONNE_2]");
+  EXPECT_EQ(entries[1], (table::Correspondence{"[PERSONNE_1]", "Nom de personne", {"M. Dupont"}}));
   EXPECT_EQ(memory.counters.at("PERSONNE"), 2u);
   EXPECT_EQ(memory.counters.at("EMAIL"), 1u);
   EXPECT_NE(memory, after_first);
@@ -141,8 +144,9 @@ TEST(NumberSelection, AGeneralisedValueTakesNoPseudonymInEitherMode) {
     EXPECT_EQ(numbered.replacements[0].pseudonym, std::nullopt) << "pseudonymise " << pseudonyms;
     EXPECT_EQ(numbered.replacements[0].cell, "0!B4");
     EXPECT_EQ(numbered.replacements[0].block, 3u);
-    ASSERT_EQ(numbered.entries.size(), 1u);
-    EXPECT_EQ(numbered.entries[0].pseudonym, "[DATE_1]") << "the generalised cell consumed no number";
+    const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pseudonym, "[DATE_1]") << "the generalised cell consumed no number";
     EXPECT_FALSE(memory.pseudonyms.contains("DATE:12031980"));
   }
 }
@@ -152,8 +156,9 @@ TEST(NumberSelection, MaskingNumbersYetGivesWritersNoPseudonym) {
   PseudonymMemory memory;
   const NumberedSelection numbered = number_selection(detections, all_ids(detections), Mode::mask, memory);
   EXPECT_EQ(pseudonyms_of(numbered), (std::vector<std::optional<std::string>>{std::nullopt}));
-  ASSERT_EQ(numbered.entries.size(), 1u);
-  EXPECT_EQ(numbered.entries[0].pseudonym, "[PERSONNE_1]");
+  const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].pseudonym, "[PERSONNE_1]");
   EXPECT_EQ(memory.pseudonyms.at("PERSONNE:dupont"), "[PERSONNE_1]");
 }
 
@@ -178,7 +183,8 @@ TEST(NumberSelection, AnEmptySelectionTouchesNothing) {
   const NumberedSelection numbered = number_selection(detections, {}, Mode::pseudonymise, memory);
   EXPECT_TRUE(numbered.selected.empty());
   EXPECT_TRUE(numbered.replacements.empty());
-  EXPECT_TRUE(numbered.entries.empty());
+  const std::vector<table::Correspondence> entries = correspondence_entries(numbered.selected, memory);
+  EXPECT_TRUE(entries.empty());
   EXPECT_EQ(memory, PseudonymMemory{});
 }
 

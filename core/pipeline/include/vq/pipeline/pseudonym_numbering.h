@@ -62,9 +62,6 @@ struct NumberedSelection {
   // One per selected finding, in the same order; the pseudonym is set only
   // when pseudonymising a finding without a generalised value.
   std::vector<records::ReplacementItem> replacements;
-  // One per pseudonym, in order of first meeting, each with the finding texts
-  // it stands for (blanks collapsed), each once.
-  std::vector<table::Correspondence> entries;
   // Distinct pages of the selected findings read by OCR, ascending.
   std::vector<std::uint16_t> ocr_pages;
   // Distinct pages of the selected findings other than zones drawn by hand,
@@ -73,12 +70,22 @@ struct NumberedSelection {
 };
 
 // Numbers the pseudonyms of the selected findings into `memory` and builds
-// what the writer and the correspondence table need. Findings with a
-// generalised value take no pseudonym and no entry. The numbering and the
-// entries are made in both modes; only the replacements differ.
+// what the writer needs. Findings with a generalised value take no
+// pseudonym. The numbering is made in both modes; only the replacements
+// differ.
 // Requires: the findings outlive the result.
 [[nodiscard]] NumberedSelection number_selection(const TreatedFindings& findings,
                                                  const std::unordered_set<std::string>& selected, records::ExportMode mode,
                                                  PseudonymMemory& memory);
+
+// The correspondence table's entries of a numbered selection: one per
+// pseudonym, in order of first meeting, each with the finding texts it
+// stands for (blanks collapsed), each once; findings with a generalised value
+// have none. Read from the memory that numbered them, so that an export makes
+// them once its writer is done rather than holding them beside it.
+// Requires: `selected` was numbered into `memory` (number_selection), whose
+// pseudonyms were neither removed nor changed since.
+[[nodiscard]] std::vector<table::Correspondence> correspondence_entries(
+    std::span<const records::Detection* const> selected, const PseudonymMemory& memory);
 
 }  // namespace vq::pipeline
