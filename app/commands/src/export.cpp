@@ -107,9 +107,9 @@ Answer exporter(CommandContext& context, Arguments& arguments) {
     auto engine = take_engine(context.state);
     if (!engine) return std::unexpected(engine.error());
     built = or_out_of_memory([&] {
-      const std::unordered_set<std::string> selected(ids->begin(), ids->end());
-      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d), d.terms, selected,
-                                    *mode, memory);
+      std::unordered_set<std::string> selected(ids->begin(), ids->end());
+      return pipeline::build_output(engine->session(), d.loaded, detections_to_treat(d), d.terms,
+                                    std::move(selected), *mode, memory);
     });
   }
   if (!built) return std::unexpected(built.error());

@@ -205,8 +205,9 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
     ExportAllItem& item = items.emplace_back();
     item.id = d.id;
     item.name = display_name(d.path);
-    const std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
+    std::unordered_set<std::string> selected(choice.ids.begin(), choice.ids.end());
     const pipeline::TreatedFindings detections = detections_to_treat(d);
+    const std::size_t treated = treated_count(selected, detections);
     if (tables.separate) run.memory = {};
 
     const pipeline::FolderExport request{run_choices.folder, d.path, d.loaded.out_ext, run_choices.mode,
@@ -216,7 +217,8 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
         [&](pipeline::PseudonymMemory& memory) -> std::expected<pipeline::BuildOutput, std::string> {
           auto engine = take_engine(context.state);
           if (!engine) return std::unexpected(engine.error());
-          return pipeline::build_output(engine->session(), d.loaded, detections, d.terms, selected,
+          // Called once: the ids go to the build.
+          return pipeline::build_output(engine->session(), d.loaded, detections, d.terms, std::move(selected),
                                         run_choices.mode, memory);
         },
         run.memory, env,
@@ -229,7 +231,7 @@ Answer exporter_tous(CommandContext& context, Arguments& arguments) {
       continue;
     }
 
-    fill_written_item(item, *written, treated_count(selected, detections));
+    fill_written_item(item, *written, treated);
     if (!written->table && run_choices.mode == records::ExportMode::pseudonymise) {
       table::merge_into_table(run.entries, written->built.entries);
     }

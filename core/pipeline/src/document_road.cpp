@@ -92,7 +92,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 std::expected<BuildOutput, std::string> build_output_with(DocumentServices& services, const LoadedDocument& document,
                                                           const TreatedFindings& findings,
                                                           const detect::TermList& terms,
-                                                          const std::unordered_set<std::string>& selected,
+                                                          std::unordered_set<std::string> selected,
                                                           records::ExportMode mode, PseudonymMemory& memory) {
   DocumentService& service = services.service(family_of(document.source_format));
   // A family without a writer refuses before any number is taken.
@@ -100,6 +100,8 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 
   NumberedSelection numbered = number_selection(findings, selected, mode, memory);
   const std::vector<std::string> treated = treated_terms(terms, findings, selected);
+  // As many ids as findings: they go before the writer's peak.
+  { [[maybe_unused]] const auto released = std::move(selected); }
   BuildOutput output;
   // The writer takes the items: they are gone before the output is read
   // back.
@@ -124,10 +126,10 @@ std::expected<BuildOutput, std::string> build_output_with(DocumentServices& serv
 std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      const TreatedFindings& findings,
                                                      const detect::TermList& terms,
-                                                     const std::unordered_set<std::string>& selected,
+                                                     std::unordered_set<std::string> selected,
                                                      records::ExportMode mode, PseudonymMemory& memory) {
   EngineServices services(session);
-  return build_output_with(services, document, findings, terms, selected, mode, memory);
+  return build_output_with(services, document, findings, terms, std::move(selected), mode, memory);
 }
 
 std::expected<AnalysedOutput, std::string> analyse_and_build_output(pdf::EngineSession& session,
@@ -201,15 +203,16 @@ TreatedFile process_with(DocumentServices& services, const BatchFile& file, Pseu
 
   item.detections = analysis->detections.size();
   item.warnings = analysis->warnings;
-  const std::unordered_set<std::string> selected = enabled_ids(analysis->detections);
+  std::unordered_set<std::string> selected = enabled_ids(analysis->detections);
   item.treated = selected.size();
 
   const FolderExport request{file.folder, file.source, document->out_ext, file.mode, false, {}};
   auto written = export_to_folder(
       request,
       [&](PseudonymMemory& numbering) {
-        return build_output_with(services, *document, analysis->detections, file.terms, selected, file.mode,
-                                 numbering);
+        // Called once: the ids go to the build.
+        return build_output_with(services, *document, analysis->detections, file.terms, std::move(selected),
+                                 file.mode, numbering);
       },
       memory, env);
   if (!written) {

@@ -42,7 +42,7 @@ namespace vq::pipeline {
                                                                         const LoadedDocument& document,
                                                                         const TreatedFindings& findings,
                                                                         const detect::TermList& terms,
-                                                                        const std::unordered_set<std::string>& selected,
+                                                                        std::unordered_set<std::string> selected,
                                                                         records::ExportMode mode, PseudonymMemory& memory);
 
 [[nodiscard]] std::expected<records::RestoredDocument, std::string> restore_with(DocumentServices& services,

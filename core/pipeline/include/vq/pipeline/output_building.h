@@ -40,7 +40,8 @@ struct BuildOutput {
 std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> detections);
 
 // Treats the findings whose id is in `selected` (none when it is empty) in
-// `mode`, numbering pseudonyms into `memory`. `terms` are
+// `mode`, numbering pseudonyms into `memory`; the ids are let go once
+// numbered, before the output is written. `terms` are
 // the terms and settings the document was analysed with: a Word, Excel or
 // PowerPoint output also treats those terms wherever the package stores
 // them, unless a finding left unselected or generalised holds them. A verification that still finds values is no error: its `ok` is
@@ -51,7 +52,7 @@ std::unordered_set<std::string> enabled_ids(std::span<const records::Detection> 
 [[nodiscard]] std::expected<BuildOutput, std::string> build_output(pdf::EngineSession& session, const LoadedDocument& document,
                                                      const TreatedFindings& findings,
                                                      const detect::TermList& terms,
-                                                     const std::unordered_set<std::string>& selected,
+                                                     std::unordered_set<std::string> selected,
                                                      records::ExportMode mode, PseudonymMemory& memory);
 
 struct AnalysedOutput {

@@ -39,8 +39,8 @@ struct Detection {
   std::string text;
   std::string reason;
   std::string key;
-  std::vector<ViewRect> rects;  // highlights, as the interface draws them
-  std::vector<PageRect> boxes;  // areas to cover on pages read by OCR
+  BoxedList<ViewRect> rects;  // highlights, as the interface draws them
+  BoxedList<PageRect> boxes;  // areas to cover on pages read by OCR
   Boxed<std::string> cell;     // "<sheet index>!<column letters><row>"
   Boxed<std::string> general;  // generalised value replacing the cell
   // Characters, never bytes: into the page's list of characters for PDF and

@@ -1,16 +1,22 @@
-// An optional value kept on the heap, for the members of the records a large
-// document holds by the hundred thousand (findings, replacements) that few of
-// them carry: a pointer's size in each record instead of the value's, and one
-// allocation only where the value is set. It reads and writes like
-// std::optional; copying a box copies its value.
+// Values kept on the heap, for the members of the records a large document
+// holds by the hundred thousand (findings, replacements) that few of them
+// carry: a pointer's size in each record instead of the value's, and an
+// allocation only where there is a value. `Boxed` reads and writes like
+// std::optional, `BoxedList` like the std::vector it holds when not empty;
+// copying either copies its values.
 //
-// A plain value: its const members may be used from any number of threads.
+// Plain values: their const members may be used from any number of threads.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vq::records {
 
@@ -113,6 +119,53 @@ class Boxed {
 
  private:
   std::unique_ptr<T> value_;
+};
+
+template <typename T>
+class BoxedList {
+ public:
+  BoxedList() = default;
+  BoxedList(std::initializer_list<T> values) { *this = values; }
+  BoxedList(const BoxedList& other)
+      : values_(other.empty() ? nullptr : std::make_unique<std::vector<T>>(*other.values_)) {}
+  BoxedList(BoxedList&&) noexcept = default;
+  BoxedList& operator=(const BoxedList& other) {
+    if (this != &other) values_ = other.empty() ? nullptr : std::make_unique<std::vector<T>>(*other.values_);
+    return *this;
+  }
+  BoxedList& operator=(BoxedList&&) noexcept = default;
+  BoxedList& operator=(std::initializer_list<T> values) {
+    values_ = values.size() == 0 ? nullptr : std::make_unique<std::vector<T>>(values);
+    return *this;
+  }
+  ~BoxedList() = default;
+
+  [[nodiscard]] std::size_t size() const { return values_ ? values_->size() : 0; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] T* begin() { return values_ ? values_->data() : nullptr; }
+  [[nodiscard]] T* end() { return begin() + size(); }
+  [[nodiscard]] const T* begin() const { return values_ ? values_->data() : nullptr; }
+  [[nodiscard]] const T* end() const { return begin() + size(); }
+  // Requires: i < size().
+  [[nodiscard]] T& operator[](std::size_t i) { return (*values_)[i]; }
+  [[nodiscard]] const T& operator[](std::size_t i) const { return (*values_)[i]; }
+  // A list views as a span, as a vector does.
+  operator std::span<const T>() const { return {begin(), size()}; }
+
+  void push_back(const T& value) { list().push_back(value); }
+  void push_back(T&& value) { list().push_back(std::move(value)); }
+  void clear() { values_.reset(); }
+
+  friend bool operator==(const BoxedList& a, const BoxedList& b) { return std::ranges::equal(a, b); }
+  friend bool operator==(const BoxedList& a, const std::vector<T>& b) { return std::ranges::equal(a, b); }
+
+ private:
+  std::vector<T>& list() {
+    if (!values_) values_ = std::make_unique<std::vector<T>>();
+    return *values_;
+  }
+
+  std::unique_ptr<std::vector<T>> values_;
 };
 
 }  // namespace vq::records

@@ -24,7 +24,7 @@ enum class ExportMode : std::uint8_t { mask, pseudonymise };
 
 // One treated finding as a writer sees it; what few findings carry is boxed.
 struct ReplacementItem {
-  std::vector<PageRect> boxes;
+  BoxedList<PageRect> boxes;
   std::optional<std::string> pseudonym;  // pseudonymisation without a generalised value
   Boxed<std::string> cell;
   Boxed<std::string> general;
