@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vq::records {
 namespace {
@@ -48,6 +50,23 @@ TEST(Boxed, ACopyOwnsItsValueAndComparesByValueLikeAnOptional) {
   EXPECT_EQ(Boxed<std::string>{}, std::nullopt);
   EXPECT_EQ(Boxed<std::string>{}.value_or("défaut"), "défaut");
   EXPECT_THROW((void)Boxed<std::string>{}.value(), std::bad_optional_access);
+}
+
+TEST(BoxedList, ACopyOwnsItsValuesAndAnEmptyListEqualsAnyOther) {
+  BoxedList<int> boxes = {1, 2};
+  BoxedList<int> copy = boxes;
+  copy.push_back(3);
+  EXPECT_EQ(boxes, (std::vector<int>{1, 2}));
+  EXPECT_EQ(copy, (std::vector<int>{1, 2, 3}));
+
+  BoxedList<int> emptied = {4};
+  emptied.clear();
+  EXPECT_EQ(emptied, BoxedList<int>{}) << "a list emptied equals one never filled";
+  EXPECT_EQ(BoxedList<int>{}, std::vector<int>{});
+  EXPECT_EQ(std::span<const int>(BoxedList<int>{}).size(), 0u);
+  int sum = 0;
+  for (const int value : copy) sum += value;
+  EXPECT_EQ(sum, 6);
 }
 
 }  // namespace
