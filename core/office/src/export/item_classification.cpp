@@ -1,5 +1,6 @@
 #include "export/item_classification.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -37,8 +38,13 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, 
     }
   }
   ClassifiedItems out;
-  // At most one replaced value per item: the list takes its room once.
+  // At most one replaced value per item: the list takes its room once, and
+  // its values stay where they are while the items are sorted.
   out.pairs.reserve(items.size());
+  // The patterns built from the pairs take the first pair of each value: a
+  // value taken away again with the same replacement, as a column's repeated
+  // values are, is recorded once. Views the pairs' values.
+  std::unordered_map<std::string_view, std::size_t> first_pair_of;
   // The items of a block come together: its text is built once for them.
   std::optional<std::uint32_t> held_block;
   std::optional<std::string> held_text;
@@ -61,7 +67,16 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, 
         held_text = block_text(block);
         held_block = block;
       }
-      if (held_text) out.pairs.push_back({char_substring(*held_text, start, end - start), replacement});
+      if (held_text) {
+        std::string value = char_substring(*held_text, start, end - start);
+        const auto first = first_pair_of.find(value);
+        if (first == first_pair_of.end()) {
+          out.pairs.push_back({std::move(value), replacement});
+          first_pair_of.emplace(out.pairs.back().value, out.pairs.size() - 1);
+        } else if (out.pairs[first->second].replacement != replacement) {
+          out.pairs.push_back({std::move(value), replacement});
+        }
+      }
     }
     out.blocks[block].push_back({start, end, std::move(replacement)});
     ++out.zones;

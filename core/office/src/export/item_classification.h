@@ -25,7 +25,8 @@ struct CellItem {
 
 struct ClassifiedItems {
   BlockReplacements blocks;
-  // The values the block ranges take away, in item order.
+  // The values the block ranges take away, in item order; a value taken
+  // away again with the same replacement only once.
   std::vector<ReplacementPair> pairs;
   std::vector<CellItem> cells;
   std::size_t zones = 0;
