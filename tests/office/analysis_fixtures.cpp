@@ -46,7 +46,7 @@ std::string describe_block(const records::Analysis& analysis, std::uint32_t bloc
   for (const records::Detection& d : analysis.detections) {
     if (d.block != block) continue;
     out += d.id + " " + d.text + " [" + std::to_string(d.char_start.value) + "," + std::to_string(d.char_end.value) + ") " +
-           d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason + "\n";
+           d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason.str() + "\n";
   }
   return out;
 }

@@ -35,7 +35,7 @@ std::string describe(const std::vector<Detection>& detections) {
   std::string out;
   for (const Detection& d : detections) {
     out += d.id + " " + d.text + " [" + std::to_string(d.char_start.value) + "," + std::to_string(d.char_end.value) + ") " +
-           d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason + "\n";
+           d.key + (d.enabled ? "" : " (unticked)") + " | " + d.reason.str() + "\n";
   }
   return out;
 }

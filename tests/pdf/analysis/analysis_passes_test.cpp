@@ -172,7 +172,7 @@ TEST(DetectPages, KnownNameSpreadsToALaterPageAndTheUsersTermsReachEveryPage) {
 
   std::vector<std::string> on_page_3;
   for (const auto& d : detected.detections) {
-    if (d.page == 2) on_page_3.push_back(d.id + " " + d.text + " " + d.key + " " + d.reason);
+    if (d.page == 2) on_page_3.push_back(d.id + " " + d.text + " " + d.key + " " + d.reason.str());
   }
   EXPECT_EQ(on_page_3, (std::vector<std::string>{
                            "p3-1 QUESSAC PERSONNE:camillequessac Même nom que « Camille QUESSAC »",

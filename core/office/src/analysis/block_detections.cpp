@@ -73,7 +73,7 @@ bool covers_letters_and_digits(std::string_view text, CharRange field, std::vect
 }
 
 void tick_with_reason(std::vector<records::Detection>& detections, std::span<const std::size_t> positions,
-                      const std::string& reason) {
+                      const records::SharedText& reason) {
   for (const std::size_t i : positions) {
     if (detections[i].enabled) continue;
     detections[i].enabled = true;

@@ -66,6 +66,6 @@ class DetectionsByBlock {
 // The detections at `positions` that are not ticked become ticked with
 // `reason`; the others keep theirs.
 void tick_with_reason(std::vector<records::Detection>& detections, std::span<const std::size_t> positions,
-                      const std::string& reason);
+                      const records::SharedText& reason);
 
 }  // namespace vq::office

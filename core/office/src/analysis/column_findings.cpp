@@ -188,7 +188,7 @@ std::vector<Occurrence> occurrences_of(const Detection& source, std::span<const 
 
 }  // namespace
 
-Detection value_finding(std::string_view trimmed, std::uint32_t block, Category category, std::string reason) {
+Detection value_finding(std::string_view trimmed, std::uint32_t block, Category category, records::SharedText reason) {
   Detection d;
   d.text = std::string(trimmed);
   d.category = category;
@@ -199,7 +199,7 @@ Detection value_finding(std::string_view trimmed, std::uint32_t block, Category 
   return d;
 }
 
-std::optional<Detection> cell_finding(const records::Block& block, Category category, std::string reason,
+std::optional<Detection> cell_finding(const records::Block& block, Category category, records::SharedText reason,
                                       std::uint32_t n) {
   const std::string_view trimmed = text::trim(block.text);
   if (trimmed.empty()) return std::nullopt;
@@ -257,13 +257,13 @@ void analyse_column(std::span<const records::Block> blocks, std::vector<Detectio
   const auto replay = [&](std::span<const std::size_t> values, const std::vector<std::vector<Occurrence>>& of_values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const Detection& source = detections[values[i]];
-      std::optional<std::string> reason;  // the same for every occurrence of the value
+      std::optional<records::SharedText> reason;  // the same for every occurrence of the value
       for (const Occurrence& occurrence : of_values[i]) {
         std::vector<Range>& block_taken = taken[occurrence.block];
         if (meets_any(block_taken, {occurrence.char_start, occurrence.char_end})) continue;
         block_taken.emplace_back(occurrence.char_start, occurrence.char_end);
         ++counter;
-        if (!reason) reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason);
+        if (!reason) reason = fmt::format("Même valeur que la cellule {} ({})", source.text, source.reason.str());
         Detection d = clone_detection(source);
         d.id = fmt::format("b{}-v{}", occurrence.block + 1, counter);
         d.text = std::string(occurrence.bytes.in(blocks[occurrence.block].text));

@@ -25,13 +25,13 @@ namespace vq::office {
 // Its key is the category's prefix and the text's match_key, except for a
 // telephone, keyed by its digits ("0" put back in front of nine digits).
 [[nodiscard]] std::optional<records::Detection> cell_finding(const records::Block& block, detect::Category category,
-                                                             std::string reason, std::uint32_t n);
+                                                             records::SharedText reason, std::uint32_t n);
 
 // The ticked detection of a whole cell value `trimmed` of block `block`,
 // keyed as cell_finding keys it; its id and positions are the caller's.
 // Requires: `trimmed` is not empty.
 [[nodiscard]] records::Detection value_finding(std::string_view trimmed, std::uint32_t block,
-                                               detect::Category category, std::string reason);
+                                               detect::Category category, records::SharedText reason);
 
 // The folded runs of letters and digits of a text, in order.
 [[nodiscard]] std::vector<std::string> value_words(std::string_view text);

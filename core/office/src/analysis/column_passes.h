@@ -31,7 +31,7 @@ struct ColumnCell {
 // once.
 struct ColumnCells {
   std::vector<ColumnCell> cells;
-  std::vector<std::string> reasons;  // "Colonne « header » de l'onglet « sheet »"
+  std::vector<records::SharedText> reasons;  // "Colonne « header » de l'onglet « sheet »"
   // At most this many column findings come of the cells: one per block.
   std::size_t most_findings = 0;
 };

@@ -23,7 +23,7 @@ using records::Detection;
 
 // Field position -> the category its header names, and the reason of its
 // findings, written once for the whole column.
-using CsvColumns = std::unordered_map<std::size_t, std::pair<Category, std::string>>;
+using CsvColumns = std::unordered_map<std::size_t, std::pair<Category, records::SharedText>>;
 
 std::string field_text(const std::vector<char32_t>& chars, const FieldRange& field) {
   return string_from_chars(std::span(chars).subspan(field.start, field.end - field.start));
@@ -36,7 +36,7 @@ CsvColumns classify_header(const records::Block& header, char32_t separator) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string field = field_text(chars, fields[i]);
     if (const auto category = classify_column_header(field)) {
-      columns.emplace(i, std::pair{*category, fmt::format("Colonne « {} »", text::trim(field))});
+      columns.emplace(i, std::pair{*category, records::SharedText(fmt::format("Colonne « {} »", text::trim(field)))});
     }
   }
   return columns;

@@ -26,14 +26,14 @@ std::string format_name(std::uint8_t kind) {
 }
 
 records::Detection from_finding(detect::Finding finding, const records::Block& block, std::size_t n,
-                                const text::CharOffsets& offsets) {
+                                const text::CharOffsets& offsets, records::SharedTexts& reasons) {
   records::Detection d;
   d.id = fmt::format("b{}-{}", block.index + 1, n);
   d.char_start = records::CharIndex{offsets.char_index(finding.start)};
   d.char_end = records::CharIndex{offsets.char_index(finding.end)};
   d.text = std::move(finding.value);
   d.category = finding.category;
-  d.reason = std::move(finding.reason);
+  d.reason = reasons.get(finding.reason);
   d.key = std::move(finding.key);
   d.block = block.index;
   d.enabled = finding.checked;
@@ -82,13 +82,15 @@ records::Analysis analyse_read(const OfficeDocument& document, std::uint8_t kind
   detect::prefault_pages(analysis.detections.data(), first_of.back() * sizeof(records::Detection), threads);
   analysis.detections.resize(first_of.back());
   const auto convert = [&](std::size_t begin, std::size_t end) {
+    // A handful of rules find most values: their reasons are kept once.
+    records::SharedTexts reasons;
     for (std::size_t b = begin; b < end; ++b) {
       if (found.blocks[b].empty()) continue;
       const records::Block& block = analysis.blocks[b];
       const text::CharOffsets offsets(block.text);
       std::size_t n = 0;
       for (detect::Finding& finding : found.blocks[b]) {
-        analysis.detections[first_of[b] + n] = from_finding(std::move(finding), block, n + 1, offsets);
+        analysis.detections[first_of[b] + n] = from_finding(std::move(finding), block, n + 1, offsets, reasons);
         ++n;
       }
     }

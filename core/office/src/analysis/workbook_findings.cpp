@@ -23,7 +23,7 @@ using detect::Category;
 using records::Detection;
 
 // One cell of a sensitive column, its text in block `b`.
-void add_cell(std::uint32_t b, Category category, std::string reason, std::span<const records::Block> blocks,
+void add_cell(std::uint32_t b, Category category, records::SharedText reason, std::span<const records::Block> blocks,
               std::unordered_set<std::uint32_t>& covered, std::uint32_t& counter, std::vector<Detection>& detections,
               DetectionsByBlock& by_block) {
   if (covered.insert(b).second) {
@@ -106,7 +106,7 @@ void add_sheet_name_findings(const Package& workbook, std::span<const records::B
   const std::unordered_set<std::string> words = person_words(detections);
   for (std::uint32_t k = 0; k < workbook.sheets.size(); ++k) {
     const std::uint32_t b = first + k;
-    std::string note = fmt::format(
+    const records::SharedText note = fmt::format(
         "Nom de l'onglet : s'il est retenu, l'onglet est renommé à l'export (« Onglet {} » en masquage, avec son "
         "pseudonyme en pseudonymisation)",
         k + 1);
@@ -140,7 +140,7 @@ ColumnCells gather_column_cells(const Package& workbook, std::span<const Sensiti
     std::unordered_map<std::uint32_t, std::uint32_t> reason_of;  // column -> its reason in `reasons`
     for (const auto& [column, found] : record.columns) {
       reason_of.emplace(column, static_cast<std::uint32_t>(gathered.reasons.size()));
-      gathered.reasons.push_back(fmt::format("Colonne « {} » de l'onglet « {} »", found.second, sheet.name));
+      gathered.reasons.emplace_back(fmt::format("Colonne « {} » de l'onglet « {} »", found.second, sheet.name));
     }
     for_each_sheet_cell(workbook.parts[part].events, [&](const CellElement& cell) {
       if (cell.row <= record.header_row) return;

@@ -33,7 +33,7 @@ bool in_second_reading(const PageReading& page, const detect::Finding& finding) 
 }
 
 records::Detection detection_of(const PageReading& page, std::size_t page_position, std::size_t number,
-                                detect::Finding finding) {
+                                detect::Finding finding, records::SharedTexts& reasons) {
   records::Detection detection;
   detection.id = fmt::format("p{}-{}", page_position + 1, number);
   detection.page = page.info.index;
@@ -41,7 +41,7 @@ records::Detection detection_of(const PageReading& page, std::size_t page_positi
   detection.char_end = records::CharIndex{page.chars.char_index(finding.end)};
   detection.category = finding.category;
   detection.text = std::move(finding.value);
-  detection.reason = std::move(finding.reason);
+  detection.reason = reasons.get(finding.reason);
   detection.key = std::move(finding.key);
   detection.enabled = finding.checked;
   return detection;
@@ -51,8 +51,8 @@ records::Detection detection_of(const PageReading& page, std::size_t page_positi
 // scan; without such a place it has no rectangle, and its value is still
 // searched in the output.
 records::Detection second_reading_detection(const PageReading& page, std::size_t page_position, std::size_t number,
-                                            detect::Finding finding) {
-  records::Detection detection = detection_of(page, page_position, number, std::move(finding));
+                                            detect::Finding finding, records::SharedTexts& reasons) {
+  records::Detection detection = detection_of(page, page_position, number, std::move(finding), reasons);
   detection.ocr = true;
   for (const records::PageRect& found : boxes_of_value(detection.text, page.ocr_words)) {
     const records::PageRect box = widen_ocr_box(found);
@@ -63,7 +63,8 @@ records::Detection second_reading_detection(const PageReading& page, std::size_t
 }
 
 std::optional<records::Detection> page_detection(const PageReading& page, std::size_t page_position,
-                                                 std::size_t number, detect::Finding finding) {
+                                                 std::size_t number, detect::Finding finding,
+                                                 records::SharedTexts& reasons) {
   const auto [char_start, char_end, ranges] = place_of(page, finding);
   if (ranges.empty()) return std::nullopt;
 
@@ -74,7 +75,7 @@ std::optional<records::Detection> page_detection(const PageReading& page, std::s
   detection.char_end = char_end;
   detection.category = finding.category;
   detection.text = std::move(finding.value);
-  detection.reason = std::move(finding.reason);
+  detection.reason = reasons.get(finding.reason);
   detection.key = std::move(finding.key);
   detection.enabled = finding.checked;
   const auto read_in_picture = [&](records::CharIndex first) {
@@ -129,6 +130,9 @@ std::vector<records::Detection> detections_of_page(const PageReading& page, std:
   if (page.second_from)
     for (const detect::Finding& finding : findings)
       if (!in_second_reading(page, finding)) made_keys.push_back(text::match_key(finding.value));
+  // A page's values are found by a handful of rules: their reasons are kept
+  // once.
+  records::SharedTexts reasons;
   std::size_t number = 0;
   for (detect::Finding& finding : findings) {
     ++number;
@@ -136,10 +140,10 @@ std::vector<records::Detection> detections_of_page(const PageReading& page, std:
       std::string key = text::match_key(finding.value);
       if (std::ranges::find(made_keys, key) != made_keys.end()) continue;
       made_keys.push_back(std::move(key));
-      detections.push_back(second_reading_detection(page, position, number, std::move(finding)));
+      detections.push_back(second_reading_detection(page, position, number, std::move(finding), reasons));
       continue;
     }
-    if (auto detection = page_detection(page, position, number, std::move(finding))) {
+    if (auto detection = page_detection(page, position, number, std::move(finding), reasons)) {
       detections.push_back(std::move(*detection));
     }
   }

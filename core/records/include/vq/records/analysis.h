@@ -17,6 +17,7 @@
 #include "vq/records/boxed.h"
 #include "vq/records/char_index.h"
 #include "vq/records/page_rect.h"
+#include "vq/records/shared_text.h"
 
 namespace vq::records {
 
@@ -37,7 +38,7 @@ struct PageInfo {
 struct Detection {
   std::string id;  // "p<page>-<n>", "b<block>…" or "m<n>"
   std::string text;
-  std::string reason;
+  SharedText reason;  // the same for every finding of a rule or a column
   std::string key;
   BoxedList<ViewRect> rects;  // highlights, as the interface draws them
   BoxedList<PageRect> boxes;  // areas to cover on pages read by OCR
