@@ -19,6 +19,7 @@
 #include "documents.h"
 #include "hand_selections.h"
 #include "out_of_memory.h"
+#include "vq/detect/parallel.h"
 #include "vq/office/cell_generalisation.h"
 #include "vq/office/cell_rewriting.h"
 #include "vq/office/cell_values.h"
@@ -172,6 +173,10 @@ Answer selection_cellules(CommandContext& context, Arguments& arguments) {
                                               : csv_selections((*document)->analysis.blocks, choice, *references);
   });
   if (!made) return std::unexpected(made.error());
+  // A workbook's cells were read again for a few of them: what the reading
+  // let go is handed back rather than left beside what comes next (an
+  // export, as large).
+  if (office->kind == office::kExcelKind) detect::hand_back_freed_memory();
 
   std::unordered_set<std::string> chosen;
   for (const std::string& reference : *references) chosen.insert(std::to_string(*sheet) + "!" + reference);
