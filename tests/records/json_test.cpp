@@ -68,7 +68,8 @@ TEST(RecordsJson, DetectionMembersOfEveryKind) {
   d.general = "1980";
   EXPECT_EQ(to_json(d),
             "{\"id\":\"z1\",\"page\":2,\"char_start\":0,\"char_end\":0,\"text\":\"\","
-            "\"category\":\"manuel\",\"category_label\":\"S\u00e9lection manuelle\",\"reason\":\"\",\"key\":\"\",\"rects\":[],"
+            "\"category\":\"manuel\",\"category_label\":\"S\u00e9lection manuelle\",\"reason\":\"\",\"key\":\"\","
+            "\"rects\":[],"
             "\"enabled\":false,\"area\":[1.0,2.5,3.0,4.0],\"boxes\":[[0.5,1.0,2.0,3.0],[5.0,6.0,7.0,8.0]],"
             "\"ocr\":true,\"block\":null,\"cell\":\"B5\",\"general\":\"1980\"}");
 }

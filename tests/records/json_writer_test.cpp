@@ -155,7 +155,8 @@ TEST(RecordsJsonEdges, EmptyAnalysisAndZerosWritten) {
   EXPECT_EQ(to_json(a),
             "{\"pages\":[{\"index\":0,\"width\":null,\"height\":842.0,\"char_count\":0,\"image_count\":0,"
             "\"ocr\":false}],\"detections\":[{\"id\":\"m1\",\"page\":0,\"char_start\":0,\"char_end\":0,"
-            "\"text\":\"\",\"category\":\"manuel\",\"category_label\":\"S\u00e9lection manuelle\",\"reason\":\"\",\"key\":\"\","
+            "\"text\":\"\",\"category\":\"manuel\",\"category_label\":\"S\u00e9lection manuelle\","
+            "\"reason\":\"\",\"key\":\"\","
             "\"rects\":[],\"enabled\":true,\"area\":null,\"boxes\":[],\"ocr\":false,\"block\":0,\"cell\":null,"
             "\"general\":null}],\"warnings\":[],\"ocr_pages\":[],\"format\":\"pdf\",\"blocks\":[],"
             "\"classification\":{\"type_id\":null,\"type_label\":null,\"sous_type\":null,"
