@@ -27,10 +27,9 @@ bool overlaps_generalised(const Ranges& generalised, const records::ReplacementI
   return false;
 }
 
-}  // namespace
-
-ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, const BlockText& block_text,
-                               records::ExportMode mode) {
+// `block_text` null: no pairs.
+ClassifiedItems classify(std::span<const records::ReplacementItem> items, const BlockText* block_text,
+                         records::ExportMode mode) {
   Ranges generalised;
   for (const records::ReplacementItem& item : items) {
     if (item.general && !item.cell && item.block) {
@@ -40,7 +39,7 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, 
   ClassifiedItems out;
   // At most one replaced value per item: the list takes its room once, and
   // its values stay where they are while the items are sorted.
-  out.pairs.reserve(items.size());
+  if (block_text != nullptr) out.pairs.reserve(items.size());
   // The patterns built from the pairs take the first pair of each value: a
   // value taken away again with the same replacement, as a column's repeated
   // values are, is recorded once. Views the pairs' values.
@@ -62,9 +61,9 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, 
     // as a replaced value would have the pattern replace it everywhere.
     const std::size_t start = item.start.value;
     const std::size_t end = item.end.value;
-    if (start < end) {
+    if (block_text != nullptr && start < end) {
       if (held_block != block) {
-        held_text = block_text(block);
+        held_text = (*block_text)(block);
         held_block = block;
       }
       if (held_text) {
@@ -82,6 +81,17 @@ ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, 
     ++out.zones;
   }
   return out;
+}
+
+}  // namespace
+
+ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, const BlockText& block_text,
+                               records::ExportMode mode) {
+  return classify(items, &block_text, mode);
+}
+
+ClassifiedItems classify_line_items(std::span<const records::ReplacementItem> items, records::ExportMode mode) {
+  return classify(items, nullptr, mode);
 }
 
 }  // namespace vq::office

@@ -39,4 +39,9 @@ using BlockText = std::function<std::optional<std::string>(std::uint32_t)>;
 ClassifiedItems classify_items(std::span<const records::ReplacementItem> items, const BlockText& block_text,
                                records::ExportMode mode);
 
+// The same without the values taken away (`pairs` stays empty), for a text
+// or CSV file: its lines are its whole text, so there is nowhere else to
+// look for them.
+ClassifiedItems classify_line_items(std::span<const records::ReplacementItem> items, records::ExportMode mode);
+
 }  // namespace vq::office

@@ -269,15 +269,9 @@ std::expected<records::RedactionOutput, std::string> mask_document(
     if (owned_items != nullptr) std::vector<records::ReplacementItem>().swap(*owned_items);
   };
   if (const TextLines* text = document.text_lines()) {
-    const std::vector<records::Block> blocks = document_blocks(document);
-    const ClassifiedItems classified = classify_items(
-        items,
-        [&blocks](std::uint32_t block) -> std::optional<std::string> {
-          if (block < blocks.size()) return blocks[block].text;
-          return std::nullopt;
-        },
-        mode);
+    const ClassifiedItems classified = classify_line_items(items, mode);
     let_items_go();
+    const std::vector<records::Block> blocks = document_blocks(document);
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
