@@ -45,11 +45,8 @@ TEST(Boxed, ACopyOwnsItsValueAndComparesByValueLikeAnOptional) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a == c.b, c.equal) << c.why;
-    EXPECT_EQ(c.a == c.b.optional(), c.equal) << c.why << ", against an optional";
   }
   EXPECT_EQ(Boxed<std::string>{}, std::nullopt);
-  EXPECT_EQ(Boxed<std::string>{}.value_or("défaut"), "défaut");
-  EXPECT_THROW((void)Boxed<std::string>{}.value(), std::bad_optional_access);
 }
 
 TEST(BoxedList, ACopyOwnsItsValuesAndAnEmptyListEqualsAnyOther) {

@@ -35,7 +35,6 @@ class Boxed {
   template <typename U = T>
     requires kValueLike<U>
   Boxed(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
-  Boxed(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
   Boxed(std::optional<T>&& value) : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
 
   Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
@@ -64,11 +63,6 @@ class Boxed {
     }
     return *this;
   }
-  Boxed& operator=(const std::optional<T>& value) {
-    if (value) return *this = *value;
-    reset();
-    return *this;
-  }
   ~Boxed() = default;
 
   [[nodiscard]] bool has_value() const { return value_ != nullptr; }
@@ -80,25 +74,6 @@ class Boxed {
   [[nodiscard]] T* operator->() { return value_.get(); }
   [[nodiscard]] const T* operator->() const { return value_.get(); }
 
-  // Throws std::bad_optional_access when empty, as std::optional does.
-  [[nodiscard]] T& value() & {
-    if (!value_) throw std::bad_optional_access();
-    return *value_;
-  }
-  [[nodiscard]] const T& value() const& {
-    if (!value_) throw std::bad_optional_access();
-    return *value_;
-  }
-  template <typename U>
-  [[nodiscard]] T value_or(U&& fallback) const {
-    return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
-  }
-
-  template <typename... Args>
-  T& emplace(Args&&... args) {
-    value_ = std::make_unique<T>(std::forward<Args>(args)...);
-    return *value_;
-  }
   void reset() { value_.reset(); }
 
   // The value as a std::optional, for callers that keep one.
@@ -108,9 +83,6 @@ class Boxed {
     return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
   }
   friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.has_value(); }
-  friend bool operator==(const Boxed& a, const std::optional<T>& b) {
-    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
-  }
   template <typename U>
     requires kValueLike<U>
   friend bool operator==(const Boxed& a, const U& b) {
