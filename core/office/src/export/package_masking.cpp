@@ -271,11 +271,10 @@ std::expected<records::RedactionOutput, std::string> mask_document(
   if (const TextLines* text = document.text_lines()) {
     const ClassifiedItems classified = classify_line_items(items, mode);
     let_items_go();
-    const std::vector<records::Block> blocks = document_blocks(document);
     const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     records::RedactionOutput output;
     output.report.zones = classified.zones;
-    output.bytes = bytes_of(mask_text_lines(source, *text, blocks, classified.blocks, kind == kCsvKind));
+    output.bytes = bytes_of(mask_text_lines(source, *text, classified.blocks, kind == kCsvKind));
     return output;
   }
   // A package's blocks are its segments and sheet names: only those the

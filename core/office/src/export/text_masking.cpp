@@ -29,9 +29,9 @@ std::vector<RangeReplacement> within_fields(std::string_view line, char32_t sepa
 
 }  // namespace
 
-std::string mask_text_lines(std::string_view source, const TextLines& text, std::span<const records::Block> lines,
-                            const BlockReplacements& replacements, bool csv) {
-  const char32_t separator = csv ? detect_csv_separator(lines) : U'\0';
+std::string mask_text_lines(std::string_view source, const TextLines& text, const BlockReplacements& replacements,
+                            bool csv) {
+  const char32_t separator = csv ? detect_csv_separator(text.lines) : U'\0';
   std::string out;
   out.reserve(source.size() + 16);
   if (has_byte_order_mark(source) || (csv && text_encoding(source) != TextEncoding::Utf8)) out += "\xEF\xBB\xBF";

@@ -2,13 +2,11 @@
 // line with the treated ranges replaced. Pure; any thread.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "vq/office/office_document.h"
 #include "export/run_edits.h"
-#include "vq/records/analysis.h"
 
 namespace vq::office {
 
@@ -18,7 +16,7 @@ namespace vq::office {
 // the mark in the Windows code page. In a CSV or TSV file a replacement
 // that runs over separators keeps them and their quotes: it goes into its
 // first field, and its parts in the later fields are emptied.
-[[nodiscard]] std::string mask_text_lines(std::string_view source, const TextLines& text, std::span<const records::Block> lines,
-                            const BlockReplacements& replacements, bool csv);
+[[nodiscard]] std::string mask_text_lines(std::string_view source, const TextLines& text,
+                                          const BlockReplacements& replacements, bool csv);
 
 }  // namespace vq::office

@@ -31,13 +31,19 @@ std::string string_from_chars(std::span<const char32_t> characters) {
   return out;
 }
 
-char32_t detect_csv_separator(std::span<const records::Block> lines) {
-  for (const records::Block& line : lines) {
-    if (text::trim(line.text).empty()) continue;
+namespace {
+
+// The separator of the first record of `lines` that is not blank; `text_of`
+// gives a line's text.
+template <typename Line, typename TextOf>
+char32_t first_record_separator(std::span<const Line> lines, TextOf text_of) {
+  for (const Line& entry : lines) {
+    const std::string_view line = text_of(entry);
+    if (text::trim(line).empty()) continue;
     std::array<std::size_t, kSeparators.size()> counts{};
     bool quoted = false;
-    for (std::size_t pos = 0; pos < line.text.size();) {
-      const char32_t c = text::next_code_point(line.text, pos);
+    for (std::size_t pos = 0; pos < line.size();) {
+      const char32_t c = text::next_code_point(line, pos);
       // A record that runs over several lines is judged on its first line.
       if (c == U'\n') break;
       if (c == kQuote) {
@@ -56,6 +62,16 @@ char32_t detect_csv_separator(std::span<const records::Block> lines) {
     return counts[best] == 0 ? U';' : kSeparators[best];
   }
   return U';';
+}
+
+}  // namespace
+
+char32_t detect_csv_separator(std::span<const records::Block> lines) {
+  return first_record_separator(lines, [](const records::Block& line) -> std::string_view { return line.text; });
+}
+
+char32_t detect_csv_separator(std::span<const std::string> lines) {
+  return first_record_separator(lines, [](const std::string& line) -> std::string_view { return line; });
 }
 
 std::vector<FieldRange> split_csv_line(std::span<const char32_t> line, char32_t separator) {

@@ -30,6 +30,8 @@ struct FieldRange {
 // first record that is not blank (up to its first line feed), the later of
 // the four on equal counts; ';' when none occurs.
 [[nodiscard]] char32_t detect_csv_separator(std::span<const records::Block> lines);
+// The same, of lines kept as plain texts.
+[[nodiscard]] char32_t detect_csv_separator(std::span<const std::string> lines);
 
 // The fields of one line, in order; an empty line has one empty field.
 [[nodiscard]] std::vector<FieldRange> split_csv_line(std::string_view line, char32_t separator);
