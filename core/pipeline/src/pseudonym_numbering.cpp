@@ -9,34 +9,25 @@
 namespace vq::pipeline {
 namespace {
 
-using KeyPseudonyms = std::unordered_map<std::string, std::string>;
-
-// Gives every distinct key of the selection its pseudonym, from the memory
-// when it already has one; the map returned is this document's own.
-KeyPseudonyms number_keys(std::span<const records::Detection* const> selected, PseudonymMemory& memory) {
-  KeyPseudonyms local;
+// Gives every distinct key of the selection that the memory does not know
+// yet its pseudonym, in the memory, which then holds them all.
+void number_keys(std::span<const records::Detection* const> selected, PseudonymMemory& memory) {
   for (const records::Detection* detection : selected) {
-    if (detection->general || local.contains(detection->key)) continue;
-    auto known = memory.pseudonyms.find(detection->key);
-    if (known != memory.pseudonyms.end()) {
-      local.emplace(detection->key, known->second);
-      continue;
-    }
+    if (detection->general || memory.pseudonyms.contains(detection->key)) continue;
     const std::string_view prefix = detect::pseudonym_prefix(detection->key, detection->category);
     std::uint64_t& counter = memory.counters[std::string(prefix)];
     ++counter;
-    std::string pseudonym = detect::format_pseudonym(prefix, counter);
-    memory.pseudonyms.insert_or_assign(detection->key, pseudonym);
-    local.emplace(detection->key, std::move(pseudonym));
+    memory.pseudonyms.emplace(detection->key, detect::format_pseudonym(prefix, counter));
   }
-  return local;
 }
 
-records::ReplacementItem replacement_for(const records::Detection& detection, const KeyPseudonyms& local,
+records::ReplacementItem replacement_for(const records::Detection& detection, const PseudonymMemory& memory,
                                          records::ExportMode mode) {
   records::ReplacementItem item;
   item.boxes = detection.boxes;
-  if (mode == records::ExportMode::pseudonymise && !detection.general) item.pseudonym = local.at(detection.key);
+  if (mode == records::ExportMode::pseudonymise && !detection.general) {
+    item.pseudonym = memory.pseudonyms.at(detection.key);
+  }
   item.cell = detection.cell;
   item.general = detection.general;
   item.block = detection.block;
@@ -58,11 +49,11 @@ NumberedSelection number_selection(const TreatedFindings& findings, const std::u
     if (selected.contains(detection.id)) result.selected.push_back(&detection);
   });
 
-  const KeyPseudonyms local = number_keys(result.selected, memory);
+  number_keys(result.selected, memory);
 
   result.replacements.reserve(result.selected.size());
   for (const records::Detection* detection : result.selected) {
-    result.replacements.push_back(replacement_for(*detection, local, mode));
+    result.replacements.push_back(replacement_for(*detection, memory, mode));
     if (detection->ocr) result.ocr_pages.push_back(detection->page);
     if (!detection->area) result.finding_pages.push_back(detection->page);
   }
