@@ -54,7 +54,7 @@ def main():
         large = os.path.join(folder, "clients.csv")
         with open(large, "w", encoding="utf-8") as f:
             f.write("Nom;Prénom;Ville;Téléphone\n")
-            for i in range(60000):
+            for i in range(150000):
                 f.write(f"Zorbec{i % 977};Camille;Lyon;06 12 {i % 90 + 10} 34 {i % 80 + 10}\n")
 
         # What the program takes with one small document open and every
