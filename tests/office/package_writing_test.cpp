@@ -114,6 +114,11 @@ TEST(PackageWriting, PiecesDeflatedAsTheyComeMakeTheSameArchive) {
       {"pieces with an empty one between", {"<sheetData>", "", "<row/>", "</sheetData>"}},
       {"pieces over several of the compressor's buffers",
        {large.substr(0, 150'000), large.substr(150'000, 1), large.substr(150'001)}},
+      {"more pieces than wait for the compressor at once", [&] {
+         std::vector<std::string> many;
+         for (std::size_t at = 0; at < large.size(); at += 9'000) many.push_back(large.substr(at, 9'000));
+         return many;
+       }()},
   };
   const std::vector<PackageEntry> entries = {entry("[Content_Types].xml", "<Types/>"),
                                              entry("xl/worksheets/sheet1.xml", "ancien"), entry("fin.bin", "fin")};
@@ -130,6 +135,16 @@ TEST(PackageWriting, PiecesDeflatedAsTheyComeMakeTheSameArchive) {
     const auto archive = write_package(entries, as_they_came);
     ASSERT_TRUE(expected.has_value() && archive.has_value()) << c.why;
     EXPECT_TRUE(*archive == *expected) << c.why;
+  }
+}
+
+// A writer that fails halfway lets its deflater go unfinished: it ends with
+// the pieces it was given, its thread with it, without waiting for more.
+TEST(PackageWriting, ADeflaterLetGoUnfinishedEndsAtOnce) {
+  const std::string large = scattered_letters(400'000);
+  for (const std::size_t pieces : {1u, 2u, 40u}) {
+    EntryDeflater deflater("xl/worksheets/sheet1.xml");
+    for (std::size_t k = 0; k < pieces; ++k) deflater.add(large.substr(k * 10'000, 10'000));
   }
 }
 

@@ -52,7 +52,11 @@ struct NewEntry {
 // Deflates an entry's new bytes piece by piece as they come, to the bytes
 // write_package would make of the same pieces: a large part is then held
 // compressed, never whole. One piece is held back, so that the last goes to
-// the compressor with the end of the stream, as there.
+// the compressor with the end of the stream, as there. From the second piece
+// on, the compressor runs on a thread of the deflater's own while the caller
+// makes the next pieces (on the caller's, where no thread can be started).
+// One caller thread at a time; an exception the compressor throws comes out
+// of the next add or of finish.
 class EntryDeflater {
  public:
   explicit EntryDeflater(std::string_view name);

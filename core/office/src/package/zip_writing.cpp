@@ -4,16 +4,24 @@
 #include <zlib.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "package/package_writing.h"
+#include "vq/detect/parallel.h"
 
 namespace vq::office {
 namespace {
@@ -137,35 +145,116 @@ std::expected<std::uint64_t, std::string> deflate_into(std::vector<std::byte>& o
 
 }  // namespace
 
+// The pieces past the first are deflated on a thread of the deflater's own
+// while the caller writes the next ones, where the process may run on more
+// than one core (on one, the thread would only hold more pieces at a time).
+// The pieces go to the compressor in the same order and with the same
+// flushes, so the bytes are those of one thread. One waits at most: a writer
+// faster than the compressor waits for it rather than queue a part whole.
 struct EntryDeflater::State {
+  static constexpr std::size_t kMostWaiting = 1;
+
   std::string name;
+  std::uint64_t size = 0;  // the caller's count of every piece given
+  // The compressor's side: the worker's while it runs, the caller's before
+  // it starts and once it is joined.
   Deflation deflation;
   DeflatedBytes bytes;
   std::optional<std::string> held;
   bool failed = false;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> waiting;
+  bool closing = false;
+  std::exception_ptr error;  // what the worker threw, thrown again to the caller
+  bool threaded = false;     // once the worker runs, every piece goes to it
+  std::thread worker;
+
+  void take(std::string piece) {
+    if (failed) return;
+    bytes.crc = static_cast<std::uint32_t>(
+        crc32(bytes.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+    if (held && !deflation.feed(*held, false, bytes.data)) failed = true;
+    held = std::move(piece);
+  }
+
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return closing || !waiting.empty(); });
+      if (waiting.empty()) return;
+      std::string piece = std::move(waiting.front());
+      waiting.pop_front();
+      changed.notify_all();
+      lock.unlock();
+      try {
+        take(std::move(piece));
+      } catch (...) {
+        lock.lock();
+        error = std::current_exception();
+        waiting.clear();
+        changed.notify_all();
+        return;
+      }
+      lock.lock();
+    }
+  }
+
+  // Kept once thrown: the worker has ended, and every later call fails.
+  void throw_worker_error() const {
+    if (error) std::rethrow_exception(error);
+  }
+
+  void join() {
+    if (!worker.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    worker.join();
+  }
 };
 
 EntryDeflater::EntryDeflater(std::string_view name) : state_(std::make_unique<State>()) {
   state_->name = std::string(name);
 }
 
-EntryDeflater::~EntryDeflater() = default;
+EntryDeflater::~EntryDeflater() { state_->join(); }
 
 void EntryDeflater::add(std::string piece) {
   State& state = *state_;
-  state.bytes.size += piece.size();
+  state.size += piece.size();
   // Past 4 GiB the archive refuses the entry (write_package says so); the
   // rest is only counted.
-  if (state.failed || state.bytes.size >= kMax32) return;
-  state.bytes.crc = static_cast<std::uint32_t>(
-      crc32(state.bytes.crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
-  if (state.held && !state.deflation.feed(*state.held, false, state.bytes.data)) state.failed = true;
-  state.held = std::move(piece);
+  if (state.size >= kMax32) return;
+  static const bool several_cores = detect::thread_count_for(2, 1) > 1;
+  if (several_cores && !state.threaded && state.held) {
+    try {
+      state.worker = std::thread([&state] { state.work(); });
+      state.threaded = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller deflates, as it did the first piece.
+    }
+  }
+  if (!state.threaded) {
+    state.take(std::move(piece));
+    return;
+  }
+  std::unique_lock lock(state.mutex);
+  state.changed.wait(lock, [&] { return state.error || state.waiting.size() < State::kMostWaiting; });
+  state.throw_worker_error();
+  state.waiting.push_back(std::move(piece));
+  state.changed.notify_all();
 }
 
 std::expected<NewEntry, std::string> EntryDeflater::finish() {
   State& state = *state_;
-  if (state.bytes.size < kMax32) {
+  state.join();
+  state.throw_worker_error();
+  state.bytes.size = state.size;
+  if (state.size < kMax32) {
     if (state.failed || !state.deflation.feed(state.held.value_or(std::string()), true, state.bytes.data) ||
         !state.deflation.finished()) {
       return std::unexpected(compression_failure(state.name));
