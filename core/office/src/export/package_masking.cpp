@@ -232,10 +232,13 @@ std::expected<records::RedactionOutput, std::string> mask_package(const Package&
 
   NewEntries new_entries;
   std::unordered_set<std::string_view> text_parts;
+  std::unordered_map<std::string_view, std::size_t> source_sizes;
+  for (const PackageEntry& entry : package.entries) source_sizes.try_emplace(entry.name, entry.data.size());
   for (std::size_t i = 0; i < package.parts.size(); ++i) {
     const XmlPart& part = package.parts[i];
     // Deflated as it is written: the new part is held compressed only.
-    EntryDeflater deflater(part.name);
+    const auto source_size = source_sizes.find(part.name);
+    EntryDeflater deflater(part.name, source_size != source_sizes.end() ? source_size->second : 0);
     rewrite_xml_part_in_pieces(part, edits[i], renames, terms,
                                [&deflater](std::string piece) { deflater.add(std::move(piece)); });
     auto deflated = deflater.finish();

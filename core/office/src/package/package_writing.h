@@ -59,7 +59,10 @@ struct NewEntry {
 // of the next add or of finish.
 class EntryDeflater {
  public:
-  explicit EntryDeflater(std::string_view name);
+  // `expected_size`: about how long the entry's new bytes will be (the part
+  // they replace), for the compressed bytes' room; a room never written to
+  // takes no memory.
+  explicit EntryDeflater(std::string_view name, std::size_t expected_size = 0);
   ~EntryDeflater();
   EntryDeflater(const EntryDeflater&) = delete;
   EntryDeflater& operator=(const EntryDeflater&) = delete;

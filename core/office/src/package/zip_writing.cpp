@@ -121,6 +121,10 @@ class Deflation {
   }
 
   [[nodiscard]] bool finished() const { return started_ && status_ == Z_STREAM_END; }
+  // The most that `length` bytes can take deflated.
+  [[nodiscard]] std::size_t bound(std::size_t length) {
+    return started_ ? deflateBound(&stream_, static_cast<uLong>(std::min<std::size_t>(length, kMax32))) : 0;
+  }
   [[nodiscard]] std::uint64_t total_out() const { return stream_.total_out; }
 
  private:
@@ -155,6 +159,7 @@ struct EntryDeflater::State {
   static constexpr std::size_t kMostWaiting = 1;
 
   std::string name;
+  std::size_t expected_size = 0;
   std::uint64_t size = 0;  // the caller's count of every piece given
   // The compressor's side: the worker's while it runs, the caller's before
   // it starts and once it is joined.
@@ -217,8 +222,9 @@ struct EntryDeflater::State {
   }
 };
 
-EntryDeflater::EntryDeflater(std::string_view name) : state_(std::make_unique<State>()) {
+EntryDeflater::EntryDeflater(std::string_view name, std::size_t expected_size) : state_(std::make_unique<State>()) {
   state_->name = std::string(name);
+  state_->expected_size = expected_size;
 }
 
 EntryDeflater::~EntryDeflater() { state_->join(); }
@@ -232,6 +238,9 @@ void EntryDeflater::add(std::string piece) {
   static const bool several_cores = detect::thread_count_for(2, 1) > 1;
   if (several_cores && !state.threaded && state.held) {
     try {
+      // The compressed bytes take their room here: grown on the worker,
+      // they would stay in its own heap, beside the caller's.
+      state.bytes.data.reserve(state.deflation.bound(state.expected_size));
       state.worker = std::thread([&state] { state.work(); });
       state.threaded = true;
     } catch (const std::system_error&) {
