@@ -54,7 +54,8 @@ struct NewEntry {
 // compressed, never whole. One piece is held back, so that the last goes to
 // the compressor with the end of the stream, as there. From the second piece
 // on, the compressor runs on a thread of the deflater's own while the caller
-// makes the next pieces (on the caller's, where no thread can be started).
+// makes the next pieces (on the caller's where the process may use one core
+// only, or where no thread can be started).
 // One caller thread at a time; an exception the compressor throws comes out
 // of the next add or of finish.
 class EntryDeflater {

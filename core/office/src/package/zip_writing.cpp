@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,7 +174,8 @@ struct EntryDeflater::State {
   std::deque<std::string> waiting;
   bool closing = false;
   std::exception_ptr error;  // what the worker threw, thrown again to the caller
-  bool threaded = false;     // once the worker runs, every piece goes to it
+  bool thread_tried = false;
+  bool threaded = false;  // once the worker runs, every piece goes to it
   std::thread worker;
 
   void take(std::string piece) {
@@ -236,11 +238,16 @@ void EntryDeflater::add(std::string piece) {
   // rest is only counted.
   if (state.size >= kMax32) return;
   static const bool several_cores = detect::thread_count_for(2, 1) > 1;
-  if (several_cores && !state.threaded && state.held) {
+  if (several_cores && !state.thread_tried && state.held) {
+    state.thread_tried = true;
     try {
       // The compressed bytes take their room here: grown on the worker,
       // they would stay in its own heap, beside the caller's.
       state.bytes.data.reserve(state.deflation.bound(state.expected_size));
+    } catch (const std::bad_alloc&) {
+      // Only room asked ahead: the bytes grow as they come.
+    }
+    try {
       state.worker = std::thread([&state] { state.work(); });
       state.threaded = true;
     } catch (const std::system_error&) {
