@@ -161,9 +161,9 @@ struct EntryDeflater::State {
 
   std::string name;
   std::size_t expected_size = 0;
-  std::uint64_t size = 0;  // the caller's count of every piece given
-  // The compressor's side: the worker's while it runs, the caller's before
-  // it starts and once it is joined.
+  // The compressor's side, bytes.size apart (the caller's count of every
+  // piece given): the worker's while it runs, the caller's before it starts
+  // and once it is joined.
   Deflation deflation;
   DeflatedBytes bytes;
   std::optional<std::string> held;
@@ -175,8 +175,7 @@ struct EntryDeflater::State {
   bool closing = false;
   std::exception_ptr error;  // what the worker threw, thrown again to the caller
   bool thread_tried = false;
-  bool threaded = false;  // once the worker runs, every piece goes to it
-  std::thread worker;
+  std::thread worker;  // once it runs, every piece goes to it
 
   void take(std::string piece) {
     if (failed) return;
@@ -233,10 +232,10 @@ EntryDeflater::~EntryDeflater() { state_->join(); }
 
 void EntryDeflater::add(std::string piece) {
   State& state = *state_;
-  state.size += piece.size();
+  state.bytes.size += piece.size();
   // Past 4 GiB the archive refuses the entry (write_package says so); the
   // rest is only counted.
-  if (state.size >= kMax32) return;
+  if (state.bytes.size >= kMax32) return;
   static const bool several_cores = detect::thread_count_for(2, 1) > 1;
   if (several_cores && !state.thread_tried && state.held) {
     state.thread_tried = true;
@@ -249,12 +248,11 @@ void EntryDeflater::add(std::string piece) {
     }
     try {
       state.worker = std::thread([&state] { state.work(); });
-      state.threaded = true;
     } catch (const std::system_error&) {
       // No thread to be had: the caller deflates, as it did the first piece.
     }
   }
-  if (!state.threaded) {
+  if (!state.worker.joinable()) {
     state.take(std::move(piece));
     return;
   }
@@ -269,8 +267,7 @@ std::expected<NewEntry, std::string> EntryDeflater::finish() {
   State& state = *state_;
   state.join();
   state.throw_worker_error();
-  state.bytes.size = state.size;
-  if (state.size < kMax32) {
+  if (state.bytes.size < kMax32) {
     if (state.failed || !state.deflation.feed(state.held.value_or(std::string()), true, state.bytes.data) ||
         !state.deflation.finished()) {
       return std::unexpected(compression_failure(state.name));
