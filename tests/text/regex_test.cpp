@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +171,63 @@ TEST(Regex, SharedAcrossThreads) {
   }
   for (auto& th : threads) th.join();
   for (int n : found) EXPECT_EQ(n, 500);
+}
+
+// The address space this process has mapped, in bytes.
+std::size_t mapped_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Exits 0 when a thread that searches for the first time once memory has run
+// out gets std::bad_alloc; 1 when memory could not be made to run out; 2 when
+// the search went through all the same.
+[[noreturn]] void first_search_after_memory_ran_out() {
+  const Regex re = compiled("Dupont");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool go = false;
+  int outcome = -1;
+  std::thread searcher([&] {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return go; });
+    try {
+      (void)re.find("Maître Dupont");
+      outcome = 2;
+    } catch (const std::bad_alloc&) {
+      outcome = 0;
+    }
+    changed.notify_all();
+  });
+  const rlimit limit{mapped_bytes() + (1u << 20), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(1);
+  // Kept in a volatile, so that the compiler keeps every call.
+  void* volatile taken = nullptr;
+  const auto take = [&taken](std::size_t size) {
+    void* block = std::malloc(size);
+    taken = block;
+    return block != nullptr;
+  };
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{256}, std::size_t{16}})
+    while (take(size)) {
+    }
+  if (take(16)) std::_Exit(1);
+  std::unique_lock lock(mutex);
+  go = true;
+  changed.notify_all();
+  changed.wait(lock, [&] { return outcome >= 0; });
+  std::_Exit(outcome);
+}
+
+// A search thread's scratch space is made on its first search. Once memory
+// has run out, the C library aborted the whole process (and every document
+// open in it) when it could not record that space's destructor; the search
+// now fails with std::bad_alloc, which the commands answer in French.
+TEST(RegexDeathTest, AThreadsFirstSearchAfterMemoryRanOutThrowsBadAllocInsteadOfAborting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(first_search_after_memory_ran_out(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

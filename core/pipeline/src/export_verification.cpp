@@ -11,6 +11,7 @@
 #include "document_road.h"
 #include "export_verification_index.h"
 #include "pdf_service.h"
+#include "vq/text/per_thread.h"
 #include "vq/text/unicode.h"
 
 namespace vq::pipeline {
@@ -112,7 +113,8 @@ class Normaliser {
 
   // Requires: valid UTF-8.
   void add(std::string_view text) {
-    thread_local FoldCache cache;
+    static text::PerThread<FoldCache> caches;
+    FoldCache& cache = caches.get();
     std::size_t pos = 0;
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);

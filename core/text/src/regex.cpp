@@ -13,6 +13,7 @@
 #include "simple_forms.h"
 #include "regex_dialect.h"
 #include "vq/text/errors.h"
+#include "vq/text/per_thread.h"
 #include "vq/text/regex.h"
 #include "vq/text/unicode.h"
 
@@ -200,8 +201,8 @@ class Scratch {
 };
 
 Scratch& scratch() {
-  thread_local Scratch s;
-  return s;
+  static PerThread<Scratch> scratches;
+  return scratches.get();
 }
 
 std::string engine_message(int code) {
